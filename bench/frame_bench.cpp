@@ -146,20 +146,20 @@ struct Level {
         smoke.FlyFrameCount = 10;
         Elements[kElements - 1].actorIndex = kActors;
         Elements[kElements - 1].actionState = kActionBurnSmoke;
-        SmokeSpriteSet = 1;
+        SceneEffects.SmokeSpriteSet = 1;
         // Snow on, its flakes spread over the view.
         qftool::PutSceneFrame(kSnowFrame, 0xFFFF, 4, 4);
-        SnowSpriteSlot = 0;
-        SnowSpriteFrame = kSnowFrame;
+        SceneEffects.SnowSpriteSlot = 0;
+        SceneEffects.SnowSpriteFrame = kSnowFrame;
         SnowOnScene = 1;
         InitSnow();
-        for (SnowPlane& p : SnowPlanes)
+        for (SnowPlane& p : SceneEffects.SnowPlanes)
             for (SnowFlake& f : p.flake) f.x = (GameRand() % 1200 - 600) * 10;
         // Detail level 6.
         LevelStart.LayerDrawFlagOn = 1;
         LevelStart.LayerDrawFlagAlways = 1;
         AlphaSpritesEnabled = 1;
-        for (int k = 0; k < 9; ++k) DecalFlashFrames[k] = decal.data();
+        for (int k = 0; k < 9; ++k) SceneEffects.DecalFlashFrames[k] = decal.data();
         BuildPropActors();
         // An arcade level ends once its TAKE list wants no more: this one asks for plenty, so
         // that every frame is one of play, not of the level's end.
@@ -227,7 +227,7 @@ struct Level {
     // Smoke and decals live a few dozen steps: keep 50 and 20 of them going.
     void Rearm() {
         for (int k = 0; k < kSmokePuffCount; ++k) {
-            SmokePuff& p = SmokePuffs[k];
+            SmokePuff& p = SceneEffects.SmokePuffs[k];
             if (p.life < 0)
                 p = SmokePuff{GameRand() % 600 - 300, GameRand() % 400 - 200, 50, 0, 0, 9};
         }

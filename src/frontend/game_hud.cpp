@@ -31,7 +31,7 @@ int TimeUpStage = 0;
 void UpdateHudClock() {
     const int clock = LevelFlow.LevelClock.load();
     if (clock >= 0 && !ClassicOverSeen) {
-        if (GameMode == kGameModeClassic && clock <= 10 && !AlarmPlaying &&
+        if (GameMode == kGameModeClassic && clock <= 10 && !Combos.AlarmPlaying &&
             LevelFlow.LevelClockRunning)
             StartAlarm();
         const int m = clock / 60;
@@ -50,7 +50,7 @@ void UpdateHudClock() {
         EnterLevelEndHud(1);
         return;
     }
-    if (AlarmPlaying) StopAlarm();
+    if (Combos.AlarmPlaying) StopAlarm();
     if (LevelNumber == kBonusLevel) {
         // The bonus level ends by its own closing piece, once.
         if (TimeUpStage == 1) {
@@ -64,8 +64,8 @@ void UpdateHudClock() {
         }
         return;
     }
-    LevelTimeUp = 1;
-    Panels.TimeUpFollowUp = ClassicOverSeen && Score <= HighScoreEntryThreshold ? 1 : 0;
+    PlayRules.LevelTimeUp = 1;
+    Panels.TimeUpFollowUp = ClassicOverSeen && Scoring.Score <= HighScoreEntryThreshold ? 1 : 0;
     if (!Panels.TimeUpPanelShown) OpenTimeUpPanel();
 }
 
@@ -135,7 +135,7 @@ void TraceRow(int p) {
 
 // The name into its text picture; a name the renderer refuses shows nothing, never the last.
 void RenderName(int p) {
-    std::vector<uint8_t>& picture = TextPictureTable[kHudNamePicture + p];
+    std::vector<uint8_t>& picture = GameplayAssets.TextPictureTable[kHudNamePicture + p];
     const char* name = HudData.names[At(p)].data();
     if (picture.empty()) return;
     if (name[0] == '\0' ||

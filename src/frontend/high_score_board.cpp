@@ -104,7 +104,7 @@ void UpperCased(char* text) {
 
 // A text the renderer refuses leaves an empty picture, never the last one.
 void RenderPicture(int slot, const char* text) {
-    std::vector<uint8_t>& picture = TextPictureTable[slot];
+    std::vector<uint8_t>& picture = GameplayAssets.TextPictureTable[slot];
     if (picture.empty()) return;
     if (text[0] == '\0' ||
         TextRendererRender(text, picture.data(), picture.size(), kPictureTextSize) == 0)

@@ -544,7 +544,7 @@ bool IsBindingItem(int code) {
 }
 
 void HandleMenuCommand() {
-    if (LevelStartFadeTicks.load() > 0 || NetworkMenuState != 0) return;
+    if (SceneEffects.LevelStartFadeTicks.load() > 0 || NetworkMenuState != 0) return;
     MenuCommands.MenuInput = 0;
     if (!MenuCommands.MainMenuShown || LevelFlow.LevelLoadPending || Panels.HighScoreBoardShown ||
         Panels.LevelEndLock)
@@ -700,8 +700,8 @@ void CopyNetOptionsToMenu() {
 
 void PlayMenuEventSound(int event) {
     int sound = -1;
-    if (event == kMenuSoundUp || event == kMenuSoundDown) sound = MenuItemSounds[0];
-    if (event == kMenuSoundActivate) sound = MenuItemSounds[1];
+    if (event == kMenuSoundUp || event == kMenuSoundDown) sound = GameplayAssets.MenuItemSounds[0];
+    if (event == kMenuSoundActivate) sound = GameplayAssets.MenuItemSounds[1];
     if (sound >= 0) Calls().samplePlay(sound, SettingsBlock.effectsVolume, kCentrePan, 0);
 }
 
@@ -709,7 +709,8 @@ void PlayVolumeTestSound() {
     const int volume = SettingsBlock.effectsVolume;
     if (volume != MenuCommands.LastTestedEffectsVolume &&
         StepClocks.UiTick >= MenuCommands.LastVolumeTestTick + kVolumeTestInterval) {
-        if (VolumeTestSound >= 0) Calls().samplePlay(VolumeTestSound, volume, kCentrePan, 0);
+        if (GameplayAssets.VolumeTestSound >= 0)
+            Calls().samplePlay(GameplayAssets.VolumeTestSound, volume, kCentrePan, 0);
         MenuCommands.LastVolumeTestTick = StepClocks.UiTick;
     }
     MenuCommands.LastTestedEffectsVolume = volume;
@@ -777,11 +778,11 @@ void StartLevelNumber(int level) {
 
 void ReturnToMenuFromNetGame() {
     EndLockstep();
-    AllPlayersReady = 0;
+    GameEvents.AllPlayersReady = 0;
     SettingsAcked = 0;
-    PlayerSlotActive = {0, 0, 0};
-    PlayerSlotReady = {0, 0, 0};
-    NetStartPending = 1;
+    GameEvents.PlayerSlotActive = {0, 0, 0};
+    GameEvents.PlayerSlotReady = {0, 0, 0};
+    GameEvents.NetStartPending = 1;
     App.AppState = kStateFading;
     LevelFlow.FadeStep = 0;
     App.FadeTarget = 3;

@@ -679,7 +679,7 @@ void MenuScreen::RenderKeyName(int keyCode, char* out, size_t outSize, int item)
     UpperCaseInLanguage(name);
     RestoreLocale();
     const int slot = kMenuKeyNamePicture + std::clamp(item, 0, kMenuItemCount - 1);
-    std::vector<uint8_t>& picture = TextPictureTable[slot];
+    std::vector<uint8_t>& picture = GameplayAssets.TextPictureTable[slot];
     // An unknown key, or one the renderer refuses, shows an empty picture, never the last one.
     if (name[0] == '\0' ||
         TextRendererRender(name, picture.data(), picture.size(), kKeyNameSize) == 0)

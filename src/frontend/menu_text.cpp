@@ -199,7 +199,7 @@ void MenuText::Init(int w, int h) {
 TextPicture MenuText::Picture() const {
     TextPicture picture;
     if (pictureNumber >= 0 && pictureNumber < kTextPictureCount) {
-        const std::vector<uint8_t>& entry = TextPictureTable[pictureNumber];
+        const std::vector<uint8_t>& entry = GameplayAssets.TextPictureTable[pictureNumber];
         if (!entry.empty()) picture.bytes = entry.data();
     }
     return picture;

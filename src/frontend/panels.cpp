@@ -75,8 +75,8 @@ void FormatClock(int seconds, char* out, size_t outSize) {
 
 // The largest multiple of the classic target not above score.
 int FloorToPeriod(int score) {
-    if (LevelPoints <= 0) return score;
-    return score / LevelPoints * LevelPoints;
+    if (PlayRules.LevelPoints <= 0) return score;
+    return score / PlayRules.LevelPoints * PlayRules.LevelPoints;
 }
 
 void CopyName(char* to, size_t toSize, const char* from, size_t fromSize) {
@@ -114,7 +114,8 @@ void FadeToMainMenu() {
 // The last play frame has a banner or the level-start fade over the scene: a capture of it
 // would freeze them behind the panel.
 bool OverlaidPlayFrame() {
-    return App.AppState == kStatePlaying && (Banner.type != 0 || LevelStartFadeTicks.load() > 0);
+    return App.AppState == kStatePlaying &&
+           (Banner.type != 0 || SceneEffects.LevelStartFadeTicks.load() > 0);
 }
 
 void CaptureView() {
@@ -143,7 +144,7 @@ void OpenResultBanner(int type, uint64_t& deadline) {
 
 int LevelKindNow() {
     const int n = LevelNumber.load();
-    return n >= 0 && n < kLevelKindCount ? LevelKindTable[n] : 0;
+    return n >= 0 && n < kLevelKindCount ? PlayRules.LevelKindTable[n] : 0;
 }
 
 // Step 2: the name input has been answered (or could not open).
@@ -163,11 +164,11 @@ void FinishNameEntry() {
     if (GameMode == kGameModeArcade) {
         HighScoresA.SetSubmitted(kHighScoreEntryCount - 1, 0);
         InsertHighScore(kHighScoreEntryCount - 1, LastHighScoreName,
-                        LevelKindNow() + kLevelsPerRound * LevelStart.CampaignRound, Score,
+                        LevelKindNow() + kLevelsPerRound * LevelStart.CampaignRound, Scoring.Score,
                         HighScoresA);
     } else {
         HighScoresB.SetSubmitted(kHighScoreEntryCount - 1, 0);
-        InsertHighScore(kHighScoreEntryCount - 1, LastHighScoreName, LevelKindNow(), Score,
+        InsertHighScore(kHighScoreEntryCount - 1, LastHighScoreName, LevelKindNow(), Scoring.Score,
                         HighScoresB);
     }
     SaveSettings();
@@ -184,7 +185,7 @@ void PollTimeUp(bool click) {
     ClearTimeUpFlag();
     if (!SinglePlayerFlag) {
         OpenMatchResults();
-    } else if (Score > HighScoreEntryThreshold && !LogicStep.DebugKeysOn) {
+    } else if (Scoring.Score > HighScoreEntryThreshold && !LogicStep.DebugKeysOn) {
         if (!Panels.LevelResultsShown) OpenLevelResults();
     } else {
         StartDemoLevel(0);
@@ -297,7 +298,7 @@ void PollScreenPanels() {
     if (Panels.DemoBannerShown) PollDemoBanner(click);
     if (Credits.CreditsShown) PollCredits(click);
     // The network menu waits for the level-start fade.
-    if (LevelStartFadeTicks.load() <= 0) UpdateNetworkMenu();
+    if (SceneEffects.LevelStartFadeTicks.load() <= 0) UpdateNetworkMenu();
 }
 
 void PollHighScoreBoard() {
@@ -376,13 +377,13 @@ void CycleDemoPanels() {
     const int level = LevelNumber.load();
     if (level == kLastCampaignLevel || level == kSecondBossLevel) {
         LevelFlow.DemoEnded = 1;
-        FrankPower = FrankPowerStart;
+        Combos.FrankPower = Combos.FrankPowerStart;
         return;
     }
     Panels.NextDemoLevelRequest = 1;
     if (LevelKindNow() == SettingsBlock.highestLevel) {
         LevelFlow.DemoEnded = 1;
-        FrankPower = FrankPowerStart;
+        Combos.FrankPower = Combos.FrankPowerStart;
     }
 }
 
@@ -424,7 +425,8 @@ std::array<bool, kPlayerSlotCount> SlotsInGame(size_t local) {
     in[local] = true;
     in[kPlayerSlotCount - 1] = true;
     if (NetIsHost) {
-        for (int i = 0; i < kClientSlotCount; ++i) in[static_cast<size_t>(i)] = PlayerSlotActive[i];
+        for (int i = 0; i < kClientSlotCount; ++i)
+            in[static_cast<size_t>(i)] = GameEvents.PlayerSlotActive[i];
     } else {
         for (int i = 0; i + 1 < NetClientCount && i < kClientSlotCount; ++i) {
             const int s = OtherPlayerSlots[static_cast<size_t>(i)];
@@ -438,19 +440,20 @@ std::array<bool, kPlayerSlotCount> SlotsInGame(size_t local) {
 
 void RecordFinalScore() {
     const size_t local = static_cast<size_t>(NormalizePlayerSlot(LocalPlayerSlot));
-    PlayerScores[local] = Score;
-    CopyName(PlayerNames[local], kPlayerNameSize, PlayerNickname, sizeof PlayerNickname);
+    GameEvents.PlayerScores[local] = Scoring.Score;
+    CopyName(GameEvents.PlayerNames[local], kPlayerNameSize, PlayerNickname, sizeof PlayerNickname);
     const std::array<bool, kPlayerSlotCount> in = SlotsInGame(local);
-    BestPlayerScore = -1;
-    for (size_t s = 0; s < PlayerScores.size(); ++s) {
+    GameEvents.BestPlayerScore = -1;
+    for (size_t s = 0; s < GameEvents.PlayerScores.size(); ++s) {
         // A player who left wins nothing. A score never changed is never sent: a player still
         // in the game with none reported has 0, as on its own screen, so a tie names the same
         // (lowest) slot on every copy.
-        if (PlayerLeftGame[s] || (PlayerScores[s] < 0 && !in[s])) continue;
-        const int score = PlayerScores[s] < 0 ? 0 : PlayerScores[s];
-        if (score > BestPlayerScore) {
-            BestPlayerScore = score;
-            CopyName(BestPlayerName, kPlayerNameSize, PlayerNames[s], kPlayerNameSize);
+        if (GameEvents.PlayerLeftGame[s] || (GameEvents.PlayerScores[s] < 0 && !in[s])) continue;
+        const int score = GameEvents.PlayerScores[s] < 0 ? 0 : GameEvents.PlayerScores[s];
+        if (score > GameEvents.BestPlayerScore) {
+            GameEvents.BestPlayerScore = score;
+            CopyName(GameEvents.BestPlayerName, kPlayerNameSize, GameEvents.PlayerNames[s],
+                     kPlayerNameSize);
         }
     }
 }
@@ -464,7 +467,7 @@ void EnterLevelEndHud(int keepScores) {
     SwitchHudToEndMode(keepScores);
     HudData.LevelEndHudActive = 1;
     Panels.LevelEndLock = 1;
-    if (GameMode == kGameModeClassic) LevelOver = 1;
+    if (GameMode == kGameModeClassic) Combos.LevelOver = 1;
 }
 
 // Shown over a capture of the last frame with the HUD on it. A session lost from here on no
@@ -494,8 +497,8 @@ void OpenMatchResults() {
     StopAllSounds();
     CaptureWithHud();
     RecordFinalScore();
-    Trace("results winner %d %s", BestPlayerScore, BestPlayerName);
-    InitScreenBanner(ScreenWidth, ScreenHeight, BestPlayerName);
+    Trace("results winner %d %s", GameEvents.BestPlayerScore, GameEvents.BestPlayerName);
+    InitScreenBanner(ScreenWidth, ScreenHeight, GameEvents.BestPlayerName);
     ScreenBanner::Run(BannerShow(kBannerMatchResults));
     Panels.MatchResultsShown = 1;
     Panels.MatchResultsResult = 0;
@@ -505,7 +508,7 @@ void OpenMatchResults() {
 
 void OpenGameOver() {
     NetSessionLost = 0;
-    if (!WaitingForStart) CaptureWithHud();
+    if (!GameEvents.WaitingForStart) CaptureWithHud();
     App.AppState = kStateGameOver;
     GameOverDeadline = StepClocks.UiTick + kGameOverTicks;
     ScreenBanner::Run(BannerShow(kBannerGameOver));
@@ -544,8 +547,8 @@ void OpenStatistics() {
     const bool byTime = bonus && BonusFromArcade;
     int seconds = LevelFlow.LevelClock.load();
     if (bonus) {
-        seconds = byTime ? LevelStart.ClassicSecondsPlayed.load() : CarriedClock;
-        LevelScoreBase = Score - FloorToPeriod(LevelFlow.LevelStartScore);
+        seconds = byTime ? LevelStart.ClassicSecondsPlayed.load() : PlayRules.CarriedClock;
+        PlayRules.LevelScoreBase = Scoring.Score - FloorToPeriod(LevelFlow.LevelStartScore);
     }
     char time[kLevelStatsTimeBytes];
     FormatClock(seconds, time, sizeof time);
@@ -555,7 +558,8 @@ void OpenStatistics() {
         LanguageString(kStringStatsFirstLabel), LanguageString(kStringStatsFirstLabel + 1),
         LanguageString(kStringStatsFirstLabel + 2), LanguageString(kStringStatsFirstLabel + 3),
         LanguageString(classic && !byTime ? kStringStatsTimeLabel : kStringStatsPenaltyLabel),
-        Weapons.ShotsFired, Weapons.ShotsHit, Score, classic ? 0 : PenaltyTotal, time);
+        Weapons.ShotsFired, Weapons.ShotsHit, Scoring.Score, classic ? 0 : Scoring.PenaltyTotal,
+        time);
     Panels.LevelStatsActive = 1;
     Panels.LevelStatsHidden = 0;
     LevelFlow.LevelStatsResult = 0;

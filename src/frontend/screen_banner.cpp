@@ -173,8 +173,8 @@ int WholeWidth(const MenuText& t) {
     if (t.pictureMode) {
         TextPicture picture;
         if (t.pictureNumber >= 0 && t.pictureNumber < kTextPictureCount &&
-            !TextPictureTable[t.pictureNumber].empty())
-            picture.bytes = TextPictureTable[t.pictureNumber].data();
+            !GameplayAssets.TextPictureTable[t.pictureNumber].empty())
+            picture.bytes = GameplayAssets.TextPictureTable[t.pictureNumber].data();
         OutlinedGlyphSize(&w, &h, picture);
         return std::min(w, t.maxWidth);
     }
@@ -199,7 +199,7 @@ const char* AsPicture(const char* text) {
     SetLanguageLocale();
     UpperCaseInLanguage(copy.data());
     RestoreLocale();
-    std::vector<uint8_t>& picture = TextPictureTable[kBannerPicture];
+    std::vector<uint8_t>& picture = GameplayAssets.TextPictureTable[kBannerPicture];
     if (!picture.empty() &&
         (copy[0] == '\0' ||
          TextRendererRender(copy.data(), picture.data(), picture.size(), kBannerTextSize) == 0))

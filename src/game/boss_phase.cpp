@@ -84,8 +84,8 @@ void EndBossPhase() {
     p.eggSpeed[0] = p.eggSpeed[1];
     p.eggMinTime[0] = p.eggMinTime[1];
     p.waitStart[0] = p.waitStart[1];
-    ExtraTargets = p.krgbUp + kBossExtraTargets;
-    ExtraTargetsDown = 0;
+    PlayRules.ExtraTargets = p.krgbUp + kBossExtraTargets;
+    PlayRules.ExtraTargetsDown = 0;
     ResetElementTimers();
 }
 

@@ -59,7 +59,7 @@ const LevelLayer* Main() {
 }
 
 bool FadeRunning() {
-    return LevelStartFadeTicks.load() > 0;
+    return SceneEffects.LevelStartFadeTicks.load() > 0;
 }
 
 // Every layer moves by its own factor times `sign`; `halve` is the menu scene's slow step.
@@ -233,8 +233,8 @@ void StopAllSounds() {
     for (int n = 0; n < kSampleSlotCount; ++n) SoundStop(kSampleChannel | n);
     // The music channels 5 and 6 play on.
     for (int channel : kStreamChannelsStopped) SoundStop(channel);
-    AlarmPlaying = 0;
-    DoublePointsActive = 0;
+    Combos.AlarmPlaying = 0;
+    Scoring.DoublePointsActive = 0;
     GameHud::DrainBonus();
 }
 

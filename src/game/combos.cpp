@@ -21,17 +21,7 @@
 #include "sound/positional_sound.h"
 #include "sound/sound_engine.h"
 
-int MascotLookTimer = 0;
-int MascotMood = -1;
-int MascotFaceElement = -1;
-int MascotMeterElement = -1;
-uint8_t AlarmPlaying = 0;
-int MascotSinkCounter = 0;
-int FrankPower = 100;
-uint8_t LevelOver = 0;
-int FrankPowerStart = 100;
-int ComboKillCount = 10;
-int ComboWindowTicks = 300;
+CombosState Combos;
 
 // Mood: the face's animation and the voice line ("FRANK01.WAV" is 0).
 const std::array<MascotMoodEntry, kMascotMoodCount> kMascotMoods = {{
@@ -58,7 +48,7 @@ constexpr int kLayoutSoundWidth = 300;
 constexpr std::array<int, 3> kLayoutBonusByDifficulty = {100, 200, 300};
 
 bool AlarmLoaded() {
-    return AlarmClockSound >= 1 && AlarmClockSound < kSampleSlotCount;
+    return GameplayAssets.AlarmClockSound >= 1 && GameplayAssets.AlarmClockSound < kSampleSlotCount;
 }
 
 bool TakeListStillWants() {
@@ -112,44 +102,46 @@ int ComboLimit() {
 }  // namespace
 
 void StartAlarm() {
-    if (AlarmLoaded()) PlayCentred(AlarmClockSound);
-    AlarmPlaying = 1;
+    if (AlarmLoaded()) PlayCentred(GameplayAssets.AlarmClockSound);
+    Combos.AlarmPlaying = 1;
 }
 void StopAlarm() {
-    if (AlarmLoaded()) SoundStop(kSampleChannel | AlarmClockSound);
-    AlarmPlaying = 0;
+    if (AlarmLoaded()) SoundStop(kSampleChannel | GameplayAssets.AlarmClockSound);
+    Combos.AlarmPlaying = 0;
 }
 
 void SetMascotMood(int mood) {
     if (mood < 0 || mood >= kMascotMoodCount) return;
-    Element* face = LiveElement(MascotFaceElement);
-    if (!face || MascotMood == kMascotDown) return;
+    Element* face = LiveElement(Combos.MascotFaceElement);
+    if (!face || Combos.MascotMood == kMascotDown) return;
     if (mood == kMascotLookLeft || mood == kMascotLookRight) {
-        MascotLookTimer = kMascotLookSteps;
-        const bool turns = (mood == kMascotLookLeft && MascotMood == kMascotLookRight) ||
-                           (mood == kMascotLookRight && MascotMood == kMascotLookLeft);
+        Combos.MascotLookTimer = kMascotLookSteps;
+        const bool turns = (mood == kMascotLookLeft && Combos.MascotMood == kMascotLookRight) ||
+                           (mood == kMascotLookRight && Combos.MascotMood == kMascotLookLeft);
         if (!turns && face->sequenceNumber != 0) return;
     }
-    if (face->sequenceNumber == 0) MascotMood = 0;
-    if (mood == MascotMood) return;
-    MascotMood = mood;
+    if (face->sequenceNumber == 0) Combos.MascotMood = 0;
+    if (mood == Combos.MascotMood) return;
+    Combos.MascotMood = mood;
     const MascotMoodEntry& entry = kMascotMoods[mood];
     face->sequenceNumber = static_cast<int16_t>(entry.faceSequence);
     face->recipeFrame = 0;
-    if (entry.voiceLine >= 0) PlayCentred(MascotSounds[entry.voiceLine]);
+    if (entry.voiceLine >= 0) PlayCentred(GameplayAssets.MascotSounds[entry.voiceLine]);
     if (mood == kMascotDown) SwitchHudToEndMode(1);
 }
 
 void UpdateMascotLook() {
-    if (MascotLookTimer == 0 && (MascotMood == kMascotLookLeft || MascotMood == kMascotLookRight))
+    if (Combos.MascotLookTimer == 0 &&
+        (Combos.MascotMood == kMascotLookLeft || Combos.MascotMood == kMascotLookRight))
         SetMascotMood(0);
 }
 
 void UpdateMascotMeter(int power) {
-    Element* meter = LiveElement(MascotMeterElement);
+    Element* meter = LiveElement(Combos.MascotMeterElement);
     // The start value comes from the tuning file; the meter has no scale without it.
-    if (!meter || FrankPowerStart < 1) return;
-    const int64_t t = (int64_t{FrankPowerStart} - power) * kMascotMeterFull / FrankPowerStart;
+    if (!meter || Combos.FrankPowerStart < 1) return;
+    const int64_t t =
+        (int64_t{Combos.FrankPowerStart} - power) * kMascotMeterFull / Combos.FrankPowerStart;
     const int64_t c = t / 10;
     int v = meter->recipeFrame < 0
                 ? 0
@@ -160,7 +152,7 @@ void UpdateMascotMeter(int power) {
             v = kMascotMeterFull;
             meter->recipeFrame = static_cast<int16_t>(v);
             SetMascotMood(kMascotDown);
-            LevelEndDecided = 1;
+            PlayRules.LevelEndDecided = 1;
             Panels.LevelEndLock = 1;
             return;
         }
@@ -171,7 +163,7 @@ void UpdateMascotMeter(int power) {
 }
 
 void SettleMascotMeter() {
-    for (int i = 0; i < kMeterSettleCalls; ++i) UpdateMascotMeter(FrankPower);
+    for (int i = 0; i < kMeterSettleCalls; ++i) UpdateMascotMeter(Combos.FrankPower);
 }
 
 void ShowMascot() {
@@ -248,7 +240,7 @@ void CheckBonusGroups() {
         layout.bonusPoints = kLayoutBonusByDifficulty[d];
         layout.secondFlag = 1;
         AddScore(layout.bonusPoints, layout.hitX, layout.hitY);
-        PlayAt(Bonus07Sound, kLayoutSoundVolume, layout.hitX, kLayoutSoundWidth);
+        PlayAt(GameplayAssets.Bonus07Sound, kLayoutSoundVolume, layout.hitX, kLayoutSoundWidth);
     }
 }
 
@@ -257,20 +249,25 @@ void CheckBonusGroups() {
 // power left.
 void CheckLevelComplete() {
     const bool done = ElementsInPlay() == 0 && !TakeListStillWants();
-    LevelOver = done || TargetsLeftShown == 0 || BossDefeated ? 1 : 0;
-    if (FrankPower == 0) LevelOver = 0;
-    if (LevelOver && LevelNumber == kLastCampaignLevel && BossPhase10 != 0) Panels.LevelEndLock = 1;
+    Combos.LevelOver = done || PlayRules.TargetsLeftShown == 0 || PlayRules.BossDefeated ? 1 : 0;
+    if (Combos.FrankPower == 0) Combos.LevelOver = 0;
+    if (Combos.LevelOver && LevelNumber == kLastCampaignLevel && BossPhase10 != 0)
+        Panels.LevelEndLock = 1;
 }
 
 void ResetMascot() {
-    MascotMood = -1;
-    MascotFaceElement = -1;
-    MascotMeterElement = -1;
-    MascotSinkCounter = -50;
+    Combos.MascotMood = -1;
+    Combos.MascotFaceElement = -1;
+    Combos.MascotMeterElement = -1;
+    Combos.MascotSinkCounter = -50;
 }
 
 void ResetCombosLevelState() {
-    AlarmPlaying = 0;
+    Combos.AlarmPlaying = 0;
     ResetMascot();
-    LevelOver = 0;
+    Combos.LevelOver = 0;
+}
+
+void ResetCombosState() {
+    Combos = CombosState{};
 }

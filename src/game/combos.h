@@ -20,24 +20,30 @@ struct MascotMoodEntry {
 };
 extern const std::array<MascotMoodEntry, kMascotMoodCount> kMascotMoods;
 
-extern int MascotLookTimer;
-extern int MascotMood;  // -1 at level start
-extern int MascotFaceElement;
-extern int MascotMeterElement;
-// The alarm clock sound has been started and not stopped.
-extern uint8_t AlarmPlaying;
-// Lowers the mascot's face on the HUD once it has gone down.
-extern int MascotSinkCounter;
+struct CombosState {
+    int MascotLookTimer = 0;
+    int MascotMood = -1;  // -1 at level start
+    int MascotFaceElement = -1;
+    int MascotMeterElement = -1;
+    // The alarm clock sound has been started and not stopped.
+    uint8_t AlarmPlaying = 0;
+    // Lowers the mascot's face on the HUD once it has gone down.
+    int MascotSinkCounter = 0;
+    int FrankPower = 100;
+    uint8_t LevelOver = 0;
+    // Tuning (GAME.CFG): the mascot's starting power and the combo rule.
+    int FrankPowerStart = 100;
+    int ComboKillCount = 10;
+    int ComboWindowTicks = 300;
+};
+extern CombosState Combos;
+
 // The mascot as a level starts: no mood, no face or meter element, the sink counter wound back.
 void ResetMascot();
 // Level start: no alarm sounding, the level not over, the mascot as a level starts.
 void ResetCombosLevelState();
-extern int FrankPower;
-extern uint8_t LevelOver;
-// Tuning (GAME.CFG): the mascot's starting power and the combo rule.
-extern int FrankPowerStart;
-extern int ComboKillCount;
-extern int ComboWindowTicks;
+// Back to the start-up state, the tuning's built-in values too (tests).
+void ResetCombosState();
 
 // A combo is paid this many ticks after it was found complete.
 constexpr int kComboAwardDelay = 20;

@@ -172,7 +172,7 @@ void FlightDecision(int index, Element& e, const ActorDef& a, bool wrapped) {
         }
         return;
     }
-    if (FewTargetsLeft || e.layoutMember) return;
+    if (PlayRules.FewTargetsLeft || e.layoutMember) return;
     if (GameRand() % 8 != 0) return;
     const int variant = e.frameVariant == 0 ? 0 : 1;
     if (variant < a.TbkRecipeCount && a.TbkFrames[variant])
@@ -390,11 +390,11 @@ void AvoidState(int index) {
             LaunchSpecial(static_cast<int>(std::trunc(e.x + static_cast<float>(dx))),
                           static_cast<int>(std::trunc(e.y + static_cast<float>(dy))), e.depth, z,
                           0);
-        } else if (ShieldSound > 0) {
+        } else if (GameplayAssets.ShieldSound > 0) {
             int volume = 0;
             int pan = 0;
             ComputePositionalSound(GetEffectsVolume(), ElementScreenX(e), 400, &volume, &pan);
-            SamplePlay(ShieldSound, volume, pan, 0);
+            SamplePlay(GameplayAssets.ShieldSound, volume, pan, 0);
         }
         e.frameVariant = 1;
     }

@@ -46,7 +46,8 @@ void OneSecondPassed() {
 }  // namespace
 
 void OnTimerTick() {
-    if (StepClocks.WorldFrozen.load(kRelaxed) != 0 || LevelStartFadeTicks.load(kRelaxed) > 0)
+    if (StepClocks.WorldFrozen.load(kRelaxed) != 0 ||
+        SceneEffects.LevelStartFadeTicks.load(kRelaxed) > 0)
         return;
     GameClock.RecipeTimer1.fetch_sub(1);
     const uint64_t ticks = StepClocks.TimerTicks.fetch_add(1) + 1;

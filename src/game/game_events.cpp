@@ -29,35 +29,8 @@
 #include "net/session.h"
 #include "platform/game_random.h"
 
-EventQueue ApplyQueue;
-EventQueue LocalQueue;
-EventQueue ReceivedQueue;
-EventList<kDeferredQueueCapacity> DeferredQueue;
-std::array<EventQueue, kClientSlotCount> RelayQueues;
-int DroppedEventCount = 0;
-std::atomic<int> RejectedClientEvents{0};
-std::atomic<int> RejectedScoreReports{0};
-
-std::array<std::array<uint8_t, kPeerSendBufferBytes>, kClientSlotCount> PeerSendBuffer{};
-std::array<int, kClientSlotCount> PeerBatchCount{};
-int FlushCounter = 0;
-int LastSentScore = 0;
-
-uint8_t NetStartPending = 1;
-uint8_t AllPlayersReady = 0;
-std::array<uint8_t, kClientSlotCount> PlayerSlotActive{};
-std::array<uint8_t, kClientSlotCount> PlayerSlotReady{};
-uint8_t WaitingForStart = 0;
-uint8_t SendReadyDue = 0;
-
-std::array<uint8_t, kPlayerSlotCount> PlayerPaused{};
-std::array<uint8_t, kPlayerSlotCount> PlayerLeftGame{};
-std::array<int, kPlayerSlotCount> PlayerScores = {-1, -1, -1, -1};
-int& HostScore = PlayerScores[3];
-int BestPlayerScore = 0;
-char BestPlayerName[kPlayerNameSize] = {};
-std::array<int, kPlayerSlotCount> PlayerNumberBySlot = {1, 2, 3, 1};
-char PlayerNames[kPlayerSlotCount][kPlayerNameSize] = {};
+GameEventsState GameEvents;
+int& HostScore = GameEvents.PlayerScores[3];
 
 namespace {
 
@@ -109,7 +82,7 @@ std::array<GameEvent, kDeferredQueueCapacity + kApplyQueueCapacity> ApplyWork{};
 template <int Capacity>
 bool Append(EventList<Capacity>& queue, const GameEvent& event) {
     if (queue.count >= Capacity) {
-        if (DroppedEventCount++ == 0)
+        if (GameEvents.DroppedEventCount++ == 0)
             std::fprintf(stderr, "INFO: event queue full, event %d dropped\n", event.type);
         return false;
     }
@@ -466,15 +439,15 @@ bool NamesClientTarget(const GameEvent& e) {
 void ApplyPause(const GameEvent& e) {
     const int s = NormalizePlayerSlot(e.slot);
     if (s < 0 || s >= kPlayerSlotCount) return;
-    PlayerPaused[s] = e.code != 0 ? 1 : 0;
-    if (e.param != 0) PlayerLeftGame[s] = 1;
+    GameEvents.PlayerPaused[s] = e.code != 0 ? 1 : 0;
+    if (e.param != 0) GameEvents.PlayerLeftGame[s] = 1;
     // The boss's entry keeps the field still whoever unpauses.
     StepClocks.WorldFrozen = AnyPlayerPaused() || BossEntryHoldsWorld() ? 1 : 0;
     if (!SinglePlayerFlag) {
         const bool shown =
             NetIsHost ? s < kClientSlotCount : s != NormalizePlayerSlot(LocalPlayerSlot);
         if (shown) {
-            const int row = s == 3 ? 1 : PlayerNumberBySlot[s];
+            const int row = s == 3 ? 1 : GameEvents.PlayerNumberBySlot[s];
             GameHud::SetPlayerState(row, e.code != 0 ? 1 : (e.param != 0 ? 2 : 0));
             GameHud::Update();
         }
@@ -493,10 +466,10 @@ void ApplyPoints(const GameEvent& e) {
         name = "Host";
         row = 1;
     } else if (e.slot >= 0 && e.slot < kClientSlotCount) {
-        previous = PlayerScores[e.slot];
-        PlayerScores[e.slot] = e.code;
-        name = PlayerNames[e.slot];
-        row = PlayerNumberBySlot[e.slot];
+        previous = GameEvents.PlayerScores[e.slot];
+        GameEvents.PlayerScores[e.slot] = e.code;
+        name = GameEvents.PlayerNames[e.slot];
+        row = GameEvents.PlayerNumberBySlot[e.slot];
     } else {
         return;
     }
@@ -507,21 +480,21 @@ void ApplyPoints(const GameEvent& e) {
     GameHud::SetPlayerName(row, name);
     GameHud::SetScore(e.code, rise, row);
     GameHud::Update();
-    if (e.code > BestPlayerScore) {
-        BestPlayerScore = e.code;
-        std::snprintf(BestPlayerName, sizeof BestPlayerName, "%s", name);
+    if (e.code > GameEvents.BestPlayerScore) {
+        GameEvents.BestPlayerScore = e.code;
+        std::snprintf(GameEvents.BestPlayerName, sizeof GameEvents.BestPlayerName, "%s", name);
     }
 }
 
 void ApplyReady(const GameEvent& e) {
     if (e.slot < 0 || e.slot >= kClientSlotCount) return;
     if (NetIsHost && e.param == kLockstepOffer && LockstepWanted()) SetLockstepPeer(e.slot);
-    if (AllPlayersReady) return;
-    PlayerSlotReady[e.slot] = 1;
+    if (GameEvents.AllPlayersReady) return;
+    GameEvents.PlayerSlotReady[e.slot] = 1;
     bool all = true;
     for (int i = 0; i < kClientSlotCount; ++i)
-        if (PlayerSlotActive[i] && !PlayerSlotReady[i]) all = false;
-    AllPlayersReady = all ? 1 : 0;
+        if (GameEvents.PlayerSlotActive[i] && !GameEvents.PlayerSlotReady[i]) all = false;
+    GameEvents.AllPlayersReady = all ? 1 : 0;
 }
 
 void ApplyClock(const GameEvent& e) {
@@ -551,7 +524,7 @@ void ApplyOne(const GameEvent& e) {
         case iActionStartGame:
             if (NetIsClient && e.param == kLockstepOffer && LockstepWanted())
                 SetLockstepPeer(kLockstepHostPeer);
-            WaitingForStart = 0;
+            GameEvents.WaitingForStart = 0;
             StepClocks.WorldFrozen = 0;
             break;
         case iActionPC:
@@ -569,9 +542,9 @@ bool Add(GameEventBatch& batch, const GameEvent& e) {
 }
 
 void FlushPeer(int peer) {
-    int& count = PeerBatchCount[peer];
+    int& count = GameEvents.PeerBatchCount[peer];
     if (count <= 0) return;
-    uint8_t* buffer = PeerSendBuffer[peer].data();
+    uint8_t* buffer = GameEvents.PeerSendBuffer[peer].data();
     PutI32(buffer, 4 * count);
     DP_Send(GameSession, static_cast<int>(BatchBytes(count)), buffer, RemotePlayers[peer], nullptr,
             kNetSendGuaranteedNoLoopback, kNetSendTimeoutMs);
@@ -579,9 +552,9 @@ void FlushPeer(int peer) {
 }
 
 void PutPeerEvent(int peer, const GameEvent& e) {
-    int& count = PeerBatchCount[peer];
+    int& count = GameEvents.PeerBatchCount[peer];
     if (count >= kPeerBufferEventCapacity) FlushPeer(peer);
-    PutEvent(PeerSendBuffer[peer].data() + BatchBytes(count), e);
+    PutEvent(GameEvents.PeerSendBuffer[peer].data() + BatchBytes(count), e);
     count += 1;
 }
 
@@ -591,27 +564,27 @@ void SendHost(bool force) {
         std::unique_lock<std::mutex> relay1(RelayQueueLocks[1]);
         std::unique_lock<std::mutex> relay2(RelayQueueLocks[2]);
         for (int j = 0; j < kClientSlotCount; ++j) {
-            RelaySnapshot[j] = RelayQueues[j];
-            RelayQueues[j].count = 0;
+            RelaySnapshot[j] = GameEvents.RelayQueues[j];
+            GameEvents.RelayQueues[j].count = 0;
         }
     }
     // Nothing is sent while a queue lock is held: the batches are built from the copy.
-    const bool start = AllPlayersReady && NetStartPending;
+    const bool start = GameEvents.AllPlayersReady && GameEvents.NetStartPending;
     bool startSent = false;
     const bool clockCall = StepClocks.LogicCallCount % 120 == 0;
     for (int i = 0; i < kClientSlotCount; ++i) {
-        if (!PlayerSlotActive[i]) continue;
+        if (!GameEvents.PlayerSlotActive[i]) continue;
         SendBatch.count = 0;
         if (start) {
             // The start accepts the lockstep a client's ready event offered.
             Add(SendBatch, GameEvent{iActionStartGame, i, 0, LockstepPeer(i) ? kLockstepOffer : 0});
             NoteLockstepStartSent(i);
-            WaitingForStart = 0;
+            GameEvents.WaitingForStart = 0;
             StepClocks.WorldFrozen = 0;
             startSent = true;
         }
-        for (int k = ApplyQueueSent; k < ApplyQueue.count; ++k)
-            Add(SendBatch, ApplyQueue.events[k]);
+        for (int k = ApplyQueueSent; k < GameEvents.ApplyQueue.count; ++k)
+            Add(SendBatch, GameEvents.ApplyQueue.events[k]);
         for (int j = 0; j < kClientSlotCount; ++j) {
             if (j == i) continue;
             const EventQueue& relay = RelaySnapshot[j];
@@ -624,40 +597,43 @@ void SendHost(bool force) {
                 GameEvent{iActionPC, HostSlot,
                           static_cast<int32_t>(static_cast<uint32_t>(StepClocks.TimerTicks.load())),
                           LevelFlow.LevelClock.load()});
-        if (Score != LastSentScore) Add(SendBatch, GameEvent{iActionPoints, HostSlot, Score, 0});
+        if (Scoring.Score != GameEvents.LastSentScore)
+            Add(SendBatch, GameEvent{iActionPoints, HostSlot, Scoring.Score, 0});
         if (LockstepCarries(i)) {
             for (int k = 0; k < SendBatch.count; ++k) AppendLockstepEvent(i, SendBatch.events[k]);
         } else if (SendBatch.count > 0) {
             AppendPeerBatch(SendBatch, i);
         }
     }
-    ApplyQueueSent = ApplyQueue.count;
-    if (startSent) NetStartPending = 0;
-    LastSentScore = Score;
-    if (force || WaitingForStart || LevelFlow.LevelClock.load() < 2 ||
+    ApplyQueueSent = GameEvents.ApplyQueue.count;
+    if (startSent) GameEvents.NetStartPending = 0;
+    GameEvents.LastSentScore = Scoring.Score;
+    if (force || GameEvents.WaitingForStart || LevelFlow.LevelClock.load() < 2 ||
         StepClocks.WorldFrozen.load() != 0) {
         FlushPeerBuffers();
-        FlushCounter = 0;
-    } else if (FlushCounter >= 31) {
+        GameEvents.FlushCounter = 0;
+    } else if (GameEvents.FlushCounter >= 31) {
         FlushPeerBuffers();
-        FlushCounter = 0;
+        GameEvents.FlushCounter = 0;
     }
-    FlushCounter += 1;
+    GameEvents.FlushCounter += 1;
 }
 
 void SendClient() {
-    if (WaitingForStart && StepClocks.LogicCallCount % 60 == 0) SendReadyDue = 1;
+    if (GameEvents.WaitingForStart && StepClocks.LogicCallCount % 60 == 0)
+        GameEvents.SendReadyDue = 1;
     SendBatch.count = 0;
-    if (SendReadyDue) {
+    if (GameEvents.SendReadyDue) {
         // Offers the lockstep to a host on the script clock too.
         Add(SendBatch,
             GameEvent{iActionImReady, LocalPlayerSlot, 0, LockstepWanted() ? kLockstepOffer : 0});
-        SendReadyDue = 0;
+        GameEvents.SendReadyDue = 0;
     }
-    for (int k = 0; k < LocalQueue.count; ++k) Add(SendBatch, LocalQueue.events[k]);
-    if (Score != LastSentScore) {
-        Add(SendBatch, GameEvent{iActionPoints, LocalPlayerSlot, Score, 0});
-        LastSentScore = Score;
+    for (int k = 0; k < GameEvents.LocalQueue.count; ++k)
+        Add(SendBatch, GameEvents.LocalQueue.events[k]);
+    if (Scoring.Score != GameEvents.LastSentScore) {
+        Add(SendBatch, GameEvent{iActionPoints, LocalPlayerSlot, Scoring.Score, 0});
+        GameEvents.LastSentScore = Scoring.Score;
     }
     if (LockstepCarries(kLockstepHostPeer)) {
         for (int k = 0; k < SendBatch.count; ++k)
@@ -675,7 +651,7 @@ void SendClient() {
 }  // namespace
 
 bool AnyPlayerPaused() {
-    for (uint8_t p : PlayerPaused)
+    for (uint8_t p : GameEvents.PlayerPaused)
         if (p) return true;
     return false;
 }
@@ -688,10 +664,10 @@ void SyncNetworkPauseBanner() {
     const int local = NormalizePlayerSlot(LocalPlayerSlot);
     bool others = false;
     for (int s = 0; s < kPlayerSlotCount; ++s)
-        if (PlayerPaused[s] && s != local) others = true;
+        if (GameEvents.PlayerPaused[s] && s != local) others = true;
     // The player's own pause key shows and closes its banner itself; other banners (the
     // level's end) are left alone.
-    const bool ownKey = local >= 0 && local < kPlayerSlotCount && PlayerPaused[local] &&
+    const bool ownKey = local >= 0 && local < kPlayerSlotCount && GameEvents.PlayerPaused[local] &&
                         !MenuCommands.MainMenuShown;
     if (others && Banner.type == 0) {
         ScreenBanner::Run(BannerShow(kBannerPause));
@@ -743,26 +719,26 @@ int DecodeGameEventBatch(const uint8_t* bytes, size_t size, GameEvent* out, int 
 }
 
 void QueueEvent(int32_t type, int32_t slot, int32_t code, int32_t param) {
-    Append(ApplyQueue, GameEvent{type, slot, code, param});
+    Append(GameEvents.ApplyQueue, GameEvent{type, slot, code, param});
 }
 
 void QueueLocalEvent(int32_t type, int32_t slot, int32_t code, int32_t param) {
-    Append(LocalQueue, GameEvent{type, slot, code, param});
+    Append(GameEvents.LocalQueue, GameEvent{type, slot, code, param});
 }
 
 void DeferEvent(int32_t type, int32_t slot, int32_t code, int32_t param) {
-    Append(DeferredQueue, GameEvent{type, slot, code, param});
+    Append(GameEvents.DeferredQueue, GameEvent{type, slot, code, param});
 }
 
 void QueueReceivedEvent(int32_t type, int32_t slot, int32_t code, int32_t param) {
     std::lock_guard<std::mutex> guard(ReceivedQueueLock);
-    Append(ReceivedQueue, GameEvent{type, slot, code, param});
+    Append(GameEvents.ReceivedQueue, GameEvent{type, slot, code, param});
 }
 
 void QueuePeerEvent(int senderSlot, int32_t type, int32_t slot, int32_t code, int32_t param) {
     if (senderSlot < 0 || senderSlot >= kClientSlotCount) return;
     std::lock_guard<std::mutex> guard(RelayQueueLocks[senderSlot]);
-    Append(RelayQueues[senderSlot], GameEvent{type, slot, code, param});
+    Append(GameEvents.RelayQueues[senderSlot], GameEvent{type, slot, code, param});
 }
 
 namespace {
@@ -776,7 +752,7 @@ int FileStepMessage(GameEvent* events, int decoded, int senderSlot) {
     int kept = 0;
     for (int k = 0; k < decoded - 1; ++k)
         if (!host || AcceptFromClient(events[k], senderSlot)) events[kept++] = events[k];
-    if (kept < decoded - 1) RejectedClientEvents += decoded - 1 - kept;
+    if (kept < decoded - 1) GameEvents.RejectedClientEvents += decoded - 1 - kept;
     return FileLockstepStep(host ? senderSlot : kLockstepHostPeer, events, kept, mark);
 }
 
@@ -805,23 +781,23 @@ int QueueReceivedMessage(const uint8_t* bytes, size_t size, int senderSlot) {
     int kept = 0;
     for (int k = 0; k < decoded; ++k)
         if (!host || AcceptFromClient(incoming[k], senderSlot)) incoming[kept++] = incoming[k];
-    if (kept < decoded) RejectedClientEvents += decoded - kept;
+    if (kept < decoded) GameEvents.RejectedClientEvents += decoded - kept;
 
     std::lock_guard<std::mutex> received(ReceivedQueueLock);
     std::unique_lock<std::mutex> relay;
     EventQueue* relayQueue = nullptr;
     if (host) {
         relay = std::unique_lock<std::mutex>(RelayQueueLocks[senderSlot]);
-        relayQueue = &RelayQueues[senderSlot];
+        relayQueue = &GameEvents.RelayQueues[senderSlot];
     }
-    const bool fits = ReceivedQueue.count + kept <= kReceivedQueueCapacity &&
+    const bool fits = GameEvents.ReceivedQueue.count + kept <= kReceivedQueueCapacity &&
                       (!relayQueue || relayQueue->count + kept <= kRelayQueueCapacity);
     if (!fits || decoded == static_cast<int>(incoming.size())) {
         std::fprintf(stderr, "INFO: game message of %zu bytes rejected: no room\n", size);
         return -1;
     }
     for (int k = 0; k < kept; ++k) {
-        Append(ReceivedQueue, incoming[k]);
+        Append(GameEvents.ReceivedQueue, incoming[k]);
         if (relayQueue) Append(*relayQueue, incoming[k]);
     }
     return kept;
@@ -831,39 +807,43 @@ void MergeReceivedEvents() {
     std::lock_guard<std::mutex> guard(ReceivedQueueLock);
     // The host's received queue holds only its clients' events.
     const bool host = NetIsHost != 0;
-    for (int k = 0; k < ReceivedQueue.count; ++k) {
-        const GameEvent& e = ReceivedQueue.events[k];
+    for (int k = 0; k < GameEvents.ReceivedQueue.count; ++k) {
+        const GameEvent& e = GameEvents.ReceivedQueue.events[k];
         if (host && !NamesClientTarget(e)) {
-            RejectedClientEvents += 1;
+            GameEvents.RejectedClientEvents += 1;
             continue;
         }
-        Append(ApplyQueue, e);
+        Append(GameEvents.ApplyQueue, e);
     }
-    ReceivedQueue.count = 0;
+    GameEvents.ReceivedQueue.count = 0;
 }
 
 void MovePendingPauseEvents() {
     std::lock_guard<std::mutex> guard(PendingPauseLock);
-    for (int k = 0; k < PendingPauseCount; ++k) Append(LocalQueue, PendingPauses[k]);
+    for (int k = 0; k < PendingPauseCount; ++k) Append(GameEvents.LocalQueue, PendingPauses[k]);
     PendingPauseCount = 0;
 }
 
 void MergeLocalEvents() {
     MovePendingPauseEvents();
-    for (int k = 0; k < LocalQueue.count; ++k) Append(ApplyQueue, LocalQueue.events[k]);
+    for (int k = 0; k < GameEvents.LocalQueue.count; ++k)
+        Append(GameEvents.ApplyQueue, GameEvents.LocalQueue.events[k]);
 }
 
 void ApplyEvents() {
     int total = 0;
-    for (int k = 0; k < DeferredQueue.count; ++k) ApplyWork[total++] = DeferredQueue.events[k];
-    for (int k = 0; k < ApplyQueue.count; ++k) ApplyWork[total++] = ApplyQueue.events[k];
-    DeferredQueue.count = 0;
-    ApplyQueue.count = 0;
+    for (int k = 0; k < GameEvents.DeferredQueue.count; ++k)
+        ApplyWork[total++] = GameEvents.DeferredQueue.events[k];
+    for (int k = 0; k < GameEvents.ApplyQueue.count; ++k)
+        ApplyWork[total++] = GameEvents.ApplyQueue.events[k];
+    GameEvents.DeferredQueue.count = 0;
+    GameEvents.ApplyQueue.count = 0;
     ApplyQueueSent = 0;
     for (int k = 0; k < total; ++k) {
         const GameEvent& e = ApplyWork[k];
         if (e.type == iEndOfDose) {
-            for (int rest = k + 1; rest < total; ++rest) Append(DeferredQueue, ApplyWork[rest]);
+            for (int rest = k + 1; rest < total; ++rest)
+                Append(GameEvents.DeferredQueue, ApplyWork[rest]);
             return;
         }
         ApplyOne(e);
@@ -892,7 +872,7 @@ bool AcceptScoreReport(int slot, int32_t score) {
         last.step = now;
         return true;
     }
-    RejectedScoreReports += 1;
+    GameEvents.RejectedScoreReports += 1;
     // A liar may report every step: the first drops are told, then every thousandth.
     const int n = ++last.dropped;
     const bool told = n == 1 || n == 10 || n == 100 || n % 1000 == 0;
@@ -911,7 +891,7 @@ int NormalizePlayerSlot(int slot) {
 void QueuePauseEvent(int slot, int paused, int param) {
     const GameEvent e{iChangePauseState, NormalizePlayerSlot(slot), paused & 0xFF, param};
     if (std::this_thread::get_id() == MainThread) {
-        Append(LocalQueue, e);
+        Append(GameEvents.LocalQueue, e);
         return;
     }
     std::lock_guard<std::mutex> guard(PendingPauseLock);
@@ -921,14 +901,14 @@ void QueuePauseEvent(int slot, int paused, int param) {
 void PauseOnDeactivate() {
     if (App.AppState != kStatePlaying || SinglePlayerFlag) return;
     const int slot = NormalizePlayerSlot(LocalPlayerSlot);
-    if (slot < 0 || slot >= kPlayerSlotCount || PlayerPaused[slot]) return;
+    if (slot < 0 || slot >= kPlayerSlotCount || GameEvents.PlayerPaused[slot]) return;
     StepClocks.WorldFrozen = 1;
     ScreenBanner::Run(BannerShow(kBannerPause));
     LogicStep.PauseKeyDeadline = StepClocks.KeyDebounceCount + 60;
     QueuePauseEvent(LocalPlayerSlot, 1, 0);
     MergeLocalEvents();
     SendEvents(true);
-    LocalQueue.count = 0;
+    GameEvents.LocalQueue.count = 0;
 }
 
 void FlushPeerBuffers() {
@@ -939,64 +919,65 @@ void AppendPeerBatch(const GameEventBatch& batch, int peer) {
     if (peer < 0 || peer >= kClientSlotCount) return;
     // A step that does not fit behind what is buffered goes out in a message of its own;
     // one larger than a whole buffer is split, its mark after the last part only.
-    if (PeerBatchCount[peer] + batch.count + 1 > kPeerBufferEventCapacity) FlushPeer(peer);
+    if (GameEvents.PeerBatchCount[peer] + batch.count + 1 > kPeerBufferEventCapacity)
+        FlushPeer(peer);
     for (int k = 0; k < batch.count; ++k) PutPeerEvent(peer, batch.events[k]);
     PutPeerEvent(peer, GameEvent{iEndOfDose, 0, 0, 0});
 }
 
 void ClearPlayerPauses() {
-    PlayerPaused.fill(0);
+    GameEvents.PlayerPaused.fill(0);
 }
 
 void ClearLevelEventQueues() {
-    ApplyQueue.count = 0;
+    GameEvents.ApplyQueue.count = 0;
     ApplyQueueSent = 0;
-    LocalQueue.count = 0;
+    GameEvents.LocalQueue.count = 0;
     std::lock_guard<std::mutex> guard(ReceivedQueueLock);
-    ReceivedQueue.count = 0;
+    GameEvents.ReceivedQueue.count = 0;
 }
 
 void ClearReceivedAndRelayQueues() {
     std::lock_guard<std::mutex> guard(ReceivedQueueLock);
-    ReceivedQueue.count = 0;
+    GameEvents.ReceivedQueue.count = 0;
     for (int j = 0; j < kClientSlotCount; ++j) {
         std::lock_guard<std::mutex> relay(RelayQueueLocks[j]);
-        RelayQueues[j].count = 0;
+        GameEvents.RelayQueues[j].count = 0;
     }
 }
 
 void ResetNetworkGameEvents() {
     ClearLevelEventQueues();
-    DeferredQueue.count = 0;
+    GameEvents.DeferredQueue.count = 0;
     ClearReceivedAndRelayQueues();
     ResetLockstep();
     {
         std::lock_guard<std::mutex> guard(PendingPauseLock);
         PendingPauseCount = 0;
     }
-    PeerBatchCount = {0, 0, 0};
-    PlayerScores = {-1, -1, -1, -1};
-    PlayerLeftGame = {0, 0, 0, 0};
+    GameEvents.PeerBatchCount = {0, 0, 0};
+    GameEvents.PlayerScores = {-1, -1, -1, -1};
+    GameEvents.PlayerLeftGame = {0, 0, 0, 0};
     ResetScoreReports();
 }
 
 void ResetGameEventsState() {
     ResetNetworkGameEvents();
-    DroppedEventCount = 0;
-    RejectedClientEvents = 0;
-    RejectedScoreReports = 0;
-    FlushCounter = 0;
-    LastSentScore = 0;
-    NetStartPending = 1;
-    AllPlayersReady = 0;
-    PlayerSlotActive = {0, 0, 0};
-    PlayerSlotReady = {0, 0, 0};
-    WaitingForStart = 0;
-    SendReadyDue = 0;
-    PlayerPaused = {0, 0, 0, 0};
+    GameEvents.DroppedEventCount = 0;
+    GameEvents.RejectedClientEvents = 0;
+    GameEvents.RejectedScoreReports = 0;
+    GameEvents.FlushCounter = 0;
+    GameEvents.LastSentScore = 0;
+    GameEvents.NetStartPending = 1;
+    GameEvents.AllPlayersReady = 0;
+    GameEvents.PlayerSlotActive = {0, 0, 0};
+    GameEvents.PlayerSlotReady = {0, 0, 0};
+    GameEvents.WaitingForStart = 0;
+    GameEvents.SendReadyDue = 0;
+    GameEvents.PlayerPaused = {0, 0, 0, 0};
     OthersPauseBannerUp = false;
-    BestPlayerScore = 0;
-    BestPlayerName[0] = '\0';
-    PlayerNumberBySlot = {1, 2, 3, 1};
-    std::memset(PlayerNames, 0, sizeof PlayerNames);
+    GameEvents.BestPlayerScore = 0;
+    GameEvents.BestPlayerName[0] = '\0';
+    GameEvents.PlayerNumberBySlot = {1, 2, 3, 1};
+    std::memset(GameEvents.PlayerNames, 0, sizeof GameEvents.PlayerNames);
 }

@@ -4,9 +4,10 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/module_state.h"
 
 struct GameEvent {
     int32_t type = 0;
@@ -62,19 +63,6 @@ struct EventList {
 };
 using EventQueue = EventList<kEventQueueCapacity>;
 
-extern EventQueue ApplyQueue;
-extern EventQueue LocalQueue;
-extern EventQueue ReceivedQueue;  // guarded by the received-queue lock
-extern EventList<kDeferredQueueCapacity> DeferredQueue;
-extern std::array<EventQueue, kClientSlotCount> RelayQueues;  // each guarded by its own lock
-// Events a full queue could not take (reported once per drop on stderr).
-extern int DroppedEventCount;
-// Events the host refused from its clients: what the sender may not cause, or events naming
-// no target of the level (network thread and main thread).
-extern std::atomic<int> RejectedClientEvents;
-// Score reports the host refused from its clients: a change the game could not have awarded
-// since that client's last accepted report (network thread and main thread).
-extern std::atomic<int> RejectedScoreReports;
 // A shot that knocks a layer off sends it flying at this vertical speed (CHANGE_STATE
 // kActionHitLayer; the CHANGE_STATE codes are ACTION states, level/level_objects.h).
 constexpr int32_t kLayerShotFlightSpeed = -50;
@@ -112,35 +100,56 @@ int EncodeGameEventBatch(const GameEvent* events, int count, uint8_t* out, size_
 // its header, or a negative n).
 int DecodeGameEventBatch(const uint8_t* bytes, size_t size, GameEvent* out, int capacity);
 
-// Host send state.
-extern std::array<std::array<uint8_t, kPeerSendBufferBytes>, kClientSlotCount> PeerSendBuffer;
-extern std::array<int, kClientSlotCount> PeerBatchCount;
-extern int FlushCounter;
-extern int LastSentScore;
-
-// Start handshake.
-extern uint8_t NetStartPending;
-extern uint8_t AllPlayersReady;
-extern std::array<uint8_t, kClientSlotCount> PlayerSlotActive;
-extern std::array<uint8_t, kClientSlotCount> PlayerSlotReady;
-extern uint8_t WaitingForStart;
-extern uint8_t SendReadyDue;
-
-// Players.
 constexpr int kPlayerNameSize = 128;
-extern std::array<uint8_t, kPlayerSlotCount> PlayerPaused;
-// The player of a slot has left this game (marked by the host's pause event for a player gone).
-extern std::array<uint8_t, kPlayerSlotCount> PlayerLeftGame;
-bool AnyPlayerPaused();
-// -1 unknown; 0..2 the clients by slot, 3 the host's or the single player's score.
-extern std::array<int, kPlayerSlotCount> PlayerScores;
+
+struct GameEventsState {
+    EventQueue ApplyQueue;
+    EventQueue LocalQueue;
+    EventQueue ReceivedQueue;  // guarded by the received-queue lock
+    EventList<kDeferredQueueCapacity> DeferredQueue;
+    std::array<EventQueue, kClientSlotCount> RelayQueues;  // each guarded by its own lock
+    // Events a full queue could not take (reported once per drop on stderr).
+    int DroppedEventCount = 0;
+    // Events the host refused from its clients: what the sender may not cause, or events
+    // naming no target of the level (network thread and main thread).
+    SharedValue<int> RejectedClientEvents{0};
+    // Score reports the host refused from its clients: a change the game could not have
+    // awarded since that client's last accepted report (network thread and main thread).
+    SharedValue<int> RejectedScoreReports{0};
+
+    // Host send state.
+    std::array<std::array<uint8_t, kPeerSendBufferBytes>, kClientSlotCount> PeerSendBuffer{};
+    std::array<int, kClientSlotCount> PeerBatchCount{};
+    int FlushCounter = 0;
+    int LastSentScore = 0;
+
+    // Start handshake.
+    uint8_t NetStartPending = 1;
+    uint8_t AllPlayersReady = 0;
+    std::array<uint8_t, kClientSlotCount> PlayerSlotActive{};
+    std::array<uint8_t, kClientSlotCount> PlayerSlotReady{};
+    uint8_t WaitingForStart = 0;
+    uint8_t SendReadyDue = 0;
+
+    // Players.
+    std::array<uint8_t, kPlayerSlotCount> PlayerPaused{};
+    // The player of a slot has left this game (marked by the host's pause event for a player
+    // gone).
+    std::array<uint8_t, kPlayerSlotCount> PlayerLeftGame{};
+    // -1 unknown; 0..2 the clients by slot, 3 the host's or the single player's score.
+    std::array<int, kPlayerSlotCount> PlayerScores = {-1, -1, -1, -1};
+    int BestPlayerScore = 0;
+    char BestPlayerName[kPlayerNameSize] = {};
+    // The HUD row of a slot (3: the host, on a client).
+    std::array<int, kPlayerSlotCount> PlayerNumberBySlot = {1, 2, 3, 1};
+    // Slot 3 is the host.
+    char PlayerNames[kPlayerSlotCount][kPlayerNameSize] = {};
+};
+// Large (the queues and send buffers): its resets clear the counts, under the queues' locks.
+extern GameEventsState GameEvents;
+// GameEvents.PlayerScores[3] by its own name: not state of its own, so beside the struct.
 extern int& HostScore;
-extern int BestPlayerScore;
-extern char BestPlayerName[kPlayerNameSize];
-// The HUD row of a slot (3: the host, on a client).
-extern std::array<int, kPlayerSlotCount> PlayerNumberBySlot;
-// Slot 3 is the host.
-extern char PlayerNames[kPlayerSlotCount][kPlayerNameSize];
+bool AnyPlayerPaused();
 
 void QueueEvent(int32_t type, int32_t slot, int32_t code, int32_t param);
 void QueueLocalEvent(int32_t type, int32_t slot, int32_t code, int32_t param);

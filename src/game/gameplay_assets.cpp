@@ -19,28 +19,7 @@
 #include "sound/positional_sound.h"
 #include "sound/sound_engine.h"
 
-int BonusSound = -1;
-int PackageSound = -1;
-int JiggleSound = -1;
-int Bonus07Sound = -1;
-int PackageDropSound = -1;
-int VolumeTestSound = -1;
-int AlarmClockSound = -1;
-int WhistleSound = -1;
-std::array<int, 2> MenuItemSounds = {-1, -1};
-std::array<int, 2> BombSounds = {-1, -1};
-int ShieldSound = -1;
-std::array<int, 9> MascotSounds{};
-std::array<int, 5> EggSounds{};
-
-FrameBuffers CrosshairFrames;
-std::array<FrameBuffers, 5> GunFrames;
-FrameBuffers FlamerMotionFrames;
-FrameBuffers AimSignFrames;
-FrameBuffers TwentyFrames;
-
-std::array<std::vector<uint8_t>, kHudSpriteCount> HudSpriteTable;
-std::array<std::vector<uint8_t>, kTextPictureCount> TextPictureTable;
+GameplayAssetsState GameplayAssets;
 
 namespace {
 
@@ -143,14 +122,21 @@ void LoadSounds() {
         sounds.reload = LoadSound(GlobalPak, path);
     }
     const SoundRow singles[] = {
-        {"PLUSK1.WAV", 0, 1, &SplashSound},      {"UBOTBONUS.WAV", 0, 1, &BonusSound},
-        {"PACZKA.WAV", 0, 1, &PackageSound},     {"JIGGLE_08.WAV", 0, 1, &JiggleSound},
-        {"BONUS07.WAV", 0, 1, &Bonus07Sound},    {"PACZKAZ.WAV", 0, 1, &PackageDropSound},
-        {"VOLTEST.WAV", 0, 1, &VolumeTestSound}, {"BUDZIK2.WAV", 0, 1, &AlarmClockSound},
-        {"GWIZDEK.WAV", 0, 1, &WhistleSound},    {"MENUITEM%d.WAV", 0, 2, MenuItemSounds.data()},
-        {"BOMBA.WAV", 0, 1, &BombSounds[0]},     {"BOMBA.WAV", 0, 1, &BombSounds[1]},
-        {"TARCZA.WAV", 0, 1, &ShieldSound},      {"FRANK%02d.WAV", 1, 9, MascotSounds.data()},
-        {"EGG%02d.WAV", 1, 5, EggSounds.data()},
+        {"PLUSK1.WAV", 0, 1, &SplashSound},
+        {"UBOTBONUS.WAV", 0, 1, &GameplayAssets.BonusSound},
+        {"PACZKA.WAV", 0, 1, &GameplayAssets.PackageSound},
+        {"JIGGLE_08.WAV", 0, 1, &GameplayAssets.JiggleSound},
+        {"BONUS07.WAV", 0, 1, &GameplayAssets.Bonus07Sound},
+        {"PACZKAZ.WAV", 0, 1, &GameplayAssets.PackageDropSound},
+        {"VOLTEST.WAV", 0, 1, &GameplayAssets.VolumeTestSound},
+        {"BUDZIK2.WAV", 0, 1, &GameplayAssets.AlarmClockSound},
+        {"GWIZDEK.WAV", 0, 1, &GameplayAssets.WhistleSound},
+        {"MENUITEM%d.WAV", 0, 2, GameplayAssets.MenuItemSounds.data()},
+        {"BOMBA.WAV", 0, 1, &GameplayAssets.BombSounds[0]},
+        {"BOMBA.WAV", 0, 1, &GameplayAssets.BombSounds[1]},
+        {"TARCZA.WAV", 0, 1, &GameplayAssets.ShieldSound},
+        {"FRANK%02d.WAV", 1, 9, GameplayAssets.MascotSounds.data()},
+        {"EGG%02d.WAV", 1, 5, GameplayAssets.EggSounds.data()},
     };
     for (const SoundRow& row : singles) LoadSoundRow(row);
     BombSoundName = "BOMBA.WAV";
@@ -166,11 +152,14 @@ const uint8_t* Image8In(const std::vector<uint8_t>& buffer) {
 
 void SetDecalPictures() {
     auto frame = [](size_t i) {
-        return i < AimSignFrames.size() ? Image8In(AimSignFrames[i]) : nullptr;
+        return i < GameplayAssets.AimSignFrames.size() ? Image8In(GameplayAssets.AimSignFrames[i])
+                                                       : nullptr;
     };
-    for (size_t i = 0; i < DecalFlashFrames.size(); ++i) DecalFlashFrames[i] = frame(i);
-    for (size_t i = 0; i < SplashFrames.size(); ++i) SplashFrames[i] = frame(i);
-    DecalHoleImage = frame(kDecalFlashFrames);
+    for (size_t i = 0; i < SceneEffects.DecalFlashFrames.size(); ++i)
+        SceneEffects.DecalFlashFrames[i] = frame(i);
+    for (size_t i = 0; i < SceneEffects.SplashFrames.size(); ++i)
+        SceneEffects.SplashFrames[i] = frame(i);
+    SceneEffects.DecalHoleImage = frame(kDecalFlashFrames);
 }
 
 const char* HudSpriteName(int slot, int* archive) {
@@ -196,17 +185,17 @@ void LoadGameplayAssets() {
     LoadSounds();
     FirstLevelSoundId = NextSoundId;
 
-    LoadFrameRun(CrosshairFrames, "SG\\CELOWNIK1B_F%02d.SPR", 7, 6400);
-    LoadFrameRun(GunFrames[0], "SG\\SHOTGUN_F%02d.SPR", 7, 6400);
-    LoadFrameRun(GunFrames[1], "SG\\RABINPOZIOM_F%02d.SPR", 7, 6400);
-    LoadFrameRun(GunFrames[2], "SG\\LASER_F%02d.SPR", 8, 6400);
-    LoadFrameRun(GunFrames[3], "SG\\MINIGUN_F%02d.SPR", 7, 6400);
-    LoadFrameRun(GunFrames[4], "SG\\MIOTACZ_F%02d.SPR", 7, 6400);
-    LoadFrameRun(FlamerMotionFrames, "SG\\MIOTACZRUCH_F%02d.SPR", 7, 4100);
+    LoadFrameRun(GameplayAssets.CrosshairFrames, "SG\\CELOWNIK1B_F%02d.SPR", 7, 6400);
+    LoadFrameRun(GameplayAssets.GunFrames[0], "SG\\SHOTGUN_F%02d.SPR", 7, 6400);
+    LoadFrameRun(GameplayAssets.GunFrames[1], "SG\\RABINPOZIOM_F%02d.SPR", 7, 6400);
+    LoadFrameRun(GameplayAssets.GunFrames[2], "SG\\LASER_F%02d.SPR", 8, 6400);
+    LoadFrameRun(GameplayAssets.GunFrames[3], "SG\\MINIGUN_F%02d.SPR", 7, 6400);
+    LoadFrameRun(GameplayAssets.GunFrames[4], "SG\\MIOTACZ_F%02d.SPR", 7, 6400);
+    LoadFrameRun(GameplayAssets.FlamerMotionFrames, "SG\\MIOTACZRUCH_F%02d.SPR", 7, 4100);
     MakeCrosshairFrames();
-    LoadFrameRun(AimSignFrames, "STRZALM_F%02d.B8", 10, 3000);
+    LoadFrameRun(GameplayAssets.AimSignFrames, "STRZALM_F%02d.B8", 10, 3000);
     SetDecalPictures();
-    LoadFrameRun(TwentyFrames, "20_F%02d.B8", 9, 6000);
+    LoadFrameRun(GameplayAssets.TwentyFrames, "20_F%02d.B8", 9, 6000);
 
     static std::array<std::array<uint16_t, 1300>, kImpactDecalCount> decalBuffers;
     for (int i = 0; i < kImpactDecalCount; ++i) {
@@ -230,7 +219,8 @@ void LoadHudSprites() {
         int archive = 0;
         const char* name = HudSpriteName(slot, &archive);
         if (name[0] == '\0') continue;
-        HudSpriteTable[slot] = LoadEntry(archive == 1 ? LanguagePak : GlobalPak, name, 0);
+        GameplayAssets.HudSpriteTable[slot] =
+            LoadEntry(archive == 1 ? LanguagePak : GlobalPak, name, 0);
     }
     MakeHudSpriteFrames();
 }
@@ -238,7 +228,7 @@ void LoadHudSprites() {
 void MakeHudSpriteFrames() {
     FreeHudSpriteFrames();
     for (size_t slot = 0; slot < HudSpriteFrames.size(); ++slot) {
-        const std::vector<uint8_t>& file = HudSpriteTable[slot];
+        const std::vector<uint8_t>& file = GameplayAssets.HudSpriteTable[slot];
         if (!file.empty() && CheckSpriteFrame(file.data(), file.size()) == 0)
             HudSpriteFrames[slot] =
                 CreateSpriteFrame(file.data(), static_cast<uint32_t>(file.size()));
@@ -258,8 +248,8 @@ void ReloadHudSprite(int slot) {
     const size_t at = static_cast<size_t>(slot);
     FreeSpriteFrame(HudSpriteFrames[at]);
     HudSpriteFrames[at] = nullptr;
-    HudSpriteTable[at] = std::move(file);
-    const std::vector<uint8_t>& held = HudSpriteTable[at];
+    GameplayAssets.HudSpriteTable[at] = std::move(file);
+    const std::vector<uint8_t>& held = GameplayAssets.HudSpriteTable[at];
     if (CheckSpriteFrame(held.data(), held.size()) == 0)
         HudSpriteFrames[at] = CreateSpriteFrame(held.data(), static_cast<uint32_t>(held.size()));
 }
@@ -276,7 +266,7 @@ void LoadTextPictures() {
         char name[32];
         std::snprintf(name, sizeof name, "PIC\\id%03d.pic", i);
         const int size = PakFileSize(LanguagePak, name);
-        std::vector<uint8_t>& buffer = TextPictureTable[i];
+        std::vector<uint8_t>& buffer = GameplayAssets.TextPictureTable[i];
         if (size < 0) {
             buffer.clear();
             continue;
@@ -290,11 +280,12 @@ void LoadTextPictures() {
         }
     }
     for (int i = kLoadedTextPictures; i < kTextPictureCount; ++i)
-        TextPictureTable[i].assign(kRuntimeTextPictureBytes, 0);
+        GameplayAssets.TextPictureTable[i].assign(kRuntimeTextPictureBytes, 0);
 }
 
 void ReleaseTextPictures() {
-    for (std::vector<uint8_t>& picture : TextPictureTable) std::vector<uint8_t>().swap(picture);
+    for (std::vector<uint8_t>& picture : GameplayAssets.TextPictureTable)
+        std::vector<uint8_t>().swap(picture);
 }
 
 void PlayGameplaySound(const char* name) {
@@ -305,12 +296,14 @@ void PlayGameplaySound(const char* name) {
 
 void ResetGameplayAssets() {
     FreeHudSpriteFrames();
-    BonusSound = PackageSound = JiggleSound = Bonus07Sound = PackageDropSound = -1;
-    VolumeTestSound = AlarmClockSound = WhistleSound = ShieldSound = -1;
-    MenuItemSounds = {-1, -1};
-    BombSounds = {-1, -1};
-    MascotSounds.fill(-1);
-    EggSounds.fill(-1);
+    GameplayAssets.BonusSound = GameplayAssets.PackageSound = GameplayAssets.JiggleSound =
+        GameplayAssets.Bonus07Sound = GameplayAssets.PackageDropSound = -1;
+    GameplayAssets.VolumeTestSound = GameplayAssets.AlarmClockSound = GameplayAssets.WhistleSound =
+        GameplayAssets.ShieldSound = -1;
+    GameplayAssets.MenuItemSounds = {-1, -1};
+    GameplayAssets.BombSounds = {-1, -1};
+    GameplayAssets.MascotSounds.fill(-1);
+    GameplayAssets.EggSounds.fill(-1);
     LevelProgressOn = 0;
     LoadingFileCount = 0;
     LoadingPercent = 0;

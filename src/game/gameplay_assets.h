@@ -10,43 +10,49 @@
 #include "graphics/text_renderer.h"
 #include "level/level_resources.h"
 
-// Sound ids of the gameplay sounds (-1 until loaded). The ricochets, the splash and the
-// weapon sounds live with the weapons and hit tests.
-extern int BonusSound;        // "UBOTBONUS.WAV"
-extern int PackageSound;      // "PACZKA.WAV"
-extern int JiggleSound;       // "JIGGLE_08.WAV"
-extern int Bonus07Sound;      // "BONUS07.WAV"
-extern int PackageDropSound;  // "PACZKAZ.WAV"
-extern int VolumeTestSound;   // "VOLTEST.WAV"
-extern int AlarmClockSound;   // "BUDZIK2.WAV"
-extern int WhistleSound;      // "GWIZDEK.WAV"
-extern std::array<int, 2> MenuItemSounds;
-extern std::array<int, 2> BombSounds;  // the level's and the global one
-extern int ShieldSound;                // "TARCZA.WAV"
-extern std::array<int, 9> MascotSounds;
-extern std::array<int, 5> EggSounds;
-
 // Frame files in buffers of their own (each at least the size the game expects).
 using FrameBuffers = std::vector<std::vector<uint8_t>>;
-extern FrameBuffers CrosshairFrames;           // 7
-extern std::array<FrameBuffers, 5> GunFrames;  // shotgun, sub-machine gun, laser, minigun, flamer
-extern FrameBuffers FlamerMotionFrames;        // 7
-extern FrameBuffers AimSignFrames;             // 10 Image8 pictures
-extern FrameBuffers TwentyFrames;              // 9 Image8 pictures
 
 constexpr int kHudSpriteCount = 250;
-// Sprite-frame files by HUD slot; empty for the slots without a file.
-extern std::array<std::vector<uint8_t>, kHudSpriteCount> HudSpriteTable;
-struct SpriteFrame;
-// Entry n of HudSpriteTable as a frame a sprite can take, with its width and height (the
-// frame header's); null and 0 x 0 for n outside the table or a slot without a valid frame.
-SpriteFrame* GetHudSprite(int n, int* width, int* height);
-
 constexpr int kTextPictureCount = 132;
 constexpr int kLoadedTextPictures = 110;
 // A run-time slot holds the largest record the text renderer writes.
 constexpr int kRuntimeTextPictureBytes = static_cast<int>(kTextRendererMaxRecordBytes);
-extern std::array<std::vector<uint8_t>, kTextPictureCount> TextPictureTable;
+
+struct GameplayAssetsState {
+    // Sound ids of the gameplay sounds (-1 until loaded). The ricochets, the splash and the
+    // weapon sounds live with the weapons and hit tests.
+    int BonusSound = -1;        // "UBOTBONUS.WAV"
+    int PackageSound = -1;      // "PACZKA.WAV"
+    int JiggleSound = -1;       // "JIGGLE_08.WAV"
+    int Bonus07Sound = -1;      // "BONUS07.WAV"
+    int PackageDropSound = -1;  // "PACZKAZ.WAV"
+    int VolumeTestSound = -1;   // "VOLTEST.WAV"
+    int AlarmClockSound = -1;   // "BUDZIK2.WAV"
+    int WhistleSound = -1;      // "GWIZDEK.WAV"
+    std::array<int, 2> MenuItemSounds = {-1, -1};
+    std::array<int, 2> BombSounds = {-1, -1};  // the level's and the global one
+    int ShieldSound = -1;                      // "TARCZA.WAV"
+    std::array<int, 9> MascotSounds{};
+    std::array<int, 5> EggSounds{};
+
+    FrameBuffers CrosshairFrames;           // 7
+    std::array<FrameBuffers, 5> GunFrames;  // shotgun, sub-machine gun, laser, minigun, flamer
+    FrameBuffers FlamerMotionFrames;        // 7
+    FrameBuffers AimSignFrames;             // 10 Image8 pictures
+    FrameBuffers TwentyFrames;              // 9 Image8 pictures
+
+    // Sprite-frame files by HUD slot; empty for the slots without a file.
+    std::array<std::vector<uint8_t>, kHudSpriteCount> HudSpriteTable;
+    std::array<std::vector<uint8_t>, kTextPictureCount> TextPictureTable;
+};
+// Its reset (ResetGameplayAssets) forgets the sounds and keeps the loaded pictures.
+extern GameplayAssetsState GameplayAssets;
+
+struct SpriteFrame;
+// Entry n of HudSpriteTable as a frame a sprite can take, with its width and height (the
+// frame header's); null and 0 x 0 for n outside the table or a slot without a valid frame.
+SpriteFrame* GetHudSprite(int n, int* width, int* height);
 
 // One generated run of HUD slots: first slot, the name's format (one number), first
 // number, count, and the archive it comes from (0 global, 1 language).

@@ -35,13 +35,7 @@ const std::array<int, kChimneyCount> kChimneyPointsRight = {379,  581,  1005, 12
                                                             1462, 1637, 1934, 2126};
 const std::array<int, kChimneyCount> kChimneyTops = {350, 351, 357, 352, 340, 338, 351, 353};
 
-std::array<uint8_t, kChimneyCount> ChimneyBusy{};
-std::array<uint8_t, kChimneyCount> ChimneyBlocked{};
-std::array<uint8_t, kChimneyCount> GiftDue{};
-std::array<std::array<uint8_t, kChimneyCount>, kCarrierCount> CarrierGift{};
-std::array<std::array<int, kChimneyCount>, kCarrierCount> CarrierVisits{};
-std::array<int16_t, kCarrierCount> CarrierChimney{-1, -1};
-std::array<int16_t, kCarrierCount> CarrierLastChimney{-1, -1};
+GiftCarriersState GiftCarriers;
 
 namespace {
 
@@ -126,8 +120,9 @@ bool Near(int point, float x, int reach) {
 }
 
 void ChooseChimney(int element, int s, int i) {
-    CarrierChimney[At(s)] = CarrierLastChimney[At(s)] = static_cast<int16_t>(i);
-    SlotTaken[At(i)] = 1;
+    GiftCarriers.CarrierChimney[At(s)] = GiftCarriers.CarrierLastChimney[At(s)] =
+        static_cast<int16_t>(i);
+    Respawn.SlotTaken[At(i)] = 1;
     StartRecipe(element, kStopAtChimneyRecipe);
 }
 
@@ -142,10 +137,10 @@ void WalkLeft(int element, Element& el, int s) {
     for (int i = 0; i < kChimneyCount; ++i) {
         const int point = kChimneyPointsLeft[At(i)];
         if (Near(point, el.x, kPointReach)) {
-            uint8_t& gift = CarrierGift[At(s)][At(i)];
-            int& visits = CarrierVisits[At(s)][At(i)];
-            if (ChimneyBusy[At(i)] && !SlotTaken[At(i)]) {
-                if (!CarrierGift[At(other)][At(i)] && visits < kVisitLimit) {
+            uint8_t& gift = GiftCarriers.CarrierGift[At(s)][At(i)];
+            int& visits = GiftCarriers.CarrierVisits[At(s)][At(i)];
+            if (GiftCarriers.ChimneyBusy[At(i)] && !Respawn.SlotTaken[At(i)]) {
+                if (!GiftCarriers.CarrierGift[At(other)][At(i)] && visits < kVisitLimit) {
                     if (GameRand() % 4 == 0) {
                         gift = 0;
                         visits = 0;
@@ -157,10 +152,11 @@ void WalkLeft(int element, Element& el, int s) {
                 }
                 continue;
             }
-            if (!ChimneyBusy[At(i)] && !SlotTaken[At(i)] && CarrierLastChimney[At(s)] != i) {
+            if (!GiftCarriers.ChimneyBusy[At(i)] && !Respawn.SlotTaken[At(i)] &&
+                GiftCarriers.CarrierLastChimney[At(s)] != i) {
                 const bool draw = GameRand() % 20 == 0;
                 if (draw || gift) {
-                    GiftDue[At(i)] = gift;
+                    GiftCarriers.GiftDue[At(i)] = gift;
                     gift = 0;
                     visits = 0;
                     ChooseChimney(element, s, i);
@@ -168,7 +164,7 @@ void WalkLeft(int element, Element& el, int s) {
             }
         }
         if (std::fabs(static_cast<float>(point) - el.x) > kVisitsForgetDistance)
-            CarrierVisits[At(s)][At(i)] = 0;
+            GiftCarriers.CarrierVisits[At(s)][At(i)] = 0;
     }
     FaceWalk(element, false);
 }
@@ -181,7 +177,9 @@ void WalkRight(int element, Element& el, int s) {
         SetFlightSpeed(element, kJumpRightFlight, -kJumpSpeeds[p]);
     }
     for (int i = 0; i < kChimneyCount; ++i) {
-        if (ChimneyBusy[At(i)] || SlotTaken[At(i)] || CarrierLastChimney[At(s)] == i) continue;
+        if (GiftCarriers.ChimneyBusy[At(i)] || Respawn.SlotTaken[At(i)] ||
+            GiftCarriers.CarrierLastChimney[At(s)] == i)
+            continue;
         if (GameRand() % 10 != 0 || !Near(kChimneyPointsRight[At(i)], el.x, kPointReach)) continue;
         ChooseChimney(element, s, i);
     }
@@ -197,25 +195,20 @@ int HeldPull(int dx) {
 }
 
 void PlayBonusSound() {
-    if (BonusSound >= 0) SamplePlay(BonusSound, ScaleEffectsVolume(100), kCentrePan, 0);
+    if (GameplayAssets.BonusSound >= 0)
+        SamplePlay(GameplayAssets.BonusSound, ScaleEffectsVolume(100), kCentrePan, 0);
 }
 
 }  // namespace
 
 void ResetGiftCarrierState() {
-    ChimneyBusy.fill(0);
-    ChimneyBlocked.fill(0);
-    GiftDue.fill(0);
-    for (auto& row : CarrierGift) row.fill(0);
-    for (auto& row : CarrierVisits) row.fill(0);
-    CarrierChimney.fill(-1);
-    CarrierLastChimney.fill(-1);
+    GiftCarriers = GiftCarriersState{};
 }
 
 int CarrierChimneyOf(int element) {
     const int s = CarrierOf(element);
     if (s < 0) return -1;
-    const int c = CarrierChimney[At(s)];
+    const int c = GiftCarriers.CarrierChimney[At(s)];
     return ValidChimney(c) ? c : -1;
 }
 
@@ -268,7 +261,7 @@ void RunPipeFall(int element) {
         el.y += static_cast<float>(el.motionY);
         return;
     }
-    const bool open = !ChimneyBusy[At(k)] && !ChimneyBlocked[At(k)];
+    const bool open = !GiftCarriers.ChimneyBusy[At(k)] && !GiftCarriers.ChimneyBlocked[At(k)];
     if (open) {
         el.depth = ClampToShort(k == kFrontChimney ? main : main - 2);
         if (k == kFrontChimney) el.sortKey = kGiftFrontSort;
@@ -327,8 +320,8 @@ void RunChimneyCommand(int element, int code) {
         case RecipeOp::CHBUSY: {
             const int n = el.chNr;
             if (!ValidChimney(n)) return;
-            ChimneyBusy[At(n)] = 1;
-            if (SlotTaken[At(n)]) GiftDue[At(n)] = 1;
+            GiftCarriers.ChimneyBusy[At(n)] = 1;
+            if (Respawn.SlotTaken[At(n)]) GiftCarriers.GiftDue[At(n)] = 1;
             if (n == kFrontChimney) {
                 el.depth = ClampToShort(main);
                 el.sortKey = kBusyFrontSort;
@@ -340,7 +333,7 @@ void RunChimneyCommand(int element, int code) {
         case RecipeOp::CHFREE: {
             const int n = el.chNr;
             if (!ValidChimney(n)) return;
-            ChimneyBusy[At(n)] = 0;
+            GiftCarriers.ChimneyBusy[At(n)] = 0;
             if (el.sequenceNumber < kTriggerRecipeEnd) StartSyncJumpSpecial(element);
             el.depth = ClampToShort(main);
             if (n == kFrontChimney) el.sortKey = kFreeFrontSort;
@@ -350,7 +343,9 @@ void RunChimneyCommand(int element, int code) {
         case RecipeOp::CHBUSY2:
         case RecipeOp::CHFREE2: {
             const int c = CarrierChimneyOf(element);
-            if (c >= 0) ChimneyBlocked[At(c)] = code == static_cast<int>(RecipeOp::CHBUSY2) ? 1 : 0;
+            if (c >= 0)
+                GiftCarriers.ChimneyBlocked[At(c)] =
+                    code == static_cast<int>(RecipeOp::CHBUSY2) ? 1 : 0;
             return;
         }
         default:
@@ -376,8 +371,8 @@ void RunCarrierExtra(int element, int k) {
             Element& ch = ElementRecord(chimney);
             if (SetRecipe(chimney, k == kExtraGiftA ? 1 : 2)) ch.recipeFrame = 0;
             const int nest = ch.chIdx;
-            if (!ValidChimney(nest) || !GiftDue[At(nest)]) return;
-            GiftDue[At(nest)] = 0;
+            if (!ValidChimney(nest) || !GiftCarriers.GiftDue[At(nest)]) return;
+            GiftCarriers.GiftDue[At(nest)] = 0;
             const Sprite* s = ElementSprite(ch);
             if (!s) s = own;
             if (s)
@@ -386,7 +381,7 @@ void RunCarrierExtra(int element, int k) {
             return;
         }
         case kExtraWaitForChimney:
-            if (!ChimneyBusy[At(c)]) {
+            if (!GiftCarriers.ChimneyBusy[At(c)]) {
                 StartRecipe(element, el.sequenceNumber + 1);
                 return;
             }
@@ -402,7 +397,7 @@ void RunCarrierExtra(int element, int k) {
         case kExtraLeaveChimney:
             el.depth = ClampToShort(main);
             el.sortKey = kLeftSlotSort;
-            SlotTaken[At(c)] = 0;
+            Respawn.SlotTaken[At(c)] = 0;
             return;
         default:
             return;

@@ -17,18 +17,21 @@ extern const std::array<int, kChimneyCount> kChimneyPointsLeft;
 extern const std::array<int, kChimneyCount> kChimneyPointsRight;
 extern const std::array<int, kChimneyCount> kChimneyTops;  // screen y
 
-// A chimney holds a chicken (CHBUSY, CHFREE).
-extern std::array<uint8_t, kChimneyCount> ChimneyBusy;
-// The chimney is blocked (CHBUSY2, CHFREE2).
-extern std::array<uint8_t, kChimneyCount> ChimneyBlocked;
-// A gift dropped into the chimney will pay (EXTRA 3, 4).
-extern std::array<uint8_t, kChimneyCount> GiftDue;
-// Per carrier and chimney: a gift is being carried to it, and passes without delivery.
-extern std::array<std::array<uint8_t, kChimneyCount>, kCarrierCount> CarrierGift;
-extern std::array<std::array<int, kChimneyCount>, kCarrierCount> CarrierVisits;
-// The chimney a carrier is at, and the one it chose last; -1 none.
-extern std::array<int16_t, kCarrierCount> CarrierChimney;
-extern std::array<int16_t, kCarrierCount> CarrierLastChimney;
+struct GiftCarriersState {
+    // A chimney holds a chicken (CHBUSY, CHFREE).
+    std::array<uint8_t, kChimneyCount> ChimneyBusy{};
+    // The chimney is blocked (CHBUSY2, CHFREE2).
+    std::array<uint8_t, kChimneyCount> ChimneyBlocked{};
+    // A gift dropped into the chimney will pay (EXTRA 3, 4).
+    std::array<uint8_t, kChimneyCount> GiftDue{};
+    // Per carrier and chimney: a gift is being carried to it, and passes without delivery.
+    std::array<std::array<uint8_t, kChimneyCount>, kCarrierCount> CarrierGift{};
+    std::array<std::array<int, kChimneyCount>, kCarrierCount> CarrierVisits{};
+    // The chimney a carrier is at, and the one it chose last; -1 none.
+    std::array<int16_t, kCarrierCount> CarrierChimney{-1, -1};
+    std::array<int16_t, kCarrierCount> CarrierLastChimney{-1, -1};
+};
+extern GiftCarriersState GiftCarriers;
 
 void ResetGiftCarrierState();
 

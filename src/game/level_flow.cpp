@@ -125,8 +125,8 @@ int ChooseLevelAfterStatistics(int finished) {
         }
         return kAfterBonusLevel;
     }
-    if (LevelKindTable[finished] == 3) {
-        LevelFlow.LevelStartScore = Score;
+    if (PlayRules.LevelKindTable[finished] == 3) {
+        LevelFlow.LevelStartScore = Scoring.Score;
         if (!AllBonusFlagsSet()) return kAfterBonusLevel;
         if (GameMode == kGameModeArcade) {
             GameMode = kGameModeClassic;
@@ -137,7 +137,7 @@ int ChooseLevelAfterStatistics(int finished) {
         return kBonusLevel;
     }
     if (finished == kLastCampaignLevel) {
-        BossDefeated = 0;
+        PlayRules.BossDefeated = 0;
         LevelStart.CampaignRound += 1;
         if (SettingsBlock.difficulty < 2) {
             SettingsBlock.difficulty = std::max(0, SettingsBlock.difficulty) + 1;
@@ -158,18 +158,18 @@ void PrepareNewGame() {
     ResetGameProgress();
     InitWeaponPanel();
     LoadGameCfg();
-    BossDefeated = 0;
+    PlayRules.BossDefeated = 0;
     LogicStep.DebugKeysOn = 0;
     LogicStep.EggDamageOn = 1;
     LevelFlow.LevelClockRunning = 1;
-    LevelScoreBase = 0;
+    PlayRules.LevelScoreBase = 0;
     LevelFlow.EntryJinglePlayed = 0;
     LevelFlow.TopJinglePlayed = 0;
     ClassicOverSeen = 0;
     MenuCommands.MenuCommand =
         MenuScreen::Run(MenuCommands.MenuInput | MenuCommands.MenuPointerFlags);
     MenuCommands.MenuInput = 0;
-    Score = 0;
+    Scoring.Score = 0;
     GameHud::SetScore(0, 0, 0);
     GameHud::Update();
     LoadBackgroundPicture();
@@ -196,7 +196,7 @@ void ChangeLevelFlow(int kind) {
         case 1:
             if (LevelNumber >= kLastCampaignLevel) {
                 LevelFlow.DemoEnded = 1;
-                FrankPower = FrankPowerStart;
+                Combos.FrankPower = Combos.FrankPowerStart;
             } else {
                 LevelNumber = NextDemoLevel(LevelNumber);
             }
@@ -214,7 +214,7 @@ void ChangeLevelFlow(int kind) {
             }
             App.AppState = kStateMainMenu;
             ResetLevelTicks();
-            LevelStartFadeTicks = 38;
+            SceneEffects.LevelStartFadeTicks = 38;
             Trace("flow main menu");
             break;
         case 3:
@@ -325,7 +325,7 @@ void BeginPlay() {
         HighScoreEntryThreshold = GetLowestScoreA();
         HighScoreTopThreshold = GetTopScoreA();
     }
-    StatsPending = 1;
+    PlayRules.StatsPending = 1;
     // Before the level's timers draw their deadlines: the lockstep seeds the generator anew.
     if (!SinglePlayerFlag) BeginLockstep();
     ResetLevelTicks();
@@ -336,7 +336,7 @@ void BeginPlay() {
     Weapons.ReloadRequest = 1;
     RefreshMeasurePending = 1;
     FrameRateApplied = 0;
-    LevelStartFadeTicks = 38;
+    SceneEffects.LevelStartFadeTicks = 38;
     Trace("flow play %s", LevelFlow.LevelNameBuffer);
 }
 
@@ -411,7 +411,7 @@ void StartGameSession() {
 
 void ResetSessionState() {
     ApplyDetailLevel(SettingsBlock.detailLevel);
-    ApplyQueue.count = 0;
+    GameEvents.ApplyQueue.count = 0;
     MouseX = 200;
     MouseY = 300;
     // The crosshair starts where the pointer is, not at that spot until the mouse moves.
@@ -428,24 +428,24 @@ void ResetSessionState() {
         layer.metalMaskLoaded = 0;
     }
     LayerCount = 0;
-    HotStreakLimit = 1000;
-    HotStreak = 0;
-    HotStreakWindow = 300;
-    HotStreakDecay = 3;
+    Scoring.HotStreakLimit = 1000;
+    Scoring.HotStreak = 0;
+    Scoring.HotStreakWindow = 300;
+    Scoring.HotStreakDecay = 3;
 }
 
 void ResetGameProgress() {
     Weapons.WeaponStageFlags = WeaponStageTables{};
-    GameSlotByKind.fill(-1);
-    FrankPower = FrankPowerStart;
-    StatsClock = 0;
+    Respawn.GameSlotByKind.fill(-1);
+    Combos.FrankPower = Combos.FrankPowerStart;
+    PlayRules.StatsClock = 0;
     Panels.TimeUpFollowUp = 0;
     LevelStart.CampaignRound = 0;
     // A network game changed these; the tuning file read after this sets its own again.
     LevelFlow.LevelTimeTable = kBuiltInLevelTimeTable;
-    LevelPoints = kDefaultLevelPoints;
-    const int count = std::max(1, ComboKillCount);
-    LevelFlow.ComboDecayTicks = std::max(1, ComboWindowTicks * 2 / count);
+    PlayRules.LevelPoints = kDefaultLevelPoints;
+    const int count = std::max(1, Combos.ComboKillCount);
+    LevelFlow.ComboDecayTicks = std::max(1, Combos.ComboWindowTicks * 2 / count);
 }
 
 void NewCampaignGame() {
@@ -475,7 +475,7 @@ NetworkGameChoice ChooseNetworkGame(int levelOption, int gameTimeOption) {
 void NewNetworkGame() {
     ResetNetworkGameEvents();
     HostScore = -1;
-    BestPlayerScore = -1;
+    GameEvents.BestPlayerScore = -1;
     NetSessionLost = 0;
     IgnoreSessionLoss = 0;
     PrepareNewGame();
@@ -487,7 +487,7 @@ void NewNetworkGame() {
     LevelFlow.LevelClock = choice.seconds;
     GameHud::SetTimer(choice.clockText, choice.seconds);
     ChangeLevelFlow(3);
-    LevelPoints = 1000000;
+    PlayRules.LevelPoints = 1000000;
 }
 
 void AdvanceAfterStatistics() {

@@ -98,11 +98,13 @@ Element* Find(const char* name) {
 }
 
 void PlayBonusSound() {
-    if (BonusSound >= 0) SamplePlay(BonusSound, ScaleEffectsVolume(100), kCentrePan, 0);
+    if (GameplayAssets.BonusSound >= 0)
+        SamplePlay(GameplayAssets.BonusSound, ScaleEffectsVolume(100), kCentrePan, 0);
 }
 
 void StopWhistle() {
-    if (WhistleSound >= 0) SoundStop(SoundChannelId(kSampleChannel | WhistleSound));
+    if (GameplayAssets.WhistleSound >= 0)
+        SoundStop(SoundChannelId(kSampleChannel | GameplayAssets.WhistleSound));
 }
 
 // Held so that the update's own + 1 never reads an entry before the recipe's first.
@@ -125,7 +127,7 @@ void Hide(Element& el, float y) {
 
 void SinkWithMascot(Element& el) {
     el.x = static_cast<float>(ScreenWidth / 2 - kHudLeftOfCentre);
-    const int c = MascotSinkCounter;
+    const int c = Combos.MascotSinkCounter;
     const int y = ScreenHeight - kHudAboveBottom + (c >= 1 ? c * c / 20 : 0);
     el.y = static_cast<float>(y);
     if (y <= ScreenHeight + kSunkBelowBottom) {
@@ -134,7 +136,7 @@ void SinkWithMascot(Element& el) {
         MeterSinkSteps += 1;
         EnterLevelEndHud(1);
     } else if (!Panels.TimeUpPanelShown) {
-        LevelTimeUp = 1;
+        PlayRules.LevelTimeUp = 1;
         OpenTimeUpPanel();
     }
 }
@@ -176,17 +178,17 @@ void CountDownPopup(const Element& el, int k, int points) {
 // Pays the score up to its next thousand in falling steps, one per run of the entry.
 void CountDown(int e, int k) {
     Element& el = ElementRecord(e);
-    DoublePointsActive = 0;
+    Scoring.DoublePointsActive = 0;
     GameHud::DrainBonus();
     StopWhistle();
-    const int distance = 1000 - ((Score % 1000) + 1000) % 1000;
+    const int distance = 1000 - ((Scoring.Score % 1000) + 1000) % 1000;
     // An award pays at least 5: below that the thousand cannot be met exactly.
     if (distance < 5) return;
     BonusStep = distance >= 100 ? 100 : distance >= 50 ? 50 : distance >= 10 ? 10 : 5;
-    const int before = Score;
+    const int before = Scoring.Score;
     CountDownPopup(el, k, BonusStep);
     PlayBonusSound();
-    if (Score % 1000 != 0 && Score != before) StepBack(el, 3);
+    if (Scoring.Score % 1000 != 0 && Scoring.Score != before) StepBack(el, 3);
 }
 
 void Pipes(int e, int) {
@@ -380,7 +382,7 @@ void UpdateHudMeterObject(int element) {
         Hide(el, kClassicHiddenY);
         return;
     }
-    const int m = MascotMood;
+    const int m = Combos.MascotMood;
     const int code = el.basePoints;
     if (Sprite* s = ElementSprite(el)) s->parallax = 0;
     if (code == kMeterBackCode || code == kMeterFrameCode) {
@@ -389,17 +391,17 @@ void UpdateHudMeterObject(int element) {
             Hide(el, kHudHiddenY);
             return;
         }
-    } else if (code == kMeterCode && MascotMeterElement == -1) {
-        MascotMeterElement = element;
+    } else if (code == kMeterCode && Combos.MascotMeterElement == -1) {
+        Combos.MascotMeterElement = element;
         SettleMascotMeter();
     } else if (code == kFaceCode) {
-        MascotFaceElement = element;
+        Combos.MascotFaceElement = element;
     }
-    if (LevelFlow.DemoActive || LevelOver || (code == kMeterCode && m == kMascotDown)) {
+    if (LevelFlow.DemoActive || Combos.LevelOver || (code == kMeterCode && m == kMascotDown)) {
         Hide(el, kHudHiddenY);
         return;
     }
-    if (m == kMascotDown && (code == kMeterFrameCode || element == MascotFaceElement)) {
+    if (m == kMascotDown && (code == kMeterFrameCode || element == Combos.MascotFaceElement)) {
         SinkWithMascot(el);
         return;
     }
@@ -415,8 +417,8 @@ bool RunObjectScriptsBeforeMotion(int element) {
     if (Named(el, kShakerName)) {
         if (el.sequenceNumber == kShakeResetSeq) ShakePhase = 0;
         if (el.sequenceNumber > kShakeFromSeq) {
-            el.x += static_cast<float>(SineTable[At((2 * ShakePhase) % 360)]) / 40.0f;
-            el.y += static_cast<float>(SineTable[At(ShakePhase % 360)]) / 10.0f;
+            el.x += static_cast<float>(SceneEffects.SineTable[At((2 * ShakePhase) % 360)]) / 40.0f;
+            el.y += static_cast<float>(SceneEffects.SineTable[At(ShakePhase % 360)]) / 10.0f;
             ShakePhase = (ShakePhase + kShakePhaseStep) % 360;
         }
     }
@@ -457,18 +459,18 @@ void RunClassicOver(int element) {
     }
     LevelFlow.LevelClockRunning = 0;
     Panels.LevelEndLock = 1;
-    if (AlarmPlaying) StopAlarm();
-    DoublePointsActive = 0;
+    if (Combos.AlarmPlaying) StopAlarm();
+    Scoring.DoublePointsActive = 0;
     GameHud::DrainBonus();
     StopWhistle();
     const int difficulty = std::clamp(SettingsBlock.difficulty, 0, 2);
     const int seconds = clock >= 11 ? 10 : clock >= 6 ? 5 : 1;
     LevelFlow.LevelClock.fetch_sub(seconds);
     const Sprite* s = PopupSprite(Find(kJajoName), el);
-    const uint8_t reached = LevelTargetReached;
-    LevelTargetReached = 0;
+    const uint8_t reached = PlayRules.LevelTargetReached;
+    PlayRules.LevelTargetReached = 0;
     AddScore(kSecondBonus[At(difficulty)] * seconds, s ? s->screenX + 90 : 0, s ? s->screenY : 0);
-    LevelTargetReached = reached;
+    PlayRules.LevelTargetReached = reached;
     PlayBonusSound();
     StepBack(el, 5);
 }

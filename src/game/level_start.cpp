@@ -190,15 +190,15 @@ bool PlayerGone(int slot) {
 void NameHudRows() {
     if (NetIsHost) {
         for (int i = 0; i < kClientSlotCount; ++i) {
-            GameHud::SetPlayerName(i + 1, PlayerNames[i]);
-            GameHud::SetPlayerState(i + 1, PlayerSlotActive[i] ? 0 : 2);
+            GameHud::SetPlayerName(i + 1, GameEvents.PlayerNames[i]);
+            GameHud::SetPlayerState(i + 1, GameEvents.PlayerSlotActive[i] ? 0 : 2);
         }
     } else if (NetIsClient) {
         GameHud::SetPlayerName(1, "Host");
         int row = 2;
         for (int i = 0; i < kClientSlotCount && row <= 3; ++i) {
             if (i == LocalPlayerSlot) continue;
-            GameHud::SetPlayerName(row++, PlayerNames[i]);
+            GameHud::SetPlayerName(row++, GameEvents.PlayerNames[i]);
         }
     }
     GameHud::Update();
@@ -209,7 +209,7 @@ void NameHudRows() {
 void ClearLevelBehaviourTables() {
     ResetRespawnLevelState();
     RocketLaunched = 0;
-    MascotLookTimer = 0;
+    Combos.MascotLookTimer = 0;
     ResetRecipeObjectState();
     ResetShotDrivenState();
 }
@@ -219,8 +219,8 @@ void ClearLevelBehaviourTables() {
 void RecomputeAllReady() {
     bool all = true;
     for (int i = 0; i < kClientSlotCount; ++i)
-        if (PlayerSlotActive[i] && !PlayerSlotReady[i]) all = false;
-    AllPlayersReady = all ? 1 : 0;
+        if (GameEvents.PlayerSlotActive[i] && !GameEvents.PlayerSlotReady[i]) all = false;
+    GameEvents.AllPlayersReady = all ? 1 : 0;
 }
 
 void ClearWaitBanner() {
@@ -252,14 +252,14 @@ void ResetLevelCounters() {
 }
 
 bool RunStartHandshake() {
-    WaitingForStart = 1;
-    if (NetIsClient) SendReadyDue = 1;
+    GameEvents.WaitingForStart = 1;
+    if (NetIsClient) GameEvents.SendReadyDue = 1;
     LogicStep.StatusCheckDue = 0;
     LogicStep.NetFrameCounter = 0;
     Banner.WaitBannerShown = 0;
     ClearNetStatus();
     LevelStart.StartWaitFlag = 1;
-    while (WaitingForStart) {
+    while (GameEvents.WaitingForStart) {
         Pump();
         NetworkMenuState = 0;
         if (LogicStep.StatusCheckDue) {
@@ -269,10 +269,11 @@ bool RunStartHandshake() {
         }
         if (NetIsHost) {
             for (int i = 0; i < kClientSlotCount; ++i)
-                if (PlayerSlotActive[i] && PlayerGone(i)) PlayerSlotReady[i] = 1;
+                if (GameEvents.PlayerSlotActive[i] && PlayerGone(i))
+                    GameEvents.PlayerSlotReady[i] = 1;
             RecomputeAllReady();
         }
-        if (!WaitingForStart) break;
+        if (!GameEvents.WaitingForStart) break;
         if (LogicStep.NetFrameCounter > kWaitBannerAfterFrames && !Banner.WaitBannerShown) {
             ScreenBanner::Run(BannerShow(kBannerWaiting));
             Banner.WaitBannerShown = 1;
@@ -281,7 +282,7 @@ bool RunStartHandshake() {
                                        LogicStep.NetFrameCounter > kStartWaitLimitFrames)) {
             ClearWaitBanner();
             OpenGameOver();
-            WaitingForStart = 0;
+            GameEvents.WaitingForStart = 0;
         }
     }
     if (App.AppState == kStateGameOver) {
@@ -342,7 +343,7 @@ void StartLevel() {
     StopLoadingPacing();
     ResetExtraTargets();
 
-    GameHud::SetScore(Score, 0, 0);
+    GameHud::SetScore(Scoring.Score, 0, 0);
     DrawSnowWindows();
 
     ClearAreaHitCount();
@@ -354,9 +355,9 @@ void StartLevel() {
     InitScreenBanner(ScreenWidth, ScreenHeight, kBannerNoName);
     ScreenBanner::InitScorePopups(ScreenWidth, ScreenHeight);
 
-    if (LevelNumber >= 0 && LevelNumber < static_cast<int>(LevelKindTable.size()) &&
-        SettingsBlock.highestLevel < LevelKindTable[LevelNumber])
-        SettingsBlock.highestLevel = LevelKindTable[LevelNumber];
+    if (LevelNumber >= 0 && LevelNumber < static_cast<int>(PlayRules.LevelKindTable.size()) &&
+        SettingsBlock.highestLevel < PlayRules.LevelKindTable[LevelNumber])
+        SettingsBlock.highestLevel = PlayRules.LevelKindTable[LevelNumber];
 
     if (LevelStart.CampaignRound > 2) {
         LevelParams.eggLimit = {5, 5};
@@ -395,10 +396,10 @@ void StartLevelClock() {
     } else if (LevelNumber == kBonusLevel) {
         LevelFlow.LevelClock = table;
         LevelStart.ClassicSecondsPlayed = 0;
-    } else if (LevelKindTable[level] == 4) {
-        LevelFlow.LevelClock = CarriedClock;
+    } else if (PlayRules.LevelKindTable[level] == 4) {
+        LevelFlow.LevelClock = PlayRules.CarriedClock;
     } else {
-        LevelFlow.LevelClock = table + StatsClock;
+        LevelFlow.LevelClock = table + PlayRules.StatsClock;
     }
 }
 

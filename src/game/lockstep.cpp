@@ -74,7 +74,7 @@ bool Seen(int peer) {
 // The peers this copy sends its steps to and waits for (in slot order on the host).
 bool Participates(int peer) {
     if (!Peers[peer].load() || Seen(peer)) return false;
-    if (NetIsHost) return peer < kClientSlotCount && PlayerSlotActive[peer] != 0;
+    if (NetIsHost) return peer < kClientSlotCount && GameEvents.PlayerSlotActive[peer] != 0;
     return NetIsClient && peer == kLockstepHostPeer;
 }
 
@@ -284,7 +284,7 @@ void BeginLockstep() {
         // the queues or not, as it happened to arrive: none of it is a step.
         bool allLockstep = true;
         for (int i = 0; i < kClientSlotCount; ++i)
-            if (PlayerSlotActive[i] && !Peers[i].load()) allLockstep = false;
+            if (GameEvents.PlayerSlotActive[i] && !Peers[i].load()) allLockstep = false;
         if (allLockstep) ClearReceivedAndRelayQueues();
     }
 }

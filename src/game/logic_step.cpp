@@ -153,7 +153,7 @@ void BossKey() {
     } else {
         EnterBossKey();
         QueuePauseEvent(LocalPlayerSlot, 1, 0);
-        LogicStep.WasPausedBeforeBossKey = PlayerPaused[LocalSlot()] != 0;
+        LogicStep.WasPausedBeforeBossKey = GameEvents.PlayerPaused[LocalSlot()] != 0;
     }
     LoadBackgroundPicture();
 }
@@ -202,11 +202,12 @@ void PlayStep(FireInputValues& fire) {
     }
 
     const int slot = LocalSlot();
-    if (LevelStartFadeTicks.load() <= 0 && Pressed(kKeyEscape)) {
+    if (SceneEffects.LevelStartFadeTicks.load() <= 0 && Pressed(kKeyEscape)) {
         if (Panels.WeaponChooserOpen) {
             CloseWeaponChooser();
         } else if (!MenuCommands.MainMenuShown && !LevelFlow.DemoActive &&
-                   !Panels.LevelStatsActive && !PlayerPaused[slot] && !Panels.LevelEndLock) {
+                   !Panels.LevelStatsActive && !GameEvents.PlayerPaused[slot] &&
+                   !Panels.LevelEndLock) {
             MenuCommands.MainMenuShown = 1;
             MenuCommands.MainMenuMode = 0;
             QueuePauseEvent(LocalPlayerSlot, 1, 0);
@@ -221,7 +222,7 @@ void PlayStep(FireInputValues& fire) {
         (SinglePlayerFlag || LevelFlow.LevelClock.load() > 3 || Frozen()) &&
         StepClocks.KeyDebounceCount > LogicStep.PauseKeyDeadline) {
         LogicStep.PauseKeyDeadline = StepClocks.KeyDebounceCount + 60;
-        const bool wasRunning = PlayerPaused[slot] == 0;
+        const bool wasRunning = GameEvents.PlayerPaused[slot] == 0;
         QueueLocalEvent(iChangePauseState, slot, wasRunning ? 1 : 0, 0);
         ScreenBanner::Run(wasRunning ? BannerShow(kBannerPause) : kInputFlyOut);
     }
@@ -248,12 +249,12 @@ void PlayStep(FireInputValues& fire) {
         RunLevelScripts();
     }
 
-    if (MascotLookTimer > 0) MascotLookTimer -= 1;
+    if (Combos.MascotLookTimer > 0) Combos.MascotLookTimer -= 1;
     if (SplashPending) UpdateSplash();
 
     MergeLocalEvents();
     SendEvents(false);
-    LocalQueue.count = 0;
+    GameEvents.LocalQueue.count = 0;
 
     UpdateEarthquake();
 }
@@ -306,8 +307,8 @@ void OneStep() {
         ApplyEvents();
         UpdateAllElements();
         MergeLocalEvents();
-        LocalQueue.count = 0;
-        if (LevelStartFadeTicks.load() <= 0) DriftSkyLayers();
+        GameEvents.LocalQueue.count = 0;
+        if (SceneEffects.LevelStartFadeTicks.load() <= 0) DriftSkyLayers();
     }
 
     BossKey();
@@ -341,9 +342,9 @@ void DrawDebugLines() {
     if (!LogicStep.DebugKeysOn || !Held(kKeyMain7) || !Held(kKeyMain9)) return;
     DrawDebugText(200, 5, "Chick: %d", TargetsStillListed());
     DrawDebugText(200, 20, "Elem.: %d", ElementsInPlay());
-    DrawDebugText(200, 35, "Fly = %d", RespawnDue);
+    DrawDebugText(200, 35, "Fly = %d", PlayRules.RespawnDue);
     const int64_t left =
-        static_cast<int64_t>(KillerDeadline) - static_cast<int64_t>(StepClocks.GameTick);
+        static_cast<int64_t>(Respawn.KillerDeadline) - static_cast<int64_t>(StepClocks.GameTick);
     DrawDebugText(10, 0, "TimeFKiller:%d", static_cast<int>(left / 60));
 }
 
@@ -407,13 +408,13 @@ void LoadingCall() {
     LoadingScreen::Animate();
     LogicStep.LogicGuard = 0;
     LogicInput.pollInput();
-    if (!SinglePlayerFlag && WaitingForStart) {
+    if (!SinglePlayerFlag && GameEvents.WaitingForStart) {
         MergeReceivedEvents();
         ApplyEvents();
         MergeLocalEvents();
         SendEvents(true);
         // Sent once: they must not go out again with the next loading call.
-        LocalQueue.count = 0;
+        GameEvents.LocalQueue.count = 0;
     }
 }
 
@@ -529,9 +530,9 @@ void ResetLevelTicks() {
     StepClocks.TimerTicks = 0;
     Weapons.WeaponSwitchDeadline = 0;
     LogicStep.PauseKeyDeadline = 0;
-    AutoHitDeadline = 0;
+    Scoring.AutoHitDeadline = 0;
     GameClock.RecipeTimer1.store(120);
-    FlushCounter = 0;
+    GameEvents.FlushCounter = 0;
     AmbientDeadline = 300;
     ResetElementTimers();
 }

@@ -23,35 +23,7 @@
 #include "sound/positional_sound.h"
 #include "sound/sound_engine.h"
 
-uint8_t BossDefeated = 0;
-uint8_t BonusLevelOver = 0;
-uint8_t LevelTargetReached = 0;
-int LevelScoreBase = 0;
-uint8_t StatsPending = 0;
-int ClassicEndSteps = 0;
-int ArcadeEndSteps = 0;
-int StatsClock = 0;
-int CarriedClock = 0;
-uint8_t LevelEndDecided = 0;
-uint8_t LevelTimeUp = 0;
-uint8_t DriftRight = 0;
-uint8_t RespawnDue = 0;
-uint64_t RespawnDeadline = 0;
-int16_t MinFlyers = 0;
-int16_t FlyersLeft = 0;
-int TargetsListed = 0;
-int CountedInPlay = 0;
-int TargetsLeftShown = 110;
-int ExtraTargets = 0;
-int ExtraTargetsDown = 0;
-uint8_t HudCountMinusOne = 0;
-uint8_t FewTargetsLeft = 0;
-int16_t ThirtyTickCount = 0;
-uint64_t DoublePointsEnd = 0;
-int LevelPoints = 3000;
-
-std::array<int16_t, kLevelKindCount> LevelKindTable = {1, 1, 2, 3, 4, 1, 3, 2, 4, 5, 6, 5,
-                                                       0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 1};
+PlayRulesState PlayRules;
 
 namespace {
 
@@ -61,13 +33,13 @@ bool Deciding() {
 
 int LevelKind() {
     if (LevelNumber < 0 || LevelNumber >= kLevelKindCount) return 0;
-    return LevelKindTable[LevelNumber];
+    return PlayRules.LevelKindTable[LevelNumber];
 }
 
 void OpenLevelStatistics() {
     OpenStatistics();
     GameHud::SetMode(2);
-    StatsPending = 0;
+    PlayRules.StatsPending = 0;
 }
 
 // A period of 0 or less never matches its modulo rule.
@@ -80,41 +52,43 @@ int SoundOk(int id) {
 }
 
 void PlayWhistle() {
-    if (SoundOk(WhistleSound)) SamplePlay(WhistleSound, GetEffectsVolume() * 3 / 4, kCentrePan, 0);
+    if (SoundOk(GameplayAssets.WhistleSound))
+        SamplePlay(GameplayAssets.WhistleSound, GetEffectsVolume() * 3 / 4, kCentrePan, 0);
 }
 
 void RespawnPacing() {
     const int32_t wanted = static_cast<int32_t>(QueuedFlyerCount) * LevelParams.waitStart[0] / 100;
-    MinFlyers = static_cast<int16_t>(wanted);
-    if (MinFlyers < 1) MinFlyers = 1;
+    PlayRules.MinFlyers = static_cast<int16_t>(wanted);
+    if (PlayRules.MinFlyers < 1) PlayRules.MinFlyers = 1;
     const int queued = RespawnQueueLength;
     if (GameMode == kGameModeClassic) {
-        FlyersLeft = static_cast<int16_t>(QueuedFlyerCount - queued);
-        if (FlyersLeft <= MinFlyers) RespawnDue = 1;
-        if (queued == 0) RespawnDue = 0;
-        if (RespawnDue) {
-            RespawnDeadline = StepClocks.GameTick + 3600;
-        } else if (StepClocks.GameTick > RespawnDeadline) {
-            RespawnDue = 1;
-            RespawnDeadline = StepClocks.GameTick + 3600;
+        PlayRules.FlyersLeft = static_cast<int16_t>(QueuedFlyerCount - queued);
+        if (PlayRules.FlyersLeft <= PlayRules.MinFlyers) PlayRules.RespawnDue = 1;
+        if (queued == 0) PlayRules.RespawnDue = 0;
+        if (PlayRules.RespawnDue) {
+            PlayRules.RespawnDeadline = StepClocks.GameTick + 3600;
+        } else if (StepClocks.GameTick > PlayRules.RespawnDeadline) {
+            PlayRules.RespawnDue = 1;
+            PlayRules.RespawnDeadline = StepClocks.GameTick + 3600;
         }
     } else {
-        TargetsListed = TargetsStillListed() - queued;
+        PlayRules.TargetsListed = TargetsStillListed() - queued;
         const int inPlay = QueuedFlyerCount - queued;
-        FlyersLeft = static_cast<int16_t>(inPlay < TargetsListed ? inPlay : TargetsListed);
-        if (FlyersLeft < MinFlyers) RespawnDue = 1;
-        if (queued == 0) RespawnDue = 0;
-        if (RespawnDue) {
-            RespawnDeadline = StepClocks.GameTick + (QueuedFlyerCount < 15 ? 600 : 1800);
-        } else if (StepClocks.GameTick > RespawnDeadline) {
-            RespawnDue = 1;
-            RespawnDeadline = StepClocks.GameTick + (QueuedFlyerCount < 6 ? 600 : 1800);
+        PlayRules.FlyersLeft = static_cast<int16_t>(
+            inPlay < PlayRules.TargetsListed ? inPlay : PlayRules.TargetsListed);
+        if (PlayRules.FlyersLeft < PlayRules.MinFlyers) PlayRules.RespawnDue = 1;
+        if (queued == 0) PlayRules.RespawnDue = 0;
+        if (PlayRules.RespawnDue) {
+            PlayRules.RespawnDeadline = StepClocks.GameTick + (QueuedFlyerCount < 15 ? 600 : 1800);
+        } else if (StepClocks.GameTick > PlayRules.RespawnDeadline) {
+            PlayRules.RespawnDue = 1;
+            PlayRules.RespawnDeadline = StepClocks.GameTick + (QueuedFlyerCount < 6 ? 600 : 1800);
         }
     }
     const bool onRound =
         OnPeriod(StepClocks.GameTick, static_cast<int64_t>(LevelParams.goTime) * 60);
-    if ((onRound || StepClocks.GameTick > RespawnDeadline) && (RespawnDue || FewTargetsLeft) &&
-        Deciding())
+    if ((onRound || StepClocks.GameTick > PlayRules.RespawnDeadline) &&
+        (PlayRules.RespawnDue || PlayRules.FewTargetsLeft) && Deciding())
         ProcessRespawns();
 }
 
@@ -126,36 +100,37 @@ void ThirtyTickRules() {
     if (LevelNumber < kAfterBonusLevel) {  // the hidden-target levels
         if (!AllBonusFlagsSet()) {
             EvalHitBonusesLevels5To7();
-            if (AllBonusFlagsSet() && SoundOk(JiggleSound))
-                SamplePlay(JiggleSound, GetEffectsVolume(), kCentrePan, 0);
+            if (AllBonusFlagsSet() && SoundOk(GameplayAssets.JiggleSound))
+                SamplePlay(GameplayAssets.JiggleSound, GetEffectsVolume(), kCentrePan, 0);
         }
     }
 
     if (SinglePlayerFlag) {
-        if (Score > HighScoreEntryThreshold) PlayHighScoreEntryJingle();
-        if (Score > HighScoreTopThreshold) PlayHighScoreTopJingle();
+        if (Scoring.Score > HighScoreEntryThreshold) PlayHighScoreEntryJingle();
+        if (Scoring.Score > HighScoreTopThreshold) PlayHighScoreTopJingle();
     }
 
-    if (GameMode == kGameModeArcade && StepClocks.GameTick > 120 && !LevelEndDecided)
+    if (GameMode == kGameModeArcade && StepClocks.GameTick > 120 && !PlayRules.LevelEndDecided)
         CheckLevelComplete();
 
-    if (ThirtyTickCount % 3 == 0 && Deciding()) UpdateElementTimers();
+    if (PlayRules.ThirtyTickCount % 3 == 0 && Deciding()) UpdateElementTimers();
 
     UpdateMascotLook();
 
-    if (GameHud::BonusMeter() > 8 && !DoublePointsActive) {
-        DoublePointsActive = 1;
+    if (GameHud::BonusMeter() > 8 && !Scoring.DoublePointsActive) {
+        Scoring.DoublePointsActive = 1;
         PlayWhistle();
-        DoublePointsEnd = StepClocks.GameTick + 900;
-        if (PointsMultiplier < 3) PointsMultiplier += 1;
+        PlayRules.DoublePointsEnd = StepClocks.GameTick + 900;
+        if (Scoring.PointsMultiplier < 3) Scoring.PointsMultiplier += 1;
     }
-    if (DoublePointsActive && StepClocks.GameTick > DoublePointsEnd) {
-        DoublePointsActive = 0;
+    if (Scoring.DoublePointsActive && StepClocks.GameTick > PlayRules.DoublePointsEnd) {
+        Scoring.DoublePointsActive = 0;
         GameHud::DrainBonus();
-        if (SoundOk(WhistleSound)) SoundStop(SoundChannelId(kSampleChannel | WhistleSound));
+        if (SoundOk(GameplayAssets.WhistleSound))
+            SoundStop(SoundChannelId(kSampleChannel | GameplayAssets.WhistleSound));
     }
 
-    ThirtyTickCount = static_cast<int16_t>(ThirtyTickCount + 1);
+    PlayRules.ThirtyTickCount = static_cast<int16_t>(PlayRules.ThirtyTickCount + 1);
 }
 
 int CountMustKillInPlay() {
@@ -169,7 +144,7 @@ int CountMustKillInPlay() {
 
 void DriftLayer(LevelLayer& layer) {
     if (layer.cloud && OnPeriod(StepClocks.GameTick, layer.driftPeriod)) {
-        if (DriftRight) {
+        if (PlayRules.DriftRight) {
             layer.offsetX += 1;
             if (layer.offsetX > 900) layer.offsetX = -layer.imageWidth;
         } else {
@@ -178,7 +153,7 @@ void DriftLayer(LevelLayer& layer) {
         }
     }
     if (layer.sky && OnPeriod(StepClocks.GameTick, layer.driftPeriod)) {
-        if (DriftRight) {
+        if (PlayRules.DriftRight) {
             layer.offsetX += 1;
             if (layer.offsetX >= 901) layer.offsetX -= 2 * layer.imageWidth;
         } else {
@@ -196,42 +171,43 @@ int Layers() {
 
 void RunLevelEndTest() {
     if (GameMode == kGameModeClassic) {
-        int64_t target = static_cast<int64_t>(LevelKind()) * LevelPoints + LevelScoreBase;
+        int64_t target =
+            static_cast<int64_t>(LevelKind()) * PlayRules.LevelPoints + PlayRules.LevelScoreBase;
         if (BossPhase10 != 0) target += 1000000;
-        const bool passed =
-            (Score >= target && LevelNumber != kMenuSceneLevel && LevelNumber != kBonusLevel) ||
-            BonusLevelOver;
+        const bool passed = (Scoring.Score >= target && LevelNumber != kMenuSceneLevel &&
+                             LevelNumber != kBonusLevel) ||
+                            PlayRules.BonusLevelOver;
         if (!passed) {
-            ClassicEndSteps = 0;
+            PlayRules.ClassicEndSteps = 0;
             return;
         }
-        if (LevelNumber != kLastCampaignLevel) LevelTargetReached = 1;
+        if (LevelNumber != kLastCampaignLevel) PlayRules.LevelTargetReached = 1;
         if (LevelNumber == kLastCampaignLevel) {
             if (BossPhase10 == 0) StartBossPhase();
             return;
         }
-        if (ClassicEndSteps < 10) {
+        if (PlayRules.ClassicEndSteps < 10) {
             EnterLevelEndHud(0);
-            ClassicEndSteps += 1;
-        } else if (!Panels.LevelStatsActive && StatsPending) {
+            PlayRules.ClassicEndSteps += 1;
+        } else if (!Panels.LevelStatsActive && PlayRules.StatsPending) {
             OpenStatistics();
-            StatsClock = LevelFlow.LevelClock.load();
-            if (LevelKind() == 3) CarriedClock = LevelFlow.LevelClock.load();
+            PlayRules.StatsClock = LevelFlow.LevelClock.load();
+            if (LevelKind() == 3) PlayRules.CarriedClock = LevelFlow.LevelClock.load();
             GameHud::SetMode(2);
-            StatsPending = 0;
-            BonusLevelOver = 0;
+            PlayRules.StatsPending = 0;
+            PlayRules.BonusLevelOver = 0;
         }
         return;
     }
-    if (!LevelOver) {
-        ArcadeEndSteps = 0;
+    if (!Combos.LevelOver) {
+        PlayRules.ArcadeEndSteps = 0;
         return;
     }
-    if (ArcadeEndSteps < 10 && LevelNumber != kLastCampaignLevel) {
+    if (PlayRules.ArcadeEndSteps < 10 && LevelNumber != kLastCampaignLevel) {
         EnterLevelEndHud(0);
-        ArcadeEndSteps += 1;
-    } else if (!Panels.LevelStatsActive && StatsPending) {
-        if (LevelNumber == kLastCampaignLevel && !BossDefeated) {
+        PlayRules.ArcadeEndSteps += 1;
+    } else if (!Panels.LevelStatsActive && PlayRules.StatsPending) {
+        if (LevelNumber == kLastCampaignLevel && !PlayRules.BossDefeated) {
             if (BossPhase10 == 0) StartBossPhase();
         } else {
             OpenLevelStatistics();
@@ -251,7 +227,7 @@ void MoveLayers() {
     if (StepClocks.WorldFrozen.load()) return;
     for (int i = 0; i < Layers(); ++i) {
         LevelLayer& layer = LevelLayers[i];
-        if (LevelStartFadeTicks.load() <= 0) DriftLayer(layer);
+        if (SceneEffects.LevelStartFadeTicks.load() <= 0) DriftLayer(layer);
         if (layer.flightState != 1) continue;
         if (layer.flightSound >= 0) {
             if (SoundOk(layer.flightSound))
@@ -270,15 +246,16 @@ void MoveLayers() {
 void RunTickRules() {
     RespawnPacing();
     if (StepClocks.GameTick % 30 == 0) ThirtyTickRules();
-    if (SinglePlayerFlag && GameMode == kGameModeArcade && TargetsLeftShown < 11 &&
-        BossPhase10 == 0 && !LevelTimeUp && StepClocks.GameTick > AutoHitDeadline) {
-        AutoHitDeadline = StepClocks.GameTick + 240;
+    if (SinglePlayerFlag && GameMode == kGameModeArcade && PlayRules.TargetsLeftShown < 11 &&
+        BossPhase10 == 0 && !PlayRules.LevelTimeUp &&
+        StepClocks.GameTick > Scoring.AutoHitDeadline) {
+        Scoring.AutoHitDeadline = StepClocks.GameTick + 240;
         AutoHitTick();
     }
     if (StepClocks.GameTick % 7 == 0 && GameMode == kGameModeArcade && !Panels.LevelStatsActive)
-        UpdateMascotMeter(FrankPower);
+        UpdateMascotMeter(Combos.FrankPower);
     // Lowers the mascot's face and meter off the HUD once it has gone down.
-    if (MascotMood == kMascotDown) MascotSinkCounter += 1;
+    if (Combos.MascotMood == kMascotDown) Combos.MascotSinkCounter += 1;
 }
 
 int TargetsStillListed() {
@@ -294,63 +271,57 @@ int ElementsInPlay() {
 }
 
 void CountTargetsLeft() {
-    TargetsListed =
+    PlayRules.TargetsListed =
         (LevelNumber == kLastCampaignLevel && BossPhase10 != 0) ? 0 : TargetsStillListed();
-    CountedInPlay = CountMustKillInPlay();
-    TargetsLeftShown = TargetsListed + ExtraTargets - ExtraTargetsDown - 3;
-    if (TargetsLeftShown < 0) TargetsLeftShown = 0;
+    PlayRules.CountedInPlay = CountMustKillInPlay();
+    PlayRules.TargetsLeftShown =
+        PlayRules.TargetsListed + PlayRules.ExtraTargets - PlayRules.ExtraTargetsDown - 3;
+    if (PlayRules.TargetsLeftShown < 0) PlayRules.TargetsLeftShown = 0;
     if (!(LevelNumber == kLastCampaignLevel && (BossPhase10 == 2 || BossPhase10 == 3))) {
-        GameHud::SetNumber(HudCountMinusOne && TargetsLeftShown > 0 ? TargetsLeftShown - 1
-                                                                    : TargetsLeftShown);
+        GameHud::SetNumber(PlayRules.HudCountMinusOne && PlayRules.TargetsLeftShown > 0
+                               ? PlayRules.TargetsLeftShown - 1
+                               : PlayRules.TargetsLeftShown);
     }
-    if (TargetsListed + CountedInPlay < 6) FewTargetsLeft = 1;
+    if (PlayRules.TargetsListed + PlayRules.CountedInPlay < 6) PlayRules.FewTargetsLeft = 1;
 }
 
 void ClearLevelEndFlags() {
-    FewTargetsLeft = 0;
-    LevelEndDecided = 0;
-    LevelTimeUp = 0;
+    PlayRules.FewTargetsLeft = 0;
+    PlayRules.LevelEndDecided = 0;
+    PlayRules.LevelTimeUp = 0;
 }
 
 void ResetPlayRulesState() {
+    // The level-start values include the scoring's double points and multiplier.
     ResetPlayRules();
-    BossDefeated = 0;
-    LevelScoreBase = 0;
-    StatsPending = 0;
-    StatsClock = 0;
-    CarriedClock = 0;
-    DriftRight = 0;
-    MinFlyers = FlyersLeft = 0;
-    TargetsListed = CountedInPlay = 0;
-    ExtraTargets = ExtraTargetsDown = 0;
-    LevelPoints = kDefaultLevelPoints;
+    PlayRules = PlayRulesState{};
 }
 
 void ResetTargetAndDrift() {
-    DriftRight = GameRand() % 2 == 0 ? 1 : 0;
-    LevelTargetReached = 0;
+    PlayRules.DriftRight = GameRand() % 2 == 0 ? 1 : 0;
+    PlayRules.LevelTargetReached = 0;
 }
 
 void ResetExtraTargets() {
-    ExtraTargetsDown = 0;
-    ExtraTargets = 0;
+    PlayRules.ExtraTargetsDown = 0;
+    PlayRules.ExtraTargets = 0;
     for (int t = 0; t < TakeOnlyCount && t < kTakeOnlyCount; ++t)
-        if (TakeOnly[t].mustKillPresent) ExtraTargets += TakeOnly[t].wanted;
+        if (TakeOnly[t].mustKillPresent) PlayRules.ExtraTargets += TakeOnly[t].wanted;
 }
 
 void ResetPlayRules() {
-    BonusLevelOver = 0;
-    LevelTargetReached = 0;
-    ClassicEndSteps = 0;
-    ArcadeEndSteps = 0;
+    PlayRules.BonusLevelOver = 0;
+    PlayRules.LevelTargetReached = 0;
+    PlayRules.ClassicEndSteps = 0;
+    PlayRules.ArcadeEndSteps = 0;
     ClearLevelEndFlags();
-    RespawnDue = 0;
-    RespawnDeadline = 0;
-    HudCountMinusOne = 0;
-    TargetsLeftShown = 110;
-    ThirtyTickCount = 0;
+    PlayRules.RespawnDue = 0;
+    PlayRules.RespawnDeadline = 0;
+    PlayRules.HudCountMinusOne = 0;
+    PlayRules.TargetsLeftShown = 110;
+    PlayRules.ThirtyTickCount = 0;
     // A double-points period never runs on into the next level.
-    DoublePointsActive = 0;
-    DoublePointsEnd = 0;
-    PointsMultiplier = 1;
+    Scoring.DoublePointsActive = 0;
+    PlayRules.DoublePointsEnd = 0;
+    Scoring.PointsMultiplier = 1;
 }

@@ -4,37 +4,41 @@
 #include <array>
 #include <cstdint>
 
-extern uint8_t BossDefeated;
-extern uint8_t BonusLevelOver;
-extern uint8_t LevelTargetReached;
-extern int LevelScoreBase;
-extern uint8_t StatsPending;
-extern int ClassicEndSteps;
-extern int ArcadeEndSteps;
-extern int StatsClock;
-extern int CarriedClock;
-extern uint8_t LevelEndDecided;
-extern uint8_t LevelTimeUp;
-extern uint8_t DriftRight;
-extern uint8_t RespawnDue;
-extern uint64_t RespawnDeadline;
-extern int16_t MinFlyers;
-extern int16_t FlyersLeft;
-extern int TargetsListed;
-extern int CountedInPlay;
-extern int TargetsLeftShown;
-extern int ExtraTargets;
-extern int ExtraTargetsDown;
-extern uint8_t HudCountMinusOne;
-extern uint8_t FewTargetsLeft;
-extern int16_t ThirtyTickCount;
-extern uint64_t DoublePointsEnd;
-// The classic score target per level kind (GAME.CFG LEVELPOINTS).
-extern int LevelPoints;
-
 // Level kinds by level number 0..22: multiply the classic target; 3 carries the clock on.
 constexpr int kLevelKindCount = 23;
-extern std::array<int16_t, kLevelKindCount> LevelKindTable;
+
+struct PlayRulesState {
+    uint8_t BossDefeated = 0;
+    uint8_t BonusLevelOver = 0;
+    uint8_t LevelTargetReached = 0;
+    int LevelScoreBase = 0;
+    uint8_t StatsPending = 0;
+    int ClassicEndSteps = 0;
+    int ArcadeEndSteps = 0;
+    int StatsClock = 0;
+    int CarriedClock = 0;
+    uint8_t LevelEndDecided = 0;
+    uint8_t LevelTimeUp = 0;
+    uint8_t DriftRight = 0;
+    uint8_t RespawnDue = 0;
+    uint64_t RespawnDeadline = 0;
+    int16_t MinFlyers = 0;
+    int16_t FlyersLeft = 0;
+    int TargetsListed = 0;
+    int CountedInPlay = 0;
+    int TargetsLeftShown = 110;
+    int ExtraTargets = 0;
+    int ExtraTargetsDown = 0;
+    uint8_t HudCountMinusOne = 0;
+    uint8_t FewTargetsLeft = 0;
+    int16_t ThirtyTickCount = 0;
+    uint64_t DoublePointsEnd = 0;
+    // The classic score target per level kind (GAME.CFG LEVELPOINTS).
+    int LevelPoints = 3000;
+    std::array<int16_t, kLevelKindCount> LevelKindTable = {1, 1, 2, 3, 4, 1, 3, 2, 4, 5, 6, 5,
+                                                           0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 1};
+};
+extern PlayRulesState PlayRules;
 
 // Item 4 of the play step: the single-player level-end test.
 void RunLevelEndTest();

@@ -44,8 +44,8 @@ constexpr float kSpecialBottomTenths = 9000.0f;
 // The egg sounds "EGG01.WAV".."EGG05.WAV" by number.
 void PlayEggSound(int number) {
     const int k = number - 1;
-    if (k >= 0 && k < static_cast<int>(EggSounds.size()))
-        SamplePlay(EggSounds[k], GetEffectsVolume(), kCentrePan, 0);
+    if (k >= 0 && k < static_cast<int>(GameplayAssets.EggSounds.size()))
+        SamplePlay(GameplayAssets.EggSounds[k], GetEffectsVolume(), kCentrePan, 0);
 }
 
 const ActorDef* ActorOf(const Element& e) {
@@ -135,8 +135,8 @@ void EggSplashes(Element& e) {
     if (GameMode == kGameModeClassic) {
         AddScore(-EggPoints(e.eggKind), ElementScreenX(e), ElementScreenY(e));
     } else if (!Panels.LevelStatsActive && LogicStep.EggDamageOn) {
-        const int power = FrankPower - EggPower(e.eggKind);
-        FrankPower = power < 0 ? 0 : power;
+        const int power = Combos.FrankPower - EggPower(e.eggKind);
+        Combos.FrankPower = power < 0 ? 0 : power;
     }
 }
 
@@ -187,7 +187,7 @@ void EggState(int element) {
     Element& e = ElementRecord(element);
     if (!EggsInPlay) {
         EggsInPlay = 1;
-        EggPoolStart = element;
+        Respawn.EggPoolStart = element;
     }
     if (e.mode == 0) return;
     const ActorDef* actor = ActorOf(e);
@@ -230,7 +230,7 @@ void SpecialState(int element) {
     Element& e = ElementRecord(element);
     if (!SpecialsInPlay) {
         SpecialsInPlay = 1;
-        SpecialPoolStart = element;
+        Respawn.SpecialPoolStart = element;
     }
     if (e.mode == 0) return;
     const ActorDef* actor = ActorOf(e);

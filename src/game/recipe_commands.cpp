@@ -294,11 +294,11 @@ void Thregg(int e, RecipeStep& s) {
     if (sprite->mirrored) dx = -dx;
     const LevelObject* object = ElementObject(el);
     const bool boss = el.objUp && object && object->energyThirdValue == 3;
-    if (boss) BossEggThrow = 1;
+    if (boss) Respawn.BossEggThrow = 1;
     const int x = static_cast<int>(std::clamp<int64_t>(int64_t{w.x} + dx, INT32_MIN, INT32_MAX));
     LaunchEgg(x, TruncClamped(static_cast<float>(w.y) + static_cast<float>(s.b) * el.scale),
               el.depth, false);
-    if (boss) BossEggThrow = 0;
+    if (boss) Respawn.BossEggThrow = 0;
 }
 
 void DedArea(int e, RecipeStep&) {
@@ -317,18 +317,19 @@ void Hide(int e, RecipeStep&) {
 void IsDead(int e, RecipeStep& s) {
     Element& el = El(e);
     el.mustBeKilled = 0;
-    ExtraTargetsDown += 1;
+    PlayRules.ExtraTargetsDown += 1;
     if (el.countedTarget) {
-        AutoHitDeadline = StepClocks.GameTick + 240;
+        Scoring.AutoHitDeadline = StepClocks.GameTick + 240;
         el.countedTarget = 0;
     } else {
-        AutoHitDeadline = StepClocks.GameTick + 600;
-        PenaltyIndex = 0;
+        Scoring.AutoHitDeadline = StepClocks.GameTick + 600;
+        Scoring.PenaltyIndex = 0;
     }
     if (el.takeOnlyEntry >= 0 && !(s.flags & kInsAngel)) ActivateGroupChain(e);
     if (SinglePlayerFlag)
-        KillerDeadline = StepClocks.GameTick +
-                         static_cast<uint64_t>(std::max(LevelParams.killerStartDelay, 0)) * 120;
+        Respawn.KillerDeadline =
+            StepClocks.GameTick +
+            static_cast<uint64_t>(std::max(LevelParams.killerStartDelay, 0)) * 120;
 }
 
 void Shift(int e, RecipeStep& s) {
@@ -358,14 +359,14 @@ void ClassicOver(int e, RecipeStep&) {
 
 void ArcadeOver(int e, RecipeStep&) {
     if (GameMode != kGameModeArcade) return;
-    BossDefeated = 1;
+    PlayRules.BossDefeated = 1;
     El(e).x = kArcadeOverX;
 }
 
 void DecEnergy(int e, RecipeStep&) {
     Element& el = El(e);
     el.energy = static_cast<int16_t>(std::max(el.energy - 1, 0));
-    KillerDeadline =
+    Respawn.KillerDeadline =
         StepClocks.GameTick + static_cast<uint64_t>(std::max(LevelParams.killerStartDelay, 0)) * 60;
 }
 
@@ -414,7 +415,7 @@ void SetDy(int e, RecipeStep& s) {
     El(e).motionY = ClampToShort(s.a);
 }
 void BonusOver(int, RecipeStep&) {
-    BonusLevelOver = 1;
+    PlayRules.BonusLevelOver = 1;
 }
 
 void PlayIntro(int, RecipeStep&) {
@@ -425,7 +426,7 @@ void PlayIntro(int, RecipeStep&) {
 }
 
 void BossDead(int, RecipeStep&) {
-    HudCountMinusOne = 1;
+    PlayRules.HudCountMinusOne = 1;
 }
 
 void SetPos(int e, RecipeStep& s) {

@@ -210,7 +210,8 @@ void PlayEntrySound(Element& el, const ActorDef& a) {
     const int r = el.sequenceNumber, k = el.recipeFrame;
     int sound = EntryOf(a, a.InsSound.data(), r, k, -1);
     if (sound == kBombSoundId)
-        sound = SoundStillPlays(BombSounds[0]) ? BombSounds[1] : BombSounds[0];
+        sound = SoundStillPlays(GameplayAssets.BombSounds[0]) ? GameplayAssets.BombSounds[1]
+                                                              : GameplayAssets.BombSounds[0];
     if (sound < 0) return;
     el.soundPlaying = 1;
     el.soundId = ClampToShort(sound);
@@ -250,10 +251,10 @@ void EndRecipe(int element, Element& el, const ActorDef& a, int seq0, int flags)
             const LevelObject* object = ElementObject(el);
             if (a.Santa >= 0) {
                 PlaceInFreeSlot(element);
-                SamplePlay(PackageSound, ScaleEffectsVolume(100), kCentrePan, 0);
+                SamplePlay(GameplayAssets.PackageSound, ScaleEffectsVolume(100), kCentrePan, 0);
             }
             if (object && object->cartridge >= 0)
-                SamplePlay(PackageSound, ScaleEffectsVolume(100), kCentrePan, 0);
+                SamplePlay(GameplayAssets.PackageSound, ScaleEffectsVolume(100), kCentrePan, 0);
         }
     } else if (seq0 < n - 1) {
         SetRecipe(element, el.sequenceNumber + 1);
@@ -360,7 +361,7 @@ void UpdateRecipeObject(int element) {
 
     // Nothing moves while the world is frozen or the level fades in; the object's scripts may end
     // the step.
-    if (StepClocks.WorldFrozen.load() || LevelStartFadeTicks.load() != 0) return;
+    if (StepClocks.WorldFrozen.load() || SceneEffects.LevelStartFadeTicks.load() != 0) return;
     if (RunObjectScriptsBeforeMotion(element)) return;
     if (Sprite* s = ElementSprite(el);
         s && s->darkened && StepClocks.GameTick % kBurnPuffEvery == 0 && el.burnMark > 0) {

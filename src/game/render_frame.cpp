@@ -113,7 +113,7 @@ void BossKeyEventPump() {
     ApplyEvents();
     MergeLocalEvents();
     SendEvents(true);
-    LocalQueue.count = 0;
+    GameEvents.LocalQueue.count = 0;
 }
 
 void DrawPlayState() {
@@ -300,7 +300,7 @@ void DrawLoadingScreen() {
     UnlockRenderTarget();
     BlitBackground(true);
     LockRenderTarget();
-    if (!SinglePlayerFlag && (WaitingForStart || Banner.WaitBannerShown)) {
+    if (!SinglePlayerFlag && (GameEvents.WaitingForStart || Banner.WaitBannerShown)) {
         ScreenBanner::Run(0);
         ScreenBanner::ScrollDraw(0, 0);
     }

@@ -30,21 +30,8 @@
 #include "platform/setup_state.h"
 #include "sound/positional_sound.h"
 
-std::array<int16_t, kRespawnQueueSize> RespawnWorkList{};
-int RespawnWorkListLength = 0;
-uint8_t KillersUnleashed = 0;
-uint64_t KillerDeadline = 0;
-uint8_t LayoutRespawning = 0;
-int LayoutRespawnX = 0, LayoutRespawnY = 0;
-int LayoutMemberX = 0, LayoutMemberY = 0;
-int EggPoolStart = -1;
-int SpecialPoolStart = -1;
-uint8_t BossEggThrow = 0;
 const std::array<int16_t, kGiftSlotCount> SlotX = {479, 681, 1105, 1394, 1562, 0, 2034, 2226};
-std::array<uint8_t, kGiftSlotCount> SlotTaken{};
-std::array<int16_t, kSlotKindCount> GameSlotByKind = {-1, -1, -1, -1, -1, -1};
-std::array<int16_t, kSlotKindCount> LevelSlotByKind = {-1, -1, -1, -1, -1, -1};
-int16_t TimeBonusBudget = 0;
+RespawnState Respawn;
 
 namespace {
 
@@ -156,8 +143,8 @@ float FlyYFor(const Element& e, const LevelObject* o, float band) {
 void EnterByFlyY(int index, const ActorDef& a, const LevelObject* o, float band) {
     Element& e = ElementRecord(index);
     const float y = FlyYFor(e, o, band);
-    if (LayoutRespawning) {
-        QueueEvent(NEW_POSITION, index, LayoutMemberX, LayoutMemberY);
+    if (Respawn.LayoutRespawning) {
+        QueueEvent(NEW_POSITION, index, Respawn.LayoutMemberX, Respawn.LayoutMemberY);
         QueueEvent(ACTION, index, kActionFly, e.horizontalSpeed);
         return;
     }
@@ -165,8 +152,8 @@ void EnterByFlyY(int index, const ActorDef& a, const LevelObject* o, float band)
                                         : LayerMinX(2 * a.CenterX, e.depth);
     const int ty = static_cast<int>(std::trunc(y));
     if (o && IsLayoutAnchor(*o)) {
-        LayoutRespawnX = x;
-        LayoutRespawnY = ty;
+        Respawn.LayoutRespawnX = x;
+        Respawn.LayoutRespawnY = ty;
         QueueEvent(NEW_POSITION, index, x, ty);
     } else {
         QueueEvent(NEW_POSITION, index + StrongEntryChance(index), x, ty);
@@ -199,7 +186,7 @@ void RespawnLayout(int anchor, const LevelObject& o) {
     if (!layout) return;
     layout->cellFlags[kLayoutCells] = 0;
     layout->secondFlag = 0;
-    LayoutRespawning = 1;
+    Respawn.LayoutRespawning = 1;
     const int cells = layout->cellCount < kLayoutCells ? layout->cellCount : kLayoutCells;
     const bool right = ElementRecord(anchor).horizontalSpeed > 0;
     for (int j = 0; j < cells; ++j) {
@@ -208,14 +195,14 @@ void RespawnLayout(int anchor, const LevelObject& o) {
         CopyLayoutMotion(anchor, member);
         const float dx = layout->cellDx[j];
         const float dy = layout->cellDy[j];
-        const float rx = static_cast<float>(LayoutRespawnX),
-                    ry = static_cast<float>(LayoutRespawnY);
-        LayoutMemberX = static_cast<int>(std::trunc(right ? rx - dx : rx + dx));
-        LayoutMemberY = static_cast<int>(std::trunc(right ? ry - dy : ry + dy));
+        const float rx = static_cast<float>(Respawn.LayoutRespawnX),
+                    ry = static_cast<float>(Respawn.LayoutRespawnY);
+        Respawn.LayoutMemberX = static_cast<int>(std::trunc(right ? rx - dx : rx + dx));
+        Respawn.LayoutMemberY = static_cast<int>(std::trunc(right ? ry - dy : ry + dy));
         RespawnElement(member, 1);
         layout->cellFlags[j] = 0;
     }
-    LayoutRespawning = 0;
+    Respawn.LayoutRespawning = 0;
 }
 
 bool TimerFilterPasses(int index) {
@@ -224,7 +211,8 @@ bool TimerFilterPasses(int index) {
         if (e.objUp && !BossPhase10) return false;
         if (!e.objUp && BossPhase10 && !e.killer) return false;
     }
-    if (e.killer && !KillersUnleashed && !(StepClocks.GameTick > KillerDeadline)) return false;
+    if (e.killer && !Respawn.KillersUnleashed && !(StepClocks.GameTick > Respawn.KillerDeadline))
+        return false;
     if (CarriesTimeBonus(index) && !(SinglePlayerFlag && GameMode == kGameModeClassic))
         return false;
     if (GameMode == kGameModeArcade && e.takeCounter >= 0) {
@@ -293,22 +281,24 @@ void ProcessRespawns() {
                                                            : RespawnQueueLength;
     for (int i = 0; i < n; ++i) {
         const int16_t e = RespawnQueue[i];
-        RespawnWorkList[i] = e;
+        Respawn.RespawnWorkList[i] = e;
         if (e >= 0 && e < kElementCount) ElementRecord(e).removed = 0;
     }
-    RespawnWorkListLength = n;
+    Respawn.RespawnWorkListLength = n;
     RespawnQueueLength = 0;
 
-    TargetsListed = TargetsWanted();
-    CountedInPlay = ElementsInPlay();
-    if (TargetsListed + CountedInPlay < LevelParams.killerStartTargets) KillersUnleashed = 1;
+    PlayRules.TargetsListed = TargetsWanted();
+    PlayRules.CountedInPlay = ElementsInPlay();
+    if (PlayRules.TargetsListed + PlayRules.CountedInPlay < LevelParams.killerStartTargets)
+        Respawn.KillersUnleashed = 1;
 
     int entered = 0;
-    for (int i = 0; i < RespawnWorkListLength; ++i) {
-        const int e = RespawnWorkList[i];
+    for (int i = 0; i < Respawn.RespawnWorkListLength; ++i) {
+        const int e = Respawn.RespawnWorkList[i];
         if (e < 0 || e >= kElementCount) continue;
         const bool killer = ElementRecord(e).killer != 0;
-        const bool allowed = GameMode == kGameModeClassic ? !killer : (!killer || KillersUnleashed);
+        const bool allowed =
+            GameMode == kGameModeClassic ? !killer : (!killer || Respawn.KillersUnleashed);
         if (entered < LevelParams.goCh && allowed) {
             RespawnElement(e, 0);
             entered += 1;
@@ -327,7 +317,7 @@ void RespawnElement(int element, int timed) {
     if (o && o->group >= 0 && !RespawnGroup(element, *o)) return;
     StopElementLoopSound(element);
     const bool carrier = e.carriedElementSlot >= 0;
-    if (!RespawnDue && !timed && !carrier && !e.renewable) {
+    if (!PlayRules.RespawnDue && !timed && !carrier && !e.renewable) {
         QueueRespawn(element);
         return;
     }
@@ -445,10 +435,10 @@ void UpdateElementTimers() {
 
 int PickTimeBonus() {
     const auto pay = [](int seconds, int choice) {
-        TimeBonusBudget = static_cast<int16_t>(TimeBonusBudget - seconds);
+        Respawn.TimeBonusBudget = static_cast<int16_t>(Respawn.TimeBonusBudget - seconds);
         return choice;
     };
-    const int b = TimeBonusBudget;
+    const int b = Respawn.TimeBonusBudget;
     if (b > 44 && GameRand() % 5 == 1) return pay(45, 5);
     if (b >= 30 && GameRand() % 4 == 1) return pay(30, 4);
     if (b > 20 && GameRand() % 3 == 1) return pay(20, 3);
@@ -466,40 +456,32 @@ void ResetElementTimers() {
         const LevelObject* o = ElementObject(e);
         if (o && o->period > 0) e.renewDeadline = RenewDeadlineFor(*o);
     }
-    KillerDeadline = SinglePlayerFlag
-                         ? TicksFromNow(static_cast<int64_t>(LevelParams.killerStartDelay) * 120)
+    Respawn.KillerDeadline =
+        SinglePlayerFlag ? TicksFromNow(static_cast<int64_t>(LevelParams.killerStartDelay) * 120)
                          : StepClocks.GameTick + 60000;
 }
 
 void ClearKillersUnleashed() {
-    KillersUnleashed = 0;
+    Respawn.KillersUnleashed = 0;
 }
 
 void ResetRespawnLevelState() {
-    EggPoolStart = -1;
-    SpecialPoolStart = -1;
-    SlotTaken.fill(0);
-    LevelSlotByKind.fill(-1);
-    LayoutRespawning = 0;
+    Respawn.EggPoolStart = -1;
+    Respawn.SpecialPoolStart = -1;
+    Respawn.SlotTaken.fill(0);
+    Respawn.LevelSlotByKind.fill(-1);
+    Respawn.LayoutRespawning = 0;
 }
 
 void ResetRespawnState() {
-    ResetRespawnLevelState();
-    RespawnWorkList.fill(0);
-    RespawnWorkListLength = 0;
-    KillersUnleashed = 0;
-    KillerDeadline = 0;
-    LayoutRespawnX = LayoutRespawnY = 0;
-    LayoutMemberX = LayoutMemberY = 0;
-    BossEggThrow = 0;
-    GameSlotByKind.fill(-1);
-    TimeBonusBudget = 0;
+    Respawn = RespawnState{};
 }
 
 bool EggLimitReached() {
     int flying = 0;
-    for (int i = EggPoolStart; EggPoolStart >= 0 && i < EggPoolStart + kEggPoolSize &&
-                               i < ElementCount && i < kElementCount;
+    for (int i = Respawn.EggPoolStart;
+         Respawn.EggPoolStart >= 0 && i < Respawn.EggPoolStart + kEggPoolSize && i < ElementCount &&
+         i < kElementCount;
          ++i) {
         const Element& e = ElementRecord(i);
         if (e.actorIndex >= 0 && e.actionState == kActionEgg && e.mode != 0 && e.loopsCount == 0)
@@ -510,7 +492,7 @@ bool EggLimitReached() {
 
 void LaunchEgg(int x, int y, int depth, bool bossEgg) {
     if (!bossEgg && EggLimitReached()) return;
-    const int i = FirstInPool(EggPoolStart, kEggPoolSize, kActionEgg,
+    const int i = FirstInPool(Respawn.EggPoolStart, kEggPoolSize, kActionEgg,
                               [](const Element& e) { return e.mode == 0; });
     if (i < 0) return;
     Element& egg = ElementRecord(i);
@@ -520,7 +502,7 @@ void LaunchEgg(int x, int y, int depth, bool bossEgg) {
     egg.frameVariant = static_cast<int16_t>(10 * depth);
 
     int s;
-    if (BossEggThrow) {
+    if (Respawn.BossEggThrow) {
         s = -LevelParams.bossEggSpeed;
     } else if (bossEgg) {
         s = -30;
@@ -553,9 +535,9 @@ void LaunchEgg(int x, int y, int depth, bool bossEgg) {
     if (t < 1) t = 1;
     const int64_t fx = x, fy = y;
     int64_t aimX;
-    if (bossEgg && CameraDeltaX < 0)
+    if (bossEgg && SceneEffects.CameraDeltaX < 0)
         aimX = CameraX + 800;
-    else if (bossEgg && CameraDeltaX > 0)
+    else if (bossEgg && SceneEffects.CameraDeltaX > 0)
         aimX = CameraX - 800;
     else
         aimX = CameraX + RandomBetween(-400, 400);
@@ -574,11 +556,11 @@ void LaunchSpecial(int x, int y, int depth, int key, int depthOffset) {
     int i = -1;
     int at = depth;
     if (key != 0) {
-        i = FirstInPool(SpecialPoolStart, kSpecialPoolSize, kActionSpecial,
+        i = FirstInPool(Respawn.SpecialPoolStart, kSpecialPoolSize, kActionSpecial,
                         [key](const Element& e) { return e.mode == 0 && e.pointsToAward == key; });
         if (i >= 0) at = depth - depthOffset;
     }
-    if (i < 0) i = FirstInPool(SpecialPoolStart, kSpecialPoolSize, kActionSpecial, idle);
+    if (i < 0) i = FirstInPool(Respawn.SpecialPoolStart, kSpecialPoolSize, kActionSpecial, idle);
     if (i < 0) return;
     Element& e = ElementRecord(i);
     e.x = 10.0f * static_cast<float>(x);
@@ -607,7 +589,7 @@ void PlaceInFreeSlot(int element) {
     Element& e = ElementRecord(element);
     const auto usedByKind = [](int b) {
         for (int k = 0; k < kSlotKindCount; ++k)
-            if (GameSlotByKind[k] == b || LevelSlotByKind[k] == b) return true;
+            if (Respawn.GameSlotByKind[k] == b || Respawn.LevelSlotByKind[k] == b) return true;
         return false;
     };
     int slot = -1;
@@ -616,7 +598,7 @@ void PlaceInFreeSlot(int element) {
         if (b != kGiftSlotNone && !usedByKind(b)) slot = b;
     }
     for (int b = 0; b < kGiftSlotCount && slot < 0; ++b)
-        if (b != kGiftSlotNone && !SlotTaken[b]) slot = b;
+        if (b != kGiftSlotNone && !Respawn.SlotTaken[b]) slot = b;
     if (slot < 0) return;  // every slot taken: the element stays where it is
     e.x = static_cast<float>(SlotX[slot]);
     e.y = 249.0f;
@@ -630,10 +612,10 @@ void PlaceInFreeSlot(int element) {
     }
     const int kind = ActorDefs[e.actorIndex].Santa;
     if (kind >= 0 && kind < kSlotKindCount) {
-        GameSlotByKind[kind] = static_cast<int16_t>(slot);
-        LevelSlotByKind[kind] = static_cast<int16_t>(slot);
+        Respawn.GameSlotByKind[kind] = static_cast<int16_t>(slot);
+        Respawn.LevelSlotByKind[kind] = static_cast<int16_t>(slot);
     }
-    SlotTaken[slot] = 1;
+    Respawn.SlotTaken[slot] = 1;
 }
 
 void StartNextOfThree(const char* first, const char* second, const char* third) {

@@ -8,36 +8,41 @@
 
 #include "level/elements.h"
 
-// RespawnQueue, RespawnQueueLength and QueueRespawn: level/elements.h.
-extern std::array<int16_t, kRespawnQueueSize> RespawnWorkList;
-extern int RespawnWorkListLength;
-
-extern uint8_t KillersUnleashed;
-extern uint64_t KillerDeadline;
-
-// Layout formations re-entering together.
-extern uint8_t LayoutRespawning;
-extern int LayoutRespawnX, LayoutRespawnY;
-extern int LayoutMemberX, LayoutMemberY;
-
 constexpr int kEggPoolSize = 20;
 constexpr int kSpecialPoolSize = 30;
-extern int EggPoolStart;      // -1 until the first EGG update of a level
-extern int SpecialPoolStart;  // -1 until the first SPECIAL update
-// Set by a recipe command around its LaunchEgg call: the egg takes the boss egg speed.
-extern uint8_t BossEggThrow;
 
 constexpr int kGiftSlotCount = 8;
 constexpr int kGiftSlotNone = 5;  // never handed out
 constexpr int kSlotKindCount = 6;
 extern const std::array<int16_t, kGiftSlotCount> SlotX;
-extern std::array<uint8_t, kGiftSlotCount> SlotTaken;
-// The slot chosen for each actor kind (its SANTA number): the game's table, which the gift
-// carriers read and a new game clears, and the level's.
-extern std::array<int16_t, kSlotKindCount> GameSlotByKind;
-extern std::array<int16_t, kSlotKindCount> LevelSlotByKind;
 
-extern int16_t TimeBonusBudget;
+struct RespawnState {
+    // RespawnQueue, RespawnQueueLength and QueueRespawn: level/elements.h.
+    std::array<int16_t, kRespawnQueueSize> RespawnWorkList{};
+    int RespawnWorkListLength = 0;
+
+    uint8_t KillersUnleashed = 0;
+    uint64_t KillerDeadline = 0;
+
+    // Layout formations re-entering together.
+    uint8_t LayoutRespawning = 0;
+    int LayoutRespawnX = 0, LayoutRespawnY = 0;
+    int LayoutMemberX = 0, LayoutMemberY = 0;
+
+    int EggPoolStart = -1;      // -1 until the first EGG update of a level
+    int SpecialPoolStart = -1;  // -1 until the first SPECIAL update
+    // Set by a recipe command around its LaunchEgg call: the egg takes the boss egg speed.
+    uint8_t BossEggThrow = 0;
+
+    std::array<uint8_t, kGiftSlotCount> SlotTaken{};
+    // The slot chosen for each actor kind (its SANTA number): the game's table, which the gift
+    // carriers read and a new game clears, and the level's.
+    std::array<int16_t, kSlotKindCount> GameSlotByKind = {-1, -1, -1, -1, -1, -1};
+    std::array<int16_t, kSlotKindCount> LevelSlotByKind = {-1, -1, -1, -1, -1, -1};
+
+    int16_t TimeBonusBudget = 0;
+};
+extern RespawnState Respawn;
 
 // Between a and b inclusive, in either order; draws also in network games.
 int RandomBetween(int a, int b);

@@ -31,27 +31,7 @@
 #include "platform/setup_state.h"
 #include "sound/music_manager.h"
 
-std::array<SmokePuff, kSmokePuffCount> SmokePuffs{};
-uint8_t SmokeSpriteSet = 0;
-int SmokeSpriteSlot = -1;
-int SmokeFrame = -1;
-
-std::array<SnowPlane, kSnowPlaneCount> SnowPlanes{};
-std::array<int, 360> SineTable{};
-int SnowFrame = 0;
-int SnowSpriteSlot = -1;
-int SnowSpriteFrame = -1;
-
-uint8_t ThirdBossInPlay = 0;
-int BossTrackedElement = -1;
-
-std::array<const uint8_t*, kDecalFlashFrames> DecalFlashFrames{};
-std::array<const uint8_t*, kSplashFrames> SplashFrames{};
-const uint8_t* DecalHoleImage = nullptr;
-
-std::atomic<int> LevelStartFadeTicks{0};
-int PanelParallaxX = 0;
-int CameraDeltaX = 0;
+SceneEffectsState SceneEffects;
 
 namespace {
 
@@ -84,8 +64,8 @@ void PlaceAndDraw(Sprite& sprite, int x, int y, int depth, int frame) {
 // The smoke frame of a puff: numbered on from the registered first frame by the puff's age;
 // far puffs take the set after it where there is one. -1 for a frame that does not exist.
 int SmokePuffFrame(const SmokePuff& p) {
-    if (!FrameUsable(SmokeFrame)) return -1;
-    const int near = SmokeFrame + (kSmokeLife - p.life);
+    if (!FrameUsable(SceneEffects.SmokeFrame)) return -1;
+    const int near = SceneEffects.SmokeFrame + (kSmokeLife - p.life);
     if (p.depth > kSmokeFarDepth && FrameUsable(near + kSmokeLife + 1))
         return near + kSmokeLife + 1;
     return FrameUsable(near) ? near : -1;
@@ -114,7 +94,7 @@ void BlendInto(const uint8_t* image, uint16_t colour, uint16_t* pixels, int pitc
 }
 
 void BurnHoleIntoTile(const ImpactDecal& d) {
-    if (!DecalHoleImage || d.layer < 0 || d.layer >= kLevelLayerCount) return;
+    if (!SceneEffects.DecalHoleImage || d.layer < 0 || d.layer >= kLevelLayerCount) return;
     if (d.surfaceSlot < 0 || d.surfaceSlot >= kSurfaceSlotCount) return;
     const LevelLayer& L = LevelLayers[d.layer];
     // The tile's opaque rectangle starts at (x0, y0) of its cell.
@@ -127,7 +107,7 @@ void BurnHoleIntoTile(const ImpactDecal& d) {
             }
     SurfaceSlot& slot = SurfaceTable[d.surfaceSlot];
     if (slot.Lock() != 0) return;
-    BlendInto(DecalHoleImage, d.colour, slot.pixels, slot.pitch,
+    BlendInto(SceneEffects.DecalHoleImage, d.colour, slot.pixels, slot.pitch,
               std::min<int>(slot.pitch, sys::SurfaceWidth(slot.surface)),
               sys::SurfaceHeight(slot.surface), d.x - x0, d.y - y0);
     slot.Unlock();
@@ -180,9 +160,9 @@ void MoveFlakes(SnowPlane& plane, int flakes, int plane_index) {
     const int top = plane.top, bottom = plane.bottom;
     const int r = plane.right - (LevelNumber == kFirstCampaignLevel ? 200 : 0);
     const bool falling = LevelStart.SnowFalling != 0;
-    const int frame = SnowFrame;
+    const int frame = SceneEffects.SnowFrame;
     const int slow = plane_index == 2 ? frame / 10 : frame / 15;
-    const auto drift = static_cast<int16_t>(4 * SineTable[slow % 360] - 20);
+    const auto drift = static_cast<int16_t>(4 * SceneEffects.SineTable[slow % 360] - 20);
     for (int k = 0; k < flakes; ++k) {
         SnowFlake& f = plane.flake[k];
         f.y += f.speed;
@@ -192,7 +172,7 @@ void MoveFlakes(SnowPlane& plane, int flakes, int plane_index) {
             f.x = at < 0 ? 100000 : (at - r - 10) * 10;
         }
         f.x += 10 + f.sway + f.drift;
-        f.sway = static_cast<int16_t>(SineTable[(frame + f.phase) % 360]);
+        f.sway = static_cast<int16_t>(SceneEffects.SineTable[(frame + f.phase) % 360]);
         f.drift = drift;
     }
 }
@@ -203,7 +183,7 @@ void MoveFlakes(SnowPlane& plane, int flakes, int plane_index) {
 
 int SpawnSmokePuff(int x, int y, int depth, bool exact, int motionX, int motionY) {
     for (int k = std::clamp(SmokeFreeFrom, 0, kSmokePuffCount); k < kSmokePuffCount; ++k) {
-        SmokePuff& p = SmokePuffs[k];
+        SmokePuff& p = SceneEffects.SmokePuffs[k];
         if (p.life != -1) continue;
         SmokeFreeFrom = k + 1;
         p.x = x;
@@ -225,7 +205,7 @@ int SpawnSmokePuff(int x, int y, int depth, bool exact, int motionX, int motionY
 void UpdateSmokePuffs() {
     if (StepClocks.WorldFrozen.load()) return;
     for (int k = 0; k < kSmokePuffCount; ++k) {
-        SmokePuff& p = SmokePuffs[k];
+        SmokePuff& p = SceneEffects.SmokePuffs[k];
         if (p.life < 0) continue;
         if (StepClocks.GameTick % static_cast<uint64_t>(GameRand() % 5 + 5) == 0) p.life -= 1;
         if (p.life == -1) SmokeFreeFrom = std::min(SmokeFreeFrom, k);
@@ -237,9 +217,9 @@ void UpdateSmokePuffs() {
 }
 
 void DrawSmokePuffs(int farDepth, int nearDepth) {
-    Sprite* sprite = SmokeSpriteSet ? SpriteAt(SmokeSpriteSlot) : nullptr;
+    Sprite* sprite = SceneEffects.SmokeSpriteSet ? SpriteAt(SceneEffects.SmokeSpriteSlot) : nullptr;
     if (!sprite) return;
-    for (const SmokePuff& p : SmokePuffs) {
+    for (const SmokePuff& p : SceneEffects.SmokePuffs) {
         if (p.life < 0 || p.depth < nearDepth || p.depth > farDepth) continue;
         const int frame = SmokePuffFrame(p);
         if (frame >= 0) PlaceAndDraw(*sprite, p.x, p.y, p.depth, frame);
@@ -247,23 +227,28 @@ void DrawSmokePuffs(int farDepth, int nearDepth) {
 }
 
 void ResetSmokePuffs() {
-    for (SmokePuff& p : SmokePuffs) p.life = -1;
+    for (SmokePuff& p : SceneEffects.SmokePuffs) p.life = -1;
     SmokeFreeFrom = 0;
 }
 
 void ResetSmokeSpriteSet() {
-    SmokeSpriteSet = 0;
+    SceneEffects.SmokeSpriteSet = 0;
 }
 
 void ResetSmoke() {
-    SmokeSpriteSet = 0;
-    SmokeSpriteSlot = -1;
-    SmokeFrame = -1;
+    SceneEffects.SmokeSpriteSet = 0;
+    SceneEffects.SmokeSpriteSlot = -1;
+    SceneEffects.SmokeFrame = -1;
     ResetSmokePuffs();
 }
 
+void ResetSceneEffectsState() {
+    SceneEffects = SceneEffectsState{};
+    SmokeFreeFrom = 0;  // every puff is free again
+}
+
 bool SmokePuffsActive() {
-    return SmokeSpriteSet != 0;
+    return SceneEffects.SmokeSpriteSet != 0;
 }
 
 // --- Decals -------------------------------------------------------------------------------
@@ -309,11 +294,11 @@ void DrawDecals(int layer, sys::VideoCover cover) {
         int ox = -24, oy = -10;
         if (d.kind == kDecalKindHole) {
             const int f = std::clamp(d.firstFrame, 0, std::min(8, kDecalFlashFrames - 1));
-            image = DecalFlashFrames[f];
+            image = SceneEffects.DecalFlashFrames[f];
             ox = -21;
             oy = -33;
         } else if (d.firstFrame >= 0 && d.firstFrame < kSplashFrames) {
-            image = SplashFrames[d.firstFrame];
+            image = SceneEffects.SplashFrames[d.firstFrame];
         }
         if (!image || Image8Pixels(image) > kDecalBufferPixels) continue;
         const int x = d.shotX + ox - (static_cast<int>(L.scrollX) - d.scrollX) / 10;
@@ -330,9 +315,9 @@ void DrawDecals(int layer, sys::VideoCover cover) {
 
 void InitSnow() {
     for (int i = 0; i < 360; ++i)
-        SineTable[i] = static_cast<int>(std::sin(i * 3.14 / 180.0) * 10.0);
+        SceneEffects.SineTable[i] = static_cast<int>(std::sin(i * 3.14 / 180.0) * 10.0);
     for (int j = 0; j < kSnowPlaneCount; ++j) {
-        SnowPlane& plane = SnowPlanes[j];
+        SnowPlane& plane = SceneEffects.SnowPlanes[j];
         const int depth = SnowDepth[j];
         plane.flakes = kSnowFlakeCount[j] / (LevelNumber == kMenuSceneLevel ? 2 : 1);
         plane.left = LayerMinX(10, depth);
@@ -349,16 +334,16 @@ void InitSnow() {
             f.phase = static_cast<int16_t>(GameRand() % 360);
         }
     }
-    SnowFrame = 0;
+    SceneEffects.SnowFrame = 0;
 }
 
 void DrawSnowPlane(int plane) {
     if (plane < 0 || plane >= kSnowPlaneCount) return;
-    SnowPlane& p = SnowPlanes[plane];
+    SnowPlane& p = SceneEffects.SnowPlanes[plane];
     const int depth = SnowDepth[plane];
-    Sprite* sprite = SpriteAt(SnowSpriteSlot);
+    Sprite* sprite = SpriteAt(SceneEffects.SnowSpriteSlot);
     const int flakes = std::clamp(p.flakes, 0, kSnowFlakeMax);
-    if (sprite && FrameUsable(SnowSpriteFrame)) {
+    if (sprite && FrameUsable(SceneEffects.SnowSpriteFrame)) {
         // Most flakes lie off the screen. The first flake gives the window; the last is always
         // placed, so that the sprite is left as placing every flake leaves it (a flake off the
         // screen draws and decodes nothing).
@@ -367,26 +352,27 @@ void DrawSnowPlane(int plane) {
             const SnowFlake& f = p.flake[k];
             const int x = f.x / 10;
             if (k + 1 < flakes && window.Outside(x, f.y)) continue;
-            PlaceAndDraw(*sprite, x, f.y, depth, SnowSpriteFrame);
-            if (k == 0) window = FlakeWindowOf(*sprite, SnowSpriteFrame);
+            PlaceAndDraw(*sprite, x, f.y, depth, SceneEffects.SnowSpriteFrame);
+            if (k == 0) window = FlakeWindowOf(*sprite, SceneEffects.SnowSpriteFrame);
         }
     }
-    if (StepClocks.WorldFrozen.load() || LevelStartFadeTicks.load() > 0) return;
+    if (StepClocks.WorldFrozen.load() || SceneEffects.LevelStartFadeTicks.load() > 0) return;
     MoveFlakes(p, flakes, plane);
-    SnowFrame += 1;
+    SceneEffects.SnowFrame += 1;
 }
 
 bool EffectsBlendViewIntoSurface() {
-    if (SnowOnScene && FrameUsable(SnowSpriteFrame)) {
-        const Sprite* snow = SpriteAt(SnowSpriteSlot);
-        if (snow && snow->BlendsViewIntoSurface(FrameTable[SnowSpriteFrame])) return true;
+    if (SnowOnScene && FrameUsable(SceneEffects.SnowSpriteFrame)) {
+        const Sprite* snow = SpriteAt(SceneEffects.SnowSpriteSlot);
+        if (snow && snow->BlendsViewIntoSurface(FrameTable[SceneEffects.SnowSpriteFrame]))
+            return true;
     }
     if (!SmokePuffsActive()) return false;
-    const bool puffs = std::any_of(SmokePuffs.begin(), SmokePuffs.end(),
+    const bool puffs = std::any_of(SceneEffects.SmokePuffs.begin(), SceneEffects.SmokePuffs.end(),
                                    [](const SmokePuff& p) { return p.life >= 0; });
-    const Sprite* sprite = puffs ? SpriteAt(SmokeSpriteSlot) : nullptr;
+    const Sprite* sprite = puffs ? SpriteAt(SceneEffects.SmokeSpriteSlot) : nullptr;
     if (!sprite) return false;
-    for (const SmokePuff& p : SmokePuffs) {
+    for (const SmokePuff& p : SceneEffects.SmokePuffs) {
         const int f = p.life >= 0 ? SmokePuffFrame(p) : -1;
         if (f >= 0 && sprite->BlendsViewIntoSurface(FrameTable[f])) return true;
     }
@@ -420,13 +406,14 @@ void DrawBossCounters() {
     const int m = MainLayer >= 0 && MainLayer < kLevelLayerCount ? MainLayer : 0;
     const LevelLayer& main = LevelLayers[m];
     bool trackedInSequence = false;
-    if (BossTrackedElement >= 0 && BossTrackedElement < kElementCount) {
-        const int seq = Elements[BossTrackedElement].sequenceNumber;
+    if (SceneEffects.BossTrackedElement >= 0 && SceneEffects.BossTrackedElement < kElementCount) {
+        const int seq = Elements[SceneEffects.BossTrackedElement].sequenceNumber;
         trackedInSequence = seq >= 5 && seq <= 7;
     }
     for (int bar = 1; bar <= kBossGaugeCount; ++bar) {
         int& value = EnergyBarPercent[bar - 1];
-        const bool shown = (bar != 3 || ThirdBossInPlay) && (bar != 5 || trackedInSequence);
+        const bool shown =
+            (bar != 3 || SceneEffects.ThirdBossInPlay) && (bar != 5 || trackedInSequence);
         GaugeBar& gauge = Loading.BossGaugeBars[bar - 1];
         if (value > 0 && shown && gauge.sprite && gauge.sprite->frame) {
             gauge.Fill(value);
@@ -440,8 +427,8 @@ void DrawBossCounters() {
 // --- Level-start fade and panel parallax ----------------------------------------------------
 
 void UpdateLevelStartFade() {
-    if (LevelStartFadeTicks.load() <= 0) return;
-    const int t = LevelStartFadeTicks.fetch_sub(1) - 1;
+    if (SceneEffects.LevelStartFadeTicks.load() <= 0) return;
+    const int t = SceneEffects.LevelStartFadeTicks.fetch_sub(1) - 1;
     if (t == 37) {
         LoadBackgroundPicture();
         BackgroundToImage(FadeFrom.data());
@@ -462,7 +449,7 @@ void UpdatePanelParallax() {
     const int m = MainLayer >= 0 && MainLayer < kLevelLayerCount ? MainLayer : 0;
     const int depth = LevelLayers[m].depth;
     const int p = static_cast<int>(static_cast<int64_t>(CameraX) * (100 - depth) / 100);
-    CameraDeltaX = PanelParallaxX - p;
-    PanelParallaxX = p;
-    ScreenBanner::ScrollDraw(CameraDeltaX, 0);
+    SceneEffects.CameraDeltaX = SceneEffects.PanelParallaxX - p;
+    SceneEffects.PanelParallaxX = p;
+    ScreenBanner::ScrollDraw(SceneEffects.CameraDeltaX, 0);
 }

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 
+#include "platform/module_state.h"
 #include "sys/video.h"
 
 struct SmokePuff {
@@ -18,28 +18,6 @@ struct SmokePuff {
 };
 constexpr int kSmokePuffCount = 50;
 constexpr int kSmokeLife = 9;
-// A puff is freed only by UpdateSmokePuffs and the resets (the spawner counts on it); anyone
-// may take one.
-extern std::array<SmokePuff, kSmokePuffCount> SmokePuffs;
-// Set by the BURNSMOKE element: the sprite and the first frame of every smoke puff. A puff
-// shows the frames numbered on from it by age (life 9 the first); puffs deeper than 60 take
-// the next ten where they exist.
-extern uint8_t SmokeSpriteSet;
-extern int SmokeSpriteSlot;
-extern int SmokeFrame;
-
-// The first free slot: (x, y), each jittered by rand() % 40 - 20 unless exact; life 9.
-// 1, or 0 when every slot is taken.
-int SpawnSmokePuff(int x, int y, int depth, bool exact, int motionX, int motionY);
-void UpdateSmokePuffs();
-void DrawSmokePuffs(int farDepth, int nearDepth);
-void ResetSmokePuffs();
-// No smoke: no sprite set and every puff free.
-void ResetSmoke();
-// Level start: the smoke sprite is set again by the level's holder.
-void ResetSmokeSpriteSet();
-// Smoke is on: its sprite has been set.
-bool SmokePuffsActive();
 
 // Decals advance a frame every 6 ticks (the slot's first-frame field counts on). A hole
 // shows flash frame min(frame, 8); it burns DecalHoleImage into its tile and is freed when
@@ -49,13 +27,6 @@ bool SmokePuffsActive();
 // buffer, is not drawn.
 constexpr int kDecalFlashFrames = 9;
 constexpr int kSplashFrames = 10;
-extern std::array<const uint8_t*, kDecalFlashFrames> DecalFlashFrames;
-extern std::array<const uint8_t*, kSplashFrames> SplashFrames;
-extern const uint8_t* DecalHoleImage;
-void UpdateDecalFrames();
-// Leaves out a decal whose every pixel lies in cells that cover marks as overwritten later in
-// the frame (see sys/video.h).
-void DrawDecals(int layer, sys::VideoCover cover = {});
 
 // Snow: three planes at depths 30, 60 and 69.
 constexpr int kSnowPlaneCount = 3;
@@ -76,12 +47,64 @@ struct SnowPlane {
     int left = 0, right = 0, top = 0, bottom = 0;
     std::array<SnowFlake, kSnowFlakeMax> flake{};
 };
-extern std::array<SnowPlane, kSnowPlaneCount> SnowPlanes;
-extern std::array<int, 360> SineTable;
-extern int SnowFrame;
-// Set by the SNOW element.
-extern int SnowSpriteSlot;
-extern int SnowSpriteFrame;
+
+struct SceneEffectsState {
+    // A puff is freed only by UpdateSmokePuffs and the resets (the spawner counts on it);
+    // anyone may take one.
+    std::array<SmokePuff, kSmokePuffCount> SmokePuffs{};
+    // Set by the BURNSMOKE element: the sprite and the first frame of every smoke puff. A puff
+    // shows the frames numbered on from it by age (life 9 the first); puffs deeper than 60
+    // take the next ten where they exist.
+    uint8_t SmokeSpriteSet = 0;
+    int SmokeSpriteSlot = -1;
+    int SmokeFrame = -1;
+
+    // The decals' pictures (see kDecalFlashFrames).
+    std::array<const uint8_t*, kDecalFlashFrames> DecalFlashFrames{};
+    std::array<const uint8_t*, kSplashFrames> SplashFrames{};
+    const uint8_t* DecalHoleImage = nullptr;
+
+    std::array<SnowPlane, kSnowPlaneCount> SnowPlanes{};
+    std::array<int, 360> SineTable{};
+    int SnowFrame = 0;
+    // Set by the SNOW element.
+    int SnowSpriteSlot = -1;
+    int SnowSpriteFrame = -1;
+
+    // The boss bars of EnergyBarPercent (the recipe objects set them), shown this frame and
+    // cleared. Bar 3 only while the third boss plays; bar 5 only while this element's
+    // sequence is 5..7.
+    uint8_t ThirdBossInPlay = 0;
+    int BossTrackedElement = -1;
+
+    // Steps of the level-start fade still to run (read by the timer thread).
+    SharedValue<int> LevelStartFadeTicks{0};
+
+    int PanelParallaxX = 0;
+    int CameraDeltaX = 0;
+};
+extern SceneEffectsState SceneEffects;
+// Back to the start-up state (tests).
+void ResetSceneEffectsState();
+
+// The first free slot: (x, y), each jittered by rand() % 40 - 20 unless exact; life 9.
+// 1, or 0 when every slot is taken.
+int SpawnSmokePuff(int x, int y, int depth, bool exact, int motionX, int motionY);
+void UpdateSmokePuffs();
+void DrawSmokePuffs(int farDepth, int nearDepth);
+void ResetSmokePuffs();
+// No smoke: no sprite set and every puff free.
+void ResetSmoke();
+// Level start: the smoke sprite is set again by the level's holder.
+void ResetSmokeSpriteSet();
+// Smoke is on: its sprite has been set.
+bool SmokePuffsActive();
+
+void UpdateDecalFrames();
+// Leaves out a decal whose every pixel lies in cells that cover marks as overwritten later in
+// the frame (see sys/video.h).
+void DrawDecals(int layer, sys::VideoCover cover = {});
+
 void InitSnow();
 void DrawSnowPlane(int plane);
 
@@ -89,16 +112,8 @@ void DrawSnowPlane(int plane);
 // view into the sprite's surface (see Sprite::BlendsViewIntoSurface).
 bool EffectsBlendViewIntoSurface();
 
-// The boss bars of EnergyBarPercent (the recipe objects set them), shown this frame and
-// cleared. Bar 3 only while the third boss plays; bar 5 only while this element's sequence is 5..7.
-extern uint8_t ThirdBossInPlay;
-extern int BossTrackedElement;
 void DrawBossCounters();
 
-// Steps of the level-start fade still to run (read by the timer thread).
-extern std::atomic<int> LevelStartFadeTicks;
 void UpdateLevelStartFade();
 
-extern int PanelParallaxX;
-extern int CameraDeltaX;
 void UpdatePanelParallax();

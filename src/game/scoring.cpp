@@ -11,37 +11,27 @@
 #include "level/script_reader.h"
 #include "platform/game_random.h"
 
-int Score = 0;
-uint8_t DoublePointsActive = 0;
-int PointsMultiplier = 1;
-std::atomic<int32_t> HotStreak{0};
-int HotStreakLimit = 1000;
-int HotStreakWindow = 300;
-std::atomic<int32_t> HotStreakDecay{3};
 const std::array<int, kPenaltySteps> PenaltyPointsTable = {10, 20, 30, 40,  50, 60,
                                                            70, 80, 90, 100, 100};
-int PenaltyIndex = 0;
-int PenaltyTotal = 0;
-uint64_t AutoHitDeadline = 0;
-int KillCount = 0;
+ScoringState Scoring;
 
 namespace {
 
 // Adds to the streak and answers whether it reached the limit (the streak then restarts),
 // as one step against the timer's decay.
 bool FeedHotStreak(int32_t amount) {
-    int32_t current = HotStreak.load();
+    int32_t current = Scoring.HotStreak.load();
     for (;;) {
         const int64_t sum = static_cast<int64_t>(current) + amount;
-        const bool reached = sum >= HotStreakLimit;
+        const bool reached = sum >= Scoring.HotStreakLimit;
         const int32_t next = reached ? 0 : static_cast<int32_t>(sum);
-        if (HotStreak.compare_exchange_weak(current, next)) return reached;
+        if (Scoring.HotStreak.compare_exchange_weak(current, next)) return reached;
     }
 }
 }  // namespace
 
 void AddScore(int points, int x, int y) {
-    if (points == kNoPointsValue || points == 0 || LevelTargetReached) return;
+    if (points == kNoPointsValue || points == 0 || PlayRules.LevelTargetReached) return;
     int p = points;
     if (p > 0) p = RoundPoints(p);
     bool penalty = false;
@@ -50,7 +40,7 @@ void AddScore(int points, int x, int y) {
         penalty = true;
     }
     if (penalty) p = -p;
-    if (DoublePointsActive) p *= PointsMultiplier;
+    if (Scoring.DoublePointsActive) p *= Scoring.PointsMultiplier;
 
     // The streak counts awards of any size, even those too large to add.
     const int64_t streak = static_cast<int64_t>(p) * 10;
@@ -60,10 +50,10 @@ void AddScore(int points, int x, int y) {
     if (FeedHotStreak(amount)) SetMascotMood(GameRand() % 3 != 0 ? 7 : 8);
 
     if (p > kAwardLimit) return;
-    const int64_t sum = static_cast<int64_t>(Score) + p;
-    Score = sum < 0 ? 0 : sum > INT32_MAX ? INT32_MAX : static_cast<int>(sum);
+    const int64_t sum = static_cast<int64_t>(Scoring.Score) + p;
+    Scoring.Score = sum < 0 ? 0 : sum > INT32_MAX ? INT32_MAX : static_cast<int>(sum);
 
-    GameHud::SetScore(Score, p, 0);
+    GameHud::SetScore(Scoring.Score, p, 0);
     GameHud::Update();
     // A point from content may lie anywhere: the popup's offset must not overflow.
     const int above = y < INT_MIN + 20 ? INT_MIN : y - 20;
@@ -81,43 +71,37 @@ bool ScoreChangePossible(int64_t previous, int64_t reported, uint64_t steps) {
 }
 
 int NextPenaltyPoints() {
-    if (PenaltyIndex < 0) PenaltyIndex = 0;
-    if (PenaltyIndex > kPenaltySteps - 1) PenaltyIndex = kPenaltySteps - 1;
-    const int penalty = PenaltyPointsTable[PenaltyIndex];
-    PenaltyTotal -= DoublePointsActive ? penalty * PointsMultiplier : penalty;
+    if (Scoring.PenaltyIndex < 0) Scoring.PenaltyIndex = 0;
+    if (Scoring.PenaltyIndex > kPenaltySteps - 1) Scoring.PenaltyIndex = kPenaltySteps - 1;
+    const int penalty = PenaltyPointsTable[Scoring.PenaltyIndex];
+    Scoring.PenaltyTotal -=
+        Scoring.DoublePointsActive ? penalty * Scoring.PointsMultiplier : penalty;
     return penalty + kPenaltyMarker;
 }
 
 void DecayHotStreak() {
-    const int64_t decay = HotStreakDecay.load();
-    int32_t current = HotStreak.load();
+    const int64_t decay = Scoring.HotStreakDecay.load();
+    int32_t current = Scoring.HotStreak.load();
     for (;;) {
         const int64_t lowered = static_cast<int64_t>(current) - decay;
         const int32_t next = lowered < 0 ? 0 : static_cast<int32_t>(lowered);
-        if (next == current || HotStreak.compare_exchange_weak(current, next)) return;
+        if (next == current || Scoring.HotStreak.compare_exchange_weak(current, next)) return;
     }
 }
 
 void ResetKillCount() {
-    KillCount = 0;
+    Scoring.KillCount = 0;
 }
 
 void ResetScoringSession() {
-    HotStreak = 0;
-    HotStreakLimit = 1000;
-    HotStreakWindow = 300;
-    HotStreakDecay = HotStreakLimit / HotStreakWindow;
+    Scoring.HotStreak = 0;
+    Scoring.HotStreakLimit = 1000;
+    Scoring.HotStreakWindow = 300;
+    Scoring.HotStreakDecay = Scoring.HotStreakLimit / Scoring.HotStreakWindow;
 }
 
 void ResetScoringState() {
-    Score = 0;
-    DoublePointsActive = 0;
-    PointsMultiplier = 1;
-    PenaltyIndex = 0;
-    PenaltyTotal = 0;
-    AutoHitDeadline = 0;
-    KillCount = 0;
-    ResetScoringSession();
+    Scoring = ScoringState{};
 }
 
 #include "game/element_update.h"
@@ -171,7 +155,7 @@ void ReportKill(int element, bool alternativeMask) {
     if (s < 0) s = 0;
     QueueLocalEvent(ACTION, element, kActionFallDown,
                     NormalizePlayerSlot(LocalPlayerSlot) * 256 + s);
-    if (CountsAsKill(*e)) KillCount += 1;
+    if (CountsAsKill(*e)) Scoring.KillCount += 1;
 }
 
 bool AutoHitMustKill() {
@@ -196,7 +180,7 @@ bool AutoKillFlyer() {
         int x = 0, y = 0;
         SpriteScreen(e, &x, &y);
         AddScore(NextPenaltyPoints(), x, y);
-        PenaltyIndex += 1;
+        Scoring.PenaltyIndex += 1;
         e.pointsToAward = 0;
         ReportKill(i, false);
         e.countedTarget = 1;
@@ -257,6 +241,6 @@ void ApplyAreaKill(int left, int top, int right, int bottom, int multiplier) {
         int s = PickFallWithout(i, 8742);
         if (s < 0) s = 0;
         QueueLocalEvent(ACTION, i, 25, NormalizePlayerSlot(LocalPlayerSlot) * 256 + s);
-        if (CountsAsKill(e)) KillCount += 1;
+        if (CountsAsKill(e)) Scoring.KillCount += 1;
     }
 }

@@ -2,28 +2,31 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 
 #include "level/elements.h"
 #include "level/script_reader.h"
-
-extern int Score;
-extern uint8_t DoublePointsActive;
-extern int PointsMultiplier;
-// Lowered by the timer thread (DecayHotStreak), raised by awards.
-extern std::atomic<int32_t> HotStreak;
-extern int HotStreakLimit;
-extern int HotStreakWindow;
-// Read by the timer thread.
-extern std::atomic<int32_t> HotStreakDecay;
+#include "platform/module_state.h"
 
 constexpr int kPenaltySteps = 11;
 extern const std::array<int, kPenaltySteps> PenaltyPointsTable;
-extern int PenaltyIndex;
-extern int PenaltyTotal;
-extern uint64_t AutoHitDeadline;
-extern int KillCount;
+
+struct ScoringState {
+    int Score = 0;
+    uint8_t DoublePointsActive = 0;
+    int PointsMultiplier = 1;
+    // Lowered by the timer thread (DecayHotStreak), raised by awards.
+    SharedValue<int32_t> HotStreak{0};
+    int HotStreakLimit = 1000;
+    int HotStreakWindow = 300;
+    // Read by the timer thread.
+    SharedValue<int32_t> HotStreakDecay{3};
+    int PenaltyIndex = 0;
+    int PenaltyTotal = 0;
+    uint64_t AutoHitDeadline = 0;
+    int KillCount = 0;
+};
+extern ScoringState Scoring;
 
 // One award adds at most this much; a larger one only feeds the hot streak.
 constexpr int kAwardLimit = 9900;

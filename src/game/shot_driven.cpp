@@ -143,8 +143,8 @@ void Stay(int e, Prop p) {
 void StayCycle(int e, Prop p) {
     Element& el = p.el;
     PlaceFly(e, p.a, el.sequenceNumber);
-    if (LevelStartFadeTicks.load() < kLoopSoundFadeLimit) LoopSound(el, p.a, 64);
-    if (Frozen() || LevelStartFadeTicks.load() != 0) return;
+    if (SceneEffects.LevelStartFadeTicks.load() < kLoopSoundFadeLimit) LoopSound(el, p.a, 64);
+    if (Frozen() || SceneEffects.LevelStartFadeTicks.load() != 0) return;
     if (el.pointsToAward == 0) {
         el.motionX = ClampToShort(GameRand() % 5 - 2);
         el.motionY = -7;

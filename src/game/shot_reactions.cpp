@@ -123,7 +123,7 @@ void ByShootOne(int index, Element& e, const ActorDef& a) {
         if (!FlagsHold(e, 4 | 8)) Change(index, kActionExplode, LocalPlayerSlot);
         if (SinglePlayerFlag) CountNamedTargetHit(index);
         if (FlagsHold(e, 1)) {
-            FrankPower = std::min(FrankPower + e.basePoints, FrankPowerStart);
+            Combos.FrankPower = std::min(Combos.FrankPower + e.basePoints, Combos.FrankPowerStart);
             SetMascotMood(GameRand() % 2 == 1 ? 6 : 7);
         } else {
             int value = e.basePoints;
@@ -244,8 +244,9 @@ void FallAfterKill(int index, Element& e, const ActorDef& a) {
 
 void Kill(int index, Element& e, const ActorDef& a) {
     if (SinglePlayerFlag)
-        KillerDeadline = StepClocks.GameTick +
-                         static_cast<uint64_t>(std::max(LevelParams.killerStartDelay, 0)) * 120;
+        Respawn.KillerDeadline =
+            StepClocks.GameTick +
+            static_cast<uint64_t>(std::max(LevelParams.killerStartDelay, 0)) * 120;
     GameClock.ComboCounter.fetch_add(1);
     // An area shot ran no hit test: its points show where the element is.
     const Point at = Weapons.AreaShot ? OnScreen(e) : Point{Weapons.ShotHitX, Weapons.ShotHitY};
@@ -261,13 +262,13 @@ void Kill(int index, Element& e, const ActorDef& a) {
     }
     Weapons.ShotsHit += 1;
     if (e.countedTarget) {
-        AutoHitDeadline = StepClocks.GameTick + 240;
+        Scoring.AutoHitDeadline = StepClocks.GameTick + 240;
         e.countedTarget = 0;
     } else {
-        AutoHitDeadline = StepClocks.GameTick + 600;
-        PenaltyIndex = 0;
+        Scoring.AutoHitDeadline = StepClocks.GameTick + 600;
+        Scoring.PenaltyIndex = 0;
     }
-    if (CountsAsKill(ElementObject(e))) KillCount += 1;
+    if (CountsAsKill(ElementObject(e))) Scoring.KillCount += 1;
     FallAfterKill(index, e, a);
 }
 

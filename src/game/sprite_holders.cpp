@@ -55,17 +55,17 @@ FrameSet FlameSet;
 const FrameBuffers* CrosshairFilesOf(int weapon) {
     switch (weapon) {
         case kWeaponPistol:
-            return &CrosshairFrames;
+            return &GameplayAssets.CrosshairFrames;
         case kWeaponShotgun:
-            return &GunFrames[0];
+            return &GameplayAssets.GunFrames[0];
         case kWeaponSubMachineGun:
-            return &GunFrames[1];
+            return &GameplayAssets.GunFrames[1];
         case kWeaponLaser:
-            return &GunFrames[2];
+            return &GameplayAssets.GunFrames[2];
         case kWeaponMinigun:
-            return &GunFrames[3];
+            return &GameplayAssets.GunFrames[3];
         case kWeaponFlamer:
-            return &GunFrames[4];
+            return &GameplayAssets.GunFrames[4];
         default:
             return nullptr;
     }
@@ -95,23 +95,23 @@ void SnowState(int element) {
     if (SnowOnScene) return;
     const Element& e = ElementRecord(element);
     SnowOnScene = 1;
-    SnowSpriteSlot = e.spriteIndex;
-    SnowSpriteFrame = -1;
+    SceneEffects.SnowSpriteSlot = e.spriteIndex;
+    SceneEffects.SnowSpriteFrame = -1;
     if (e.actorIndex >= 0 && e.actorIndex < kActorDefCount) {
         const ActorDef& a = ActorDefs[e.actorIndex];
-        if (a.FlyFrameCount > 0) SnowSpriteFrame = a.FlyFrames[0];
+        if (a.FlyFrameCount > 0) SceneEffects.SnowSpriteFrame = a.FlyFrames[0];
     }
 }
 
 void BurnSmokeState(int element) {
-    if (SmokeSpriteSet) return;
+    if (SceneEffects.SmokeSpriteSet) return;
     Element& e = ElementRecord(element);
-    SmokeSpriteSet = 1;
-    SmokeSpriteSlot = e.spriteIndex;
-    SmokeFrame = -1;
+    SceneEffects.SmokeSpriteSet = 1;
+    SceneEffects.SmokeSpriteSlot = e.spriteIndex;
+    SceneEffects.SmokeFrame = -1;
     if (e.actorIndex >= 0 && e.actorIndex < kActorDefCount) {
         const ActorDef& a = ActorDefs[e.actorIndex];
-        if (a.FlyFrameCount > 0) SmokeFrame = a.FlyFrames[0];
+        if (a.FlyFrameCount > 0) SceneEffects.SmokeFrame = a.FlyFrames[0];
     }
     e.active = 0;
 }
@@ -183,7 +183,7 @@ void SightMaskState(int element) {
 void MakeCrosshairFrames() {
     for (int w = kWeaponPistol; w <= kWeaponFlamer; ++w)
         CrosshairSets[w].Make(*CrosshairFilesOf(w));
-    FlameSet.Make(FlamerMotionFrames);
+    FlameSet.Make(GameplayAssets.FlamerMotionFrames);
 }
 
 void RegisterSpriteHolderHandlers() {

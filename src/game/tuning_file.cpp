@@ -105,9 +105,9 @@ bool ReadEntry(int entry, const char* key) {
         return true;
     }
     if (std::strcmp(key, "FRANKPOWER") == 0) {
-        int n = FrankPowerStart;
+        int n = Combos.FrankPowerStart;
         ScanPakFile(entry, "%s %d", label, &n);
-        if (n >= 1) FrankPowerStart = n;  // the mascot's meter divides by it
+        if (n >= 1) Combos.FrankPowerStart = n;  // the mascot's meter divides by it
         return true;
     }
     if (std::strcmp(key, "STARTTIME") == 0) {
@@ -118,19 +118,19 @@ bool ReadEntry(int entry, const char* key) {
         return true;
     }
     if (std::strcmp(key, "CHCOMBO") == 0) {
-        int count = ComboKillCount, seconds = ComboWindowTicks / 60;
+        int count = Combos.ComboKillCount, seconds = Combos.ComboWindowTicks / 60;
         ScanPakFile(entry, "%s %d %d", label, &count, &seconds);
         if (count >= 1 && seconds >= 1) {
-            ComboKillCount = count;
-            ComboWindowTicks = ClampToInt(int64_t{seconds} * 60);
+            Combos.ComboKillCount = count;
+            Combos.ComboWindowTicks = ClampToInt(int64_t{seconds} * 60);
             LevelFlow.ComboDecayTicks = std::max(1, ClampToInt(int64_t{seconds} * 120 / count));
         }
         return true;
     }
     if (std::strcmp(key, "LEVELPOINTS") == 0) {
-        int v[3] = {LevelPoints, LevelPoints, LevelPoints};
+        int v[3] = {PlayRules.LevelPoints, PlayRules.LevelPoints, PlayRules.LevelPoints};
         ReadThree(entry, v);
-        LevelPoints = difficulty == 0 ? v[0] : difficulty == 2 ? v[2] : v[1];
+        PlayRules.LevelPoints = difficulty == 0 ? v[0] : difficulty == 2 ? v[2] : v[1];
         return true;
     }
     for (const StageKey& k : kStageKeys) {

@@ -590,7 +590,7 @@ bool RunWeaponChooserInput(FireInputValues& fire) {
     if (!Panels.WeaponChooserOpen) {
         if (MenuCommands.MainMenuShown || LevelFlow.DemoActive || Panels.LevelStatsActive ||
             Panels.HighScoreBoardShown || Panels.LevelEndLock ||
-            PlayerPaused[NormalizePlayerSlot(LocalPlayerSlot)])
+            GameEvents.PlayerPaused[NormalizePlayerSlot(LocalPlayerSlot)])
             return false;
         const bool hover = WeaponPanel::HoverTick() == 1;
         if (!hover && !pressed(BoundKey(kKeySlotWeaponChooser))) return false;

@@ -60,7 +60,7 @@ int GameSlotOf(NetSession& s, NetPlayer* player) {
 }
 
 void DropSlot(int slot) {
-    PlayerSlotActive[slot] = 0;
+    GameEvents.PlayerSlotActive[slot] = 0;
     if (NetPlayer* p = RemotePlayers[slot]) {
         std::lock_guard<std::mutex> g(GameSession.listLock);
         p->gameSlot = -1;  // its messages count no more
@@ -177,7 +177,7 @@ void SendStatusRequests() {
     if (NetIsHost) {
         request.slot = 0;
         for (int i = 0; i < kClientSlotCount; ++i) {
-            if (!PlayerSlotActive[i]) continue;
+            if (!GameEvents.PlayerSlotActive[i]) continue;
             {
                 // Marked first: the reply may arrive before the send returns.
                 std::lock_guard<std::mutex> g(StatusLock);
@@ -198,12 +198,12 @@ void SendStatusRequests() {
 void CheckStatusReplies(int mode) {
     if (NetIsHost) {
         for (int i = 0; i < kClientSlotCount; ++i) {
-            if (!PlayerSlotActive[i] || !CountMiss(i, kStatusMissLimit)) continue;
+            if (!GameEvents.PlayerSlotActive[i] || !CountMiss(i, kStatusMissLimit)) continue;
             DropSlot(i);
             if (mode == 0) {
                 RecomputeAllReady();
             } else {
-                PlayerPaused[i] = 0;
+                GameEvents.PlayerPaused[i] = 0;
                 QueuePauseEvent(i, 0, 1);
             }
         }
@@ -212,7 +212,7 @@ void CheckStatusReplies(int mode) {
     if (!NetIsClient || !CountMiss(kClientPingSlot, kStatusMissLimit)) return;
     if (mode == 0) {
         ClearWaitBanner();
-        WaitingForStart = 0;
+        GameEvents.WaitingForStart = 0;
     }
     OpenGameOver();
 }
@@ -226,11 +226,11 @@ void BuildPlayerList() {
             const NetPlayer* server = s.players.load(std::memory_order_acquire);
             NetTextFromUtf16(server ? server->name.data() : u"", name, sizeof name);
         }
-        NetStrCopy(PlayerNames[kStatusHostSlot], name, kPlayerNameSize);
+        NetStrCopy(GameEvents.PlayerNames[kStatusHostSlot], name, kPlayerNameSize);
         return;
     }
     RemotePlayers.fill(nullptr);
-    PlayerSlotActive.fill(0);
+    GameEvents.PlayerSlotActive.fill(0);
     int next = 0;
     std::lock_guard<std::mutex> g(s.listLock);
     for (NetPlayer* p = s.players.load(std::memory_order_acquire); p;
@@ -241,10 +241,10 @@ void BuildPlayerList() {
         if (next >= kClientSlotCount || !p->active.load() || p->left.load() ||
             p->joined.load() == kNetJoinRefused)
             continue;
-        PlayerSlotActive[next] = 1;
+        GameEvents.PlayerSlotActive[next] = 1;
         p->gameSlot = next;
         RemotePlayers[next] = p;
-        NetTextFromUtf16(p->name.data(), PlayerNames[next], kPlayerNameSize);
+        NetTextFromUtf16(p->name.data(), GameEvents.PlayerNames[next], kPlayerNameSize);
         ++next;
     }
 }
@@ -254,8 +254,10 @@ void HandlePlayerLeft() {
         const NetPlayer* p = RemotePlayers[i];
         const bool gone = !p || !p->active.load() || p->left.load();
         // Every player in the game hears of it once, paused or not: one who left is no winner.
-        if (!gone || (!PlayerPaused[i] && (!PlayerSlotActive[i] || PlayerLeftGame[i]))) continue;
-        PlayerPaused[i] = 0;
+        if (!gone || (!GameEvents.PlayerPaused[i] &&
+                      (!GameEvents.PlayerSlotActive[i] || GameEvents.PlayerLeftGame[i])))
+            continue;
+        GameEvents.PlayerPaused[i] = 0;
         QueuePauseEvent(i, 0, 1);
     }
 }
@@ -263,7 +265,7 @@ void HandlePlayerLeft() {
 void HandleSlotLeft(int slot) {
     if (!ClientSlot(slot)) return;
     DropSlot(slot);
-    PlayerPaused[slot] = 0;
+    GameEvents.PlayerPaused[slot] = 0;
     QueuePauseEvent(slot, 0, 1);
 }
 
@@ -279,7 +281,7 @@ void ClearNetStatus() {
 
 void ClearNetSlotTables() {
     RemotePlayers.fill(nullptr);
-    PlayerSlotActive.fill(0);
+    GameEvents.PlayerSlotActive.fill(0);
     PlayerLeftPending = 0;
     ClearNetStatus();
 }

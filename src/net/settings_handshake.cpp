@@ -192,14 +192,14 @@ void SendGameSettings() {
             if (s.acknowledged) continue;
             s.sent = 1;
             OtherPlayerSlots[h] = h;
-            PlayerNumberBySlot[h] = h + 1;
+            GameEvents.PlayerNumberBySlot[h] = h + 1;
             GameSettingsMsg own = m;
             own.receiverSlot = h;
             for (int i = 0; i < kClientSlotCount; ++i) {
                 if (i == h || !active[i]) continue;
                 GameSettingsPeer& p = own.peers[own.peerCount++];
                 p.slot = i;
-                std::strncpy(p.name.data(), PlayerNames[i], kSettingsNameMaxChars);
+                std::strncpy(p.name.data(), GameEvents.PlayerNames[i], kSettingsNameMaxChars);
             }
             outbox.push_back({RemotePlayers[h], own});
         }
@@ -240,12 +240,12 @@ void ApplyGameSettings(const uint8_t* message, int size) {
         PutWords(SettingsBlock, m);
         NetClientCount = m.clientCount;
         LocalPlayerSlot = m.receiverSlot;
-        PlayerNumberBySlot[kStatusHostSlot] = kHostRow;
+        GameEvents.PlayerNumberBySlot[kStatusHostSlot] = kHostRow;
         for (int i = 0; i < m.peerCount; ++i) {
             const GameSettingsPeer& p = m.peers[i];
-            PlayerNumberBySlot[p.slot] = kHostRow + 1 + i;
+            GameEvents.PlayerNumberBySlot[p.slot] = kHostRow + 1 + i;
             OtherPlayerSlots[i] = p.slot;
-            std::memcpy(PlayerNames[p.slot], p.name.data(), kPlayerNameSize);
+            std::memcpy(GameEvents.PlayerNames[p.slot], p.name.data(), kPlayerNameSize);
         }
         SettingsAcked.store(1, std::memory_order_release);
     }

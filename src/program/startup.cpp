@@ -320,7 +320,7 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     LoadGameData();
 
     // Into the main loop: no score, no level yet, the intro films first, the clocks at zero.
-    Score = 0;
+    Scoring.Score = 0;
     LevelNumber = -1;
     App.AppState = kStateIntroFilms;
     ResetLevelTicks();
@@ -376,7 +376,7 @@ void TraceClocksEachSecond() {
     if (App.AppState != lastState) {
         lastState = App.AppState;
         Trace("state %d level=%d mode=%d score=%d", App.AppState, LevelNumber.load(),
-              GameMode.load(), Score);
+              GameMode.load(), Scoring.Score);
     }
     // On the game's own clock: a scripted run's script clock, else the wall clock.
     static const uint64_t start = sys::MonotonicNs();
@@ -394,5 +394,6 @@ void TraceClocksEachSecond() {
         static_cast<unsigned long long>(StepClocks.UiTick),
         static_cast<unsigned long long>(StepClocks.GameTick),
         static_cast<unsigned long long>(StepClocks.TimerTicks.load()),
-        StepClocks.WorldFrozen.load(), App.AppState, Score, GameMode.load(), LevelNumber.load());
+        StepClocks.WorldFrozen.load(), App.AppState, Scoring.Score, GameMode.load(),
+        LevelNumber.load());
 }

@@ -613,8 +613,8 @@ void RunNewGame(int mode, int level) {
     // at 0 and run out at once.
     if (mode == kGameModeClassic && level != 0 && level != kFirstCampaignLevel &&
         level != kBonusLevel) {
-        StatsClock = LevelFlow.LevelTimeTable[kFirstCampaignLevel];
-        CarriedClock = LevelFlow.LevelTimeTable[kFirstCampaignLevel];
+        PlayRules.StatsClock = LevelFlow.LevelTimeTable[kFirstCampaignLevel];
+        PlayRules.CarriedClock = LevelFlow.LevelTimeTable[kFirstCampaignLevel];
     }
 }
 
@@ -731,7 +731,7 @@ void FeedInputScript(uint64_t call) {
             // A peer that lies: the score is set past the scoring rules, and a network game
             // reports it as any other.
             Trace("score claimed %d", e.a);
-            Score = e.a;
+            Scoring.Score = e.a;
         } else if (e.kind == ScriptEvent::Crash) {
             Trace("crash");
             volatile char* page = sys::InaccessiblePage();

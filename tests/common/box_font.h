@@ -90,7 +90,7 @@ inline TestFontFamily& Fonts() {
 
 // A text picture of width x height in slot n.
 inline void SetPicture(int n, int width, int height) {
-    TextPictureTable[n] = BoxRecord(width, height, width, false);
+    GameplayAssets.TextPictureTable[n] = BoxRecord(width, height, width, false);
 }
 
 }  // namespace menutest

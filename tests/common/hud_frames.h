@@ -32,9 +32,11 @@ inline std::vector<uint8_t> Frame(int w, int h) {
 
 inline void WritePanelFrames() {
     for (int i = 0; i < kFirstDigit; ++i)
-        HudSpriteTable[i] = Frame(kIconW, kIconH + (i >= 6 ? kHighlightGrow : 0));
-    for (int i = kFirstDigit; i < kFirstBullet; ++i) HudSpriteTable[i] = Frame(kDigitW, kDigitH);
-    for (int i = kFirstBullet; i < kFirstClock; ++i) HudSpriteTable[i] = Frame(kBulletW, kBulletH);
+        GameplayAssets.HudSpriteTable[i] = Frame(kIconW, kIconH + (i >= 6 ? kHighlightGrow : 0));
+    for (int i = kFirstDigit; i < kFirstBullet; ++i)
+        GameplayAssets.HudSpriteTable[i] = Frame(kDigitW, kDigitH);
+    for (int i = kFirstBullet; i < kFirstClock; ++i)
+        GameplayAssets.HudSpriteTable[i] = Frame(kBulletW, kBulletH);
     MakeHudSpriteFrames();
 }
 
@@ -44,7 +46,7 @@ inline void SetUpPictureSprite() {
 }
 
 inline void ClearFrames() {
-    for (auto& f : HudSpriteTable) f.clear();
+    for (auto& f : GameplayAssets.HudSpriteTable) f.clear();
     MakeHudSpriteFrames();
 }
 

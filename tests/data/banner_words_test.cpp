@@ -78,7 +78,7 @@ TEST_F(SampleBannerTest, EveryBannerTypeShowsTheWordsOfItsUse) {
             char token[8];
             MakeTextPictureToken(w.id, token, sizeof token);
             EXPECT_STREQ(Language.LanguageStringTable[w.id].data(), token);
-            EXPECT_EQ(TextPictureTable[w.id], Picture(w.text))
+            EXPECT_EQ(GameplayAssets.TextPictureTable[w.id], Picture(w.text))
                 << "the picture does not read \"" << w.text << "\"";
         }
     }
@@ -88,7 +88,7 @@ TEST_F(SampleBannerTest, NoTwoBannerTypesShareAText) {
     const auto shown = [](const BannerCase& c, const Words& w) {
         return c.strings ? std::vector<uint8_t>(Language.LanguageStringTable[w.id].begin(),
                                                 Language.LanguageStringTable[w.id].end())
-                         : TextPictureTable[w.id];
+                         : GameplayAssets.TextPictureTable[w.id];
     };
     const std::vector<BannerCase>& cases = BannerCases();
     for (size_t i = 0; i < cases.size(); ++i)

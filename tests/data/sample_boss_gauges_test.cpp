@@ -25,9 +25,9 @@ TEST_F(SampleBossGaugeTest, EveryBarDrawsItsPictureAtEveryPercentage) {
     main.scrollX = static_cast<float>((2065 - CameraX) * 10);
     main.scrollY = static_cast<float>((244 - CameraY) * 10);
     BossPhase10 = 4;
-    ThirdBossInPlay = 1;
+    SceneEffects.ThirdBossInPlay = 1;
     Panels.WeaponChooserOpen = 0;
-    BossTrackedElement = 0;
+    SceneEffects.BossTrackedElement = 0;
     Elements[0].sequenceNumber =
         5;  // the fifth bar shows while the tracked boss is in sequences 5-7
 
@@ -69,8 +69,8 @@ TEST_F(SampleBossGaugeTest, EveryBarDrawsItsPictureAtEveryPercentage) {
     }
     Elements[0].sequenceNumber = 0;
     BossPhase10 = 0;
-    ThirdBossInPlay = 0;
-    BossTrackedElement = -1;
+    SceneEffects.ThirdBossInPlay = 0;
+    SceneEffects.BossTrackedElement = -1;
 }
 
 }  // namespace

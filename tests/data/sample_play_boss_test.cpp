@@ -70,7 +70,7 @@ protected:
         EXPECT_EQ(CurrentTakeListIndex(), 1);
         EXPECT_EQ(LevelParams.eggLimit[0], 30) << "the boss stage's eggs";
         EXPECT_EQ(LevelParams.eggSpeed[0], 9);
-        EXPECT_EQ(ExtraTargets, 10) << "KRGB_UP 2 + 8";
+        EXPECT_EQ(PlayRules.ExtraTargets, 10) << "KRGB_UP 2 + 8";
     }
 };
 
@@ -126,11 +126,11 @@ TEST_F(SampleBossTest, ThePolesReleaseThePrizesAndBeatingTheBossEndsTheArcadeLev
     const Element& mama = Elements[MamaElement];
     EXPECT_TRUE(beaten) << "energy " << mama.energy << " sequence " << mama.sequenceNumber
                         << " state " << mama.actionState << " app " << App.AppState << " power "
-                        << FrankPower << " tick " << StepClocks.GameTick << " frozen "
+                        << Combos.FrankPower << " tick " << StepClocks.GameTick << " frozen "
                         << int{StepClocks.WorldFrozen.load()} << " panel " << Panels.ActivePanel
-                        << " levelover " << int{LevelOver} << " clock "
+                        << " levelover " << int{Combos.LevelOver} << " clock "
                         << LevelFlow.LevelClock.load();
-    EXPECT_EQ(BossDefeated, 1);
+    EXPECT_EQ(PlayRules.BossDefeated, 1);
 }
 
 }  // namespace

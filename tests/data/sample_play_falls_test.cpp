@@ -19,7 +19,7 @@ constexpr ModeCase kModes[] = {{"LEVEL05", 5, 0, 0}, {"LEVEL06", 6, 1, 600}};
 
 int SmokeInUse() {
     int n = 0;
-    for (const SmokePuff& p : SmokePuffs) n += p.life >= 0;
+    for (const SmokePuff& p : SceneEffects.SmokePuffs) n += p.life >= 0;
     return n;
 }
 
@@ -83,8 +83,8 @@ protected:
     // The x of the hen's latest NEW_POSITION waiting in the apply queue.
     static int LastReentryX(int hen) {
         int x = 0;
-        for (int k = 0; k < ApplyQueue.count; ++k) {
-            const GameEvent& ev = ApplyQueue.events[k];
+        for (int k = 0; k < GameEvents.ApplyQueue.count; ++k) {
+            const GameEvent& ev = GameEvents.ApplyQueue.events[k];
             if (ev.type == NEW_POSITION && ev.slot % kEventVariantOffset == hen) x = ev.code;
         }
         return x;

@@ -143,9 +143,9 @@ protected:
         ResetMagazineSizes();
         ResetGameProgress();
         LoadGameCfg();
-        StatsClock = carriedSeconds;
+        PlayRules.StatsClock = carriedSeconds;
         LevelFlow.LevelClockRunning = 1;
-        Score = 0;
+        Scoring.Score = 0;
         std::snprintf(LevelFlow.LevelNameBuffer, sizeof LevelFlow.LevelNameBuffer, "%s", base);
         LevelNumber = level;
         LoadAndBeginLevel();
@@ -154,7 +154,7 @@ protected:
         ASSERT_EQ(sys::MessageBoxCount(), 0) << sys::LastMessageBox().text;
         ASSERT_TRUE(IoRecorder::reports.empty()) << IoRecorder::reports.front().name;
         // Play from the first step: the level-start cross-fade would hold the clocks.
-        LevelStartFadeTicks = 0;
+        SceneEffects.LevelStartFadeTicks = 0;
         // The level's ambient sounds stay off: their draws from the game generator would
         // shift the sequence that the scripted runs here were tuned on.
         AmbientDeadline = UINT64_MAX;
@@ -172,7 +172,7 @@ protected:
         Panels.ActivePanel = 0;
         IgnoreSessionLoss = 0;
         Panels.LevelStatsActive = 0;
-        AlarmPlaying = 0;
+        Combos.AlarmPlaying = 0;
     }
     // The pointer at rest near the top, clear of the edges that scroll the view.
     static PlayInput Idle() { return PlayInput{320, 60}; }
@@ -384,8 +384,8 @@ private:
             if (e.actionState == kActionAngel && s && s->translucent) h.translucentAngels += 1;
             h.lastState = e.actionState;
         }
-        for (int k = 0; k < ApplyQueue.count; ++k) {
-            const GameEvent& ev = ApplyQueue.events[k];
+        for (int k = 0; k < GameEvents.ApplyQueue.count; ++k) {
+            const GameEvent& ev = GameEvents.ApplyQueue.events[k];
             const int element = ev.slot % kEventVariantOffset;
             if (ev.type == NEW_POSITION && element >= 0 && element < kElementCount)
                 histories_[element].reentries += 1;

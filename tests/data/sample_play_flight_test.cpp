@@ -69,7 +69,7 @@ TEST_F(SampleFlightTest, HensCrossInsertTurnDodgeLeaveAndComeBackOverThousandsOf
     // Nothing went wrong on the way: no file error, no box, no event lost.
     EXPECT_TRUE(IoRecorder::reports.empty());
     EXPECT_EQ(sys::MessageBoxCount(), 0);
-    EXPECT_EQ(DroppedEventCount, 0);
+    EXPECT_EQ(GameEvents.DroppedEventCount, 0);
     EXPECT_GE(Weapons.ShotsFired, shots);
     EXPECT_GT(Weapons.ShotsHit, 0) << Weapons.ShotsFired;
 }

@@ -33,34 +33,35 @@ TEST_F(SampleLevelEndTest, AnArcadeLevelEndsOnceItsHensAreShotThenItsStatisticsL
 
     // Hunt hen after hen until the level is over.
     int downs = 0, steps = 0;
-    for (int round = 0; round < 400 && !LevelOver; ++round) {
+    for (int round = 0; round < 400 && !Combos.LevelOver; ++round) {
         const int hen = HenInFlight(round % 8);
         const uint64_t before = StepClocks.GameTick;
         if (hen >= 0 && ShootDown(hen, 240)) downs += 1;
         if (hen < 0) Steps(10, PlayInput{MouseX, MouseY});
         steps += static_cast<int>(StepClocks.GameTick - before);
     }
-    ASSERT_EQ(LevelOver, 1) << "after " << steps << " ticks, " << downs << " hens down";
+    ASSERT_EQ(Combos.LevelOver, 1) << "after " << steps << " ticks, " << downs << " hens down";
     EXPECT_GT(downs, 0);
     EXPECT_GT(Weapons.ShotsHit, 0);
     // The list used up or the count shown at 0.
     int wanted = 0;
     for (int i = 0; i < *CurrentTakeListCount; ++i) wanted += CurrentTakeList[i].wanted;
-    EXPECT_TRUE(wanted == 0 || TargetsLeftShown == 0) << wanted << " " << TargetsLeftShown;
+    EXPECT_TRUE(wanted == 0 || PlayRules.TargetsLeftShown == 0)
+        << wanted << " " << PlayRules.TargetsLeftShown;
     EXPECT_LT(wanted, listed);
 
     // Ten steps of the level-end HUD: the HUD hidden, input locked; then the statistics.
     for (int i = 0; i < 20 && !Panels.LevelStatsActive; ++i) Step(PlayInput{320, 240, true});
     EXPECT_EQ(HudData.LevelEndHudActive, 1);
     EXPECT_EQ(Panels.LevelEndLock, 1);
-    EXPECT_EQ(ArcadeEndSteps, 10);
+    EXPECT_EQ(PlayRules.ArcadeEndSteps, 10);
     EXPECT_EQ(popups::Count(), 0);  // the end HUD takes the popups of the last hits away
     ASSERT_EQ(Panels.LevelStatsActive, 1);
     EXPECT_EQ(Panels.LevelStatsHidden, 0);
     EXPECT_EQ(App.AppState, kStateLevelPanels);
     EXPECT_EQ(Panels.ActivePanel, 3);
     EXPECT_EQ(HudData.mode, 2);
-    EXPECT_EQ(StatsPending, 0);
+    EXPECT_EQ(PlayRules.StatsPending, 0);
     // The held button fires nothing once the level is over.
     const int fired = Weapons.ShotsFired;
     Steps(5, PlayInput{320, 240, true});
@@ -80,7 +81,7 @@ TEST_F(SampleLevelEndTest, AnArcadeLevelEndsOnceItsHensAreShotThenItsStatisticsL
     EXPECT_EQ(LevelLoaded, 1);
     EXPECT_EQ(GameMode, 0);
     EXPECT_EQ(Panels.LevelStatsActive, 0);
-    EXPECT_EQ(LevelOver, 0);
+    EXPECT_EQ(Combos.LevelOver, 0);
     EXPECT_EQ(Panels.LevelEndLock, 0);
     EXPECT_EQ(HudData.mode, 1);
     EXPECT_EQ(LevelStats.state, 0);  // flown out and not opened again
@@ -111,7 +112,7 @@ TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTh
     SettingsBlock.difficulty = 2;
     StartSampleLevel("LEVEL05", 5, 1);
     ASSERT_EQ(LevelFlow.LevelClock.load(), 50);
-    ASSERT_GT(AlarmClockSound, 0);
+    ASSERT_GT(GameplayAssets.AlarmClockSound, 0);
     sys::AudioNullClearCalls();
 
     // Every second of the clock is shown in turn, the last ten in the warning style; the
@@ -121,7 +122,7 @@ TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTh
     for (int i = 0; i < 4000 && LevelFlow.LevelClock.load() >= 0; ++i) {
         Step(Idle());
         if (shown.empty() || shown.back() != HudData.timerText) shown.push_back(HudData.timerText);
-        if (AlarmPlaying && alarmAt == -100) alarmAt = LevelFlow.LevelClock.load();
+        if (Combos.AlarmPlaying && alarmAt == -100) alarmAt = LevelFlow.LevelClock.load();
         if (HudData.clockStyle == 12 && warningFrom == -100)
             warningFrom = LevelFlow.LevelClock.load();
     }
@@ -134,29 +135,29 @@ TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTh
     }
     EXPECT_EQ(alarmAt, 10);
     EXPECT_EQ(warningFrom, 10);
-    EXPECT_EQ(PlaysOfSlot(AlarmClockSound, sys::AudioNullCalls()), 1);
+    EXPECT_EQ(PlaysOfSlot(GameplayAssets.AlarmClockSound, sys::AudioNullCalls()), 1);
     // 50 whole seconds of 60 timer calls each and the rest of the second the clock was in
     // when the level began: the logic steps keep to the timer.
     EXPECT_GE(StepClocks.GameTick, 50u * 60);
     EXPECT_LE(StepClocks.GameTick, 51u * 60 + 15);
     EXPECT_EQ(App.AppState, kStatePlaying);
-    EXPECT_EQ(Score, 0);
+    EXPECT_EQ(Scoring.Score, 0);
 
     // The frame that sees the clock run out shows the level-end HUD with the scores; the
     // next one the time-up panel, and the alarm stops.
     ASSERT_EQ(HudData.LevelEndHudActive, 1);
     EXPECT_EQ(HudData.mode, 3);
     EXPECT_EQ(Panels.LevelEndLock, 1);
-    EXPECT_EQ(LevelOver, 1);
+    EXPECT_EQ(Combos.LevelOver, 1);
     EXPECT_EQ(Panels.TimeUpPanelShown, 0);
     Step(Idle());
-    EXPECT_EQ(LevelTimeUp, 1);
+    EXPECT_EQ(PlayRules.LevelTimeUp, 1);
     EXPECT_EQ(Panels.TimeUpPanelShown, 1);
     EXPECT_EQ(App.AppState, kStateLevelPanels);
     EXPECT_EQ(Panels.ActivePanel, 5);
     EXPECT_EQ(Panels.TimeUpFollowUp, 0);
-    EXPECT_EQ(AlarmPlaying, 0);
-    const int alarm = SampleSlotTable[AlarmClockSound].deviceBuffer;
+    EXPECT_EQ(Combos.AlarmPlaying, 0);
+    const int alarm = SampleSlotTable[GameplayAssets.AlarmClockSound].deviceBuffer;
     int stops = 0;
     for (const sys::AudioCall& call : sys::AudioNullCalls())
         stops += call.kind == sys::AudioCallKind::Stop && call.handle == alarm;

@@ -36,13 +36,13 @@ class SampleSpecialsTest : public SamplePlayTest {
 protected:
     // The pool as the level script lays it out: five coins keyed 50, then 25 feathers keyed 30.
     void ExpectThePool() {
-        ASSERT_GE(SpecialPoolStart, 0) << "the first SPECIAL update registers the pool";
-        ASSERT_LE(SpecialPoolStart + kSpecialPool, ElementCount);
+        ASSERT_GE(Respawn.SpecialPoolStart, 0) << "the first SPECIAL update registers the pool";
+        ASSERT_LE(Respawn.SpecialPoolStart + kSpecialPool, ElementCount);
         for (int k = 0; k < kSpecialPool; ++k) {
-            const Element& e = Elements[SpecialPoolStart + k];
+            const Element& e = Elements[Respawn.SpecialPoolStart + k];
             EXPECT_EQ(e.actionState, kActionSpecial) << k;
             EXPECT_EQ(e.pointsToAward, k < 5 ? 50 : 30) << k;
-            EXPECT_STREQ(ActorName(SpecialPoolStart + k), k < 5 ? "COIN" : "FEATHER") << k;
+            EXPECT_STREQ(ActorName(Respawn.SpecialPoolStart + k), k < 5 ? "COIN" : "FEATHER") << k;
         }
     }
 
@@ -53,7 +53,7 @@ protected:
             if (follow >= 0) LookAt(follow);
             Step(PlayInput{MouseX, MouseY});
             for (int k = 0; k < kSpecialPool; ++k) {
-                const int i = SpecialPoolStart + k;
+                const int i = Respawn.SpecialPoolStart + k;
                 const Element& e = Elements[i];
                 auto it = drops.find(i);
                 if (e.mode == 0) {

@@ -54,9 +54,9 @@ protected:
     static int PictureWidth(const char* token) {
         if (static_cast<unsigned char>(token[0]) != 0xFE) return 0;
         const int n = std::atoi(token + 1);
-        if (n < 0 || n >= kTextPictureCount || TextPictureTable[n].empty()) return 0;
+        if (n < 0 || n >= kTextPictureCount || GameplayAssets.TextPictureTable[n].empty()) return 0;
         int w = 0, h = 0;
-        OutlinedGlyphSize(&w, &h, TextPicture{TextPictureTable[n].data()});
+        OutlinedGlyphSize(&w, &h, TextPicture{GameplayAssets.TextPictureTable[n].data()});
         return w;
     }
     // The width of the run-time picture the game's text renderer makes of text, by qftool
@@ -84,7 +84,7 @@ TEST_F(SampleWordsTest, EachHighScoreTableHasATitleOfItsOwnInsideTheView) {
         const int width = PictureWidth(token);
         EXPECT_GT(width, 0) << "the title is a picture of the archive";
         EXPECT_LE(width, kNarrowWidth - 2 * kEdgeMargin);
-        titles.insert(TextPictureTable[std::atoi(token + 1)]);
+        titles.insert(GameplayAssets.TextPictureTable[std::atoi(token + 1)]);
     }
     EXPECT_EQ(titles.size(), static_cast<size_t>(kTableCount)) << "two tables share a title";
 }

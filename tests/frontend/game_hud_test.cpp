@@ -273,15 +273,15 @@ TEST_F(GameHudTest, TheLevelEndDrawsEachNameBeforeItsScore) {
 }
 
 TEST_F(GameHudTest, APeersNameIsCutAndARefusedRenderLeavesAnEmptyPicture) {
-    TextPictureTable[116].assign(64, 0x5A);
+    GameplayAssets.TextPictureTable[116].assign(64, 0x5A);
     char name[40];
     std::memset(name, 'N', sizeof name);  // no terminator within reach
     GameHud::SetPlayerName(1, name);
     EXPECT_EQ(std::strlen(HudData.names[1].data()), 24u);
     // The renderer is off here: it refuses, and nothing of the last picture stays.
-    for (uint8_t b : TextPictureTable[116]) EXPECT_EQ(b, 0);
+    for (uint8_t b : GameplayAssets.TextPictureTable[116]) EXPECT_EQ(b, 0);
     EXPECT_EQ(HudData.nameTexts[1].pictureNumber, 116);
-    TextPictureTable[116].clear();
+    GameplayAssets.TextPictureTable[116].clear();
 }
 
 }  // namespace

@@ -93,7 +93,8 @@ TEST_F(HighScoreBoardTest, SetEntryTakesTheRowModuloTenUpperCasedAndBounded) {
 TEST_F(HighScoreBoardTest, OpenRendersTheNamesAndLevelTextsIntoTheirPicturesEveryTime) {
     ASSERT_EQ(TextRendererInit(nullptr, "DejaVu Sans", 20, 24, 28, false, 0, 1252), 0);
     for (int i = 0; i < 2 * kHighScoreBoardRows; ++i)
-        TextPictureTable[kHighScoreLevelPicture + i].assign(kRuntimeTextPictureBytes, 0x5A);
+        GameplayAssets.TextPictureTable[kHighScoreLevelPicture + i].assign(kRuntimeTextPictureBytes,
+                                                                           0x5A);
     // The record as rendered alone, and the same length of a picture.
     const auto rendered = [](const char* text) {
         std::vector<uint8_t> out(kRuntimeTextPictureBytes, 0);
@@ -103,7 +104,7 @@ TEST_F(HighScoreBoardTest, OpenRendersTheNamesAndLevelTextsIntoTheirPicturesEver
         return out;
     };
     const auto picture = [](int slot, size_t n) {
-        const std::vector<uint8_t>& p = TextPictureTable[slot];
+        const std::vector<uint8_t>& p = GameplayAssets.TextPictureTable[slot];
         return std::vector<uint8_t>(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(n));
     };
     B::Open(640, 480, Table(), "TOP TEN");
@@ -127,13 +128,13 @@ TEST_F(HighScoreBoardTest, OpenRendersTheNamesAndLevelTextsIntoTheirPicturesEver
         EXPECT_EQ(r.rank.outlineColour, outline);
     }
     // Another screen drew into picture 112: the next Open renders it again.
-    TextPictureTable[112].assign(kRuntimeTextPictureBytes, 0x11);
+    GameplayAssets.TextPictureTable[112].assign(kRuntimeTextPictureBytes, 0x11);
     B::SetEntry(2, "other", 9, 5);
     B::Open(640, 480, Table(), "TOP TEN");
     const std::vector<uint8_t> l = rendered("LEVEL 9"), n = rendered("OTHER");
     EXPECT_EQ(picture(112, l.size()), l);
     EXPECT_EQ(picture(122, n.size()), n);
-    for (auto& p : TextPictureTable) p.clear();
+    for (auto& p : GameplayAssets.TextPictureTable) p.clear();
 }
 
 TEST_F(HighScoreBoardTest, EachEntryAnimationEndsInTheColumnsAtBothSizes) {

@@ -29,20 +29,20 @@ protected:
         LevelFlow.LevelClock = 0;
         LevelFlow.LevelClockRunning = 1;
         ResetGameHudState();
-        LevelTimeUp = 0;
+        PlayRules.LevelTimeUp = 0;
         Panels.TimeUpPanelShown = 0;
         Panels.TimeUpFollowUp = 0;
         Panels.ActivePanel = 0;
         App.AppState = kStateMainMenu;
         GameMode = 1;
         LevelNumber = -1;
-        LevelOver = 0;
+        Combos.LevelOver = 0;
         Panels.LevelEndLock = 0;
         HudData.mode = 0;
-        AlarmPlaying = 0;
+        Combos.AlarmPlaying = 0;
         ClassicOverSeen = 0;
         IgnoreSessionLoss = 0;
-        Score = 0;
+        Scoring.Score = 0;
         HighScoreEntryThreshold = 0x7FFFFFFF;
         StepClocks.UiTick = 0;
         for (Element& e : Elements) e = Element{};
@@ -111,17 +111,17 @@ TEST_F(HudClockTest, TheAlarmStartsOnceInTheLastTenClassicSecondsWhileTheClockRu
         GameMode = c.mode;
         LevelFlow.LevelClockRunning = c.running;
         RunClock(c.seconds);
-        EXPECT_EQ(AlarmPlaying, c.alarm) << c.what;
+        EXPECT_EQ(Combos.AlarmPlaying, c.alarm) << c.what;
     }
     // The clock runs out: the alarm stops with the time-up.
     Reset();
     LevelNumber = 5;
     RunClock(3);
-    ASSERT_EQ(AlarmPlaying, 1);
+    ASSERT_EQ(Combos.AlarmPlaying, 1);
     RunClock(-1);
-    EXPECT_EQ(AlarmPlaying, 1);
+    EXPECT_EQ(Combos.AlarmPlaying, 1);
     UpdateHudClock();
-    EXPECT_EQ(AlarmPlaying, 0);
+    EXPECT_EQ(Combos.AlarmPlaying, 0);
 }
 
 TEST_F(HudClockTest, AClockRunOutShowsTheEndHudAndThenOpensTheTimeUpPanelOnce) {
@@ -130,13 +130,13 @@ TEST_F(HudClockTest, AClockRunOutShowsTheEndHudAndThenOpensTheTimeUpPanelOnce) {
     StepClocks.UiTick = 1000;
     RunClock(-1);  // the level-end HUD first, the scores kept on screen
     EXPECT_EQ(App.AppState, kStatePlaying);
-    EXPECT_EQ(LevelTimeUp, 0);
+    EXPECT_EQ(PlayRules.LevelTimeUp, 0);
     EXPECT_EQ(HudData.mode, 3);
     EXPECT_EQ(HudData.LevelEndHudActive, 1);
     EXPECT_EQ(Panels.LevelEndLock, 1);
-    EXPECT_EQ(LevelOver, 1);
+    EXPECT_EQ(Combos.LevelOver, 1);
     UpdateHudClock();
-    EXPECT_EQ(LevelTimeUp, 1);
+    EXPECT_EQ(PlayRules.LevelTimeUp, 1);
     EXPECT_EQ(Panels.TimeUpPanelShown, 1);
     EXPECT_EQ(Panels.TimeUpFollowUp, 0);
     EXPECT_EQ(App.AppState, kStateLevelPanels);
@@ -154,7 +154,7 @@ TEST_F(HudClockTest, AnArcadeLevelEndKeepsLevelOverAsTheTargetsLeftIt) {
     LevelFlow.LevelClock = -1;  // never in arcade play; the end HUD alone would not end the level
     UpdateHudClock();
     EXPECT_EQ(HudData.mode, 3);
-    EXPECT_EQ(LevelOver, 0);
+    EXPECT_EQ(Combos.LevelOver, 0);
 }
 
 TEST_F(HudClockTest, AScriptEndedLevelEndsAtOnceAndFollowsUpWhenItsScoreMissesTheTable) {
@@ -167,7 +167,7 @@ TEST_F(HudClockTest, AScriptEndedLevelEndsAtOnceAndFollowsUpWhenItsScoreMissesTh
         LevelNumber = 7;
         App.AppState = kStatePlaying;
         ClassicOverSeen = 1;
-        Score = c.score;
+        Scoring.Score = c.score;
         HighScoreEntryThreshold = c.lowest;
         RunClock(25);  // time left, but the script has ended the level
         EXPECT_STREQ(HudData.timerText, "") << c.score;
@@ -199,7 +199,7 @@ TEST_F(HudClockTest, TheBonusLevelStartsItsClosingPieceOnceAndOpensNoPanel) {
     EXPECT_EQ(SavedSecondsPlayed, 120);
     EXPECT_EQ(App.AppState, kStatePlaying);
     EXPECT_EQ(Panels.TimeUpPanelShown, 0);
-    EXPECT_EQ(LevelTimeUp, 0);
+    EXPECT_EQ(PlayRules.LevelTimeUp, 0);
 
     // A clock running again starts over: its end is shown first, then the panel.
     LevelNumber = 7;

@@ -44,19 +44,23 @@ class LoadingScreenTest : public RenderTargetFixture {
 protected:
     void SetUp() override {
         RenderTargetFixture::SetUp();
-        for (int i = 0; i < 16; ++i) HudSpriteTable[kRunner + i] = Spr(40, 60, 255, 0, 0);
-        HudSpriteTable[kLogo] = Spr(160, 60, 0, 0, 255);
-        for (int i = 0; i < 12; ++i) HudSpriteTable[kHenRun + i] = Spr(30, 30, 255, 255, 0);
-        for (int i = 0; i < 8; ++i) HudSpriteTable[kHenJump + i] = Spr(30, 30, 255, 128, 0);
+        for (int i = 0; i < 16; ++i)
+            GameplayAssets.HudSpriteTable[kRunner + i] = Spr(40, 60, 255, 0, 0);
+        GameplayAssets.HudSpriteTable[kLogo] = Spr(160, 60, 0, 0, 255);
+        for (int i = 0; i < 12; ++i)
+            GameplayAssets.HudSpriteTable[kHenRun + i] = Spr(30, 30, 255, 255, 0);
+        for (int i = 0; i < 8; ++i)
+            GameplayAssets.HudSpriteTable[kHenJump + i] = Spr(30, 30, 255, 128, 0);
         // Egg k is green k x 24: each hatching frame shows.
         for (int i = 0; i < 10; ++i)
-            HudSpriteTable[kEgg + i] = Spr(16, 20, 8, static_cast<uint8_t>(i * 24 + 8), 8);
+            GameplayAssets.HudSpriteTable[kEgg + i] =
+                Spr(16, 20, 8, static_cast<uint8_t>(i * 24 + 8), 8);
         MakeHudSpriteFrames();
         ResetMenuPictureSprite();
         Events.clear();
     }
     void TearDown() override {
-        for (auto& entry : HudSpriteTable) entry.clear();
+        for (auto& entry : GameplayAssets.HudSpriteTable) entry.clear();
         MakeHudSpriteFrames();
         MenuPictureSprite = Sprite(0);
         RenderTargetFixture::TearDown();

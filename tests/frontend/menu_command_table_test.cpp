@@ -132,7 +132,7 @@ protected:
         MenuCommands.MainMenuMode = 1;
         LevelFlow.LevelLoadPending = 0;
         ResetPanelsState();
-        LevelStartFadeTicks = 0;
+        SceneEffects.LevelStartFadeTicks = 0;
         ResetNetworkMenuState();
         SinglePlayerFlag = 1;
         FireInput.FireInputs = {0, 0};
@@ -442,8 +442,8 @@ TEST_F(MenuCommandTableTest, InGameMenuCommands) {
          {"stop sounds"},
          [] {
              EXPECT_EQ(App.FadeTarget, 3);
-             EXPECT_EQ(NetStartPending, 1);
-             EXPECT_EQ(AllPlayersReady, 0);
+             EXPECT_EQ(GameEvents.NetStartPending, 1);
+             EXPECT_EQ(GameEvents.AllPlayersReady, 0);
              EXPECT_EQ(NetShutdownStep, 0);
          }},
         {0x10000001, 1, {"pause 0 0"}, [] { EXPECT_EQ(MenuCommands.MainMenuShown, 0); }},
@@ -458,8 +458,8 @@ TEST_F(MenuCommandTableTest, InGameMenuCommands) {
         SinglePlayerFlag = static_cast<uint8_t>(c.single);
         LocalPlayerSlot = 0;
         NetShutdownStep = 5;
-        AllPlayersReady = 1;
-        NetStartPending = 0;
+        GameEvents.AllPlayersReady = 1;
+        GameEvents.NetStartPending = 0;
         MenuCommands.MenuCommand = c.code;
         HandleMenuCommand();
         for (const std::string& call : c.calls) EXPECT_TRUE(Logged(call)) << call;
@@ -510,7 +510,7 @@ TEST_F(MenuCommandTableTest, LiveItemsActEveryStepWithTheirPercentConversions) {
 }
 
 TEST_F(MenuCommandTableTest, TheVolumeTestPlaysAtMostOncePerThirtyTicks) {
-    VolumeTestSound = 42;
+    GameplayAssets.VolumeTestSound = 42;
     const std::string played = "sample 42 ";
     auto tests = [&] {
         int n = 0;
@@ -532,7 +532,7 @@ TEST_F(MenuCommandTableTest, TheVolumeTestPlaysAtMostOncePerThirtyTicks) {
     MenuCommands.MenuCommand = 0x25;
     HandleMenuCommand();
     EXPECT_EQ(tests(), 0);
-    VolumeTestSound = -1;
+    GameplayAssets.VolumeTestSound = -1;
 }
 
 TEST_F(MenuCommandTableTest, IdleFliesTheMenuOutThenFadesToTheDemo) {

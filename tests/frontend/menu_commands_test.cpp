@@ -45,7 +45,7 @@ protected:
         MenuCommands.MainMenuShown = 1;
         LevelFlow.LevelLoadPending = 0;
         ResetPanelsState();
-        LevelStartFadeTicks = 0;
+        SceneEffects.LevelStartFadeTicks = 0;
         ResetNetworkMenuState();
         FireInput.FireInputs = {0, 0};
         Open(kMenu);
@@ -114,7 +114,7 @@ TEST_F(MenuCommandsTest, NothingRunsWhileTheMenuIsHiddenOrAGameIsStarting) {
     };
     const Gate gates[] = {
         {"not shown", [] { MenuCommands.MainMenuShown = 0; }},
-        {"level start fade", [] { LevelStartFadeTicks = 5; }},
+        {"level start fade", [] { SceneEffects.LevelStartFadeTicks = 5; }},
         {"network menu", [] { NetworkMenuState = 1; }},
         {"loading", [] { LevelFlow.LevelLoadPending = 1; }},
         {"scores", [] { Panels.HighScoreBoardShown = 1; }},
@@ -128,7 +128,7 @@ TEST_F(MenuCommandsTest, NothingRunsWhileTheMenuIsHiddenOrAGameIsStarting) {
         Pressed.clear();
         EXPECT_EQ(MenuScreen::Cursor(), 0);
         MenuCommands.MainMenuShown = 1;
-        LevelStartFadeTicks = 0;
+        SceneEffects.LevelStartFadeTicks = 0;
         NetworkMenuState = 0;
         LevelFlow.LevelLoadPending = 0;
         Panels.HighScoreBoardShown = 0;

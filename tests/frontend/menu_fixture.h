@@ -32,14 +32,14 @@ protected:
         ViewOffsetX = (kWorkSurfaceSize - 640) / 2;
         ViewOffsetY = (kWorkSurfaceSize - 480) / 2;
         MenuTexts.TextEdgeBlending = 1;
-        for (auto& p : TextPictureTable) p.clear();
+        for (auto& p : GameplayAssets.TextPictureTable) p.clear();
     }
     void TearDown() override {
         RenderTargetPixels = nullptr;
         RenderTargetPitch = 0;
         ViewOffsetX = ViewOffsetY = 0;
         MenuTexts.TextEdgeBlending = 1;
-        for (auto& p : TextPictureTable) p.clear();
+        for (auto& p : GameplayAssets.TextPictureTable) p.clear();
     }
     // The pixel at screen (x, y).
     uint16_t At(int x, int y) const {

@@ -36,12 +36,12 @@ protected:
             }
         qftool::SprOptions options;
         options.encoding = 3;
-        HudSpriteTable[kSlot] = qftool::WriteSpr(image, options);
+        GameplayAssets.HudSpriteTable[kSlot] = qftool::WriteSpr(image, options);
         MakeHudSpriteFrames();
         ResetMenuPictureSprite();
     }
     void TearDown() override {
-        HudSpriteTable[kSlot].clear();
+        GameplayAssets.HudSpriteTable[kSlot].clear();
         MakeHudSpriteFrames();
         MenuPictureSprite = Sprite(0);
         RenderTargetFixture::TearDown();
@@ -158,12 +158,12 @@ TEST_F(MenuImageTest, AMissingPictureHasNoSizeAndDrawsNothing) {
     }
     EXPECT_EQ(CountNot(kBackground), 0);
     // A file that is not a frame gives none.
-    HudSpriteTable[20] = {1, 2, 3, 4};
+    GameplayAssets.HudSpriteTable[20] = {1, 2, 3, 4};
     MakeHudSpriteFrames();
     int w = -1, h = -1;
     EXPECT_EQ(GetHudSprite(20, &w, &h), nullptr);
     EXPECT_EQ(w, 0);
-    HudSpriteTable[20].clear();
+    GameplayAssets.HudSpriteTable[20].clear();
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ protected:
         MenuScreen::SetSoundCallback(RecordSound);
         ResetWindowProcState();
         MouseX = MouseY = -1000;
-        for (auto& p : TextPictureTable) p.clear();
+        for (auto& p : GameplayAssets.TextPictureTable) p.clear();
         pixels_.assign(static_cast<size_t>(kWorkSurfaceSize) * kWorkSurfaceSize, 0);
         RenderTargetPixels = pixels_.data();
         RenderTargetPitch = kWorkSurfaceSize;
@@ -38,7 +38,7 @@ protected:
         RenderTargetPixels = nullptr;
         RenderTargetPitch = ViewOffsetX = ViewOffsetY = 0;
         ResetWindowProcState();
-        for (auto& p : TextPictureTable) p.clear();
+        for (auto& p : GameplayAssets.TextPictureTable) p.clear();
         ClosePak(LanguagePak);
         LanguagePak = -1;
         IoFixture::TearDown();

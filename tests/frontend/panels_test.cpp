@@ -211,8 +211,8 @@ TEST_F(PanelsTest, OpenStatisticsFillsTheScreenByModeAndThePollEndsIt) {
         LevelFlow.LevelClock = c.clock;
         Weapons.ShotsFired = 20;
         Weapons.ShotsHit = 15;
-        Score = 900;
-        PenaltyTotal = 40;
+        Scoring.Score = 900;
+        Scoring.PenaltyTotal = 40;
         StepClocks.GameTick = 500;
         OpenStatistics();
         EXPECT_EQ(App.AppState, kStateLevelPanels);
@@ -258,18 +258,18 @@ TEST_F(PanelsTest, TheBonusLevelsStatisticsTakeTheirTimeByTheBranchAndScoreFromI
         LevelNumber = kBonusLevel;
         BonusFromArcade = c.byTime;
         LevelStart.ClassicSecondsPlayed = 65;
-        CarriedClock = 9;
+        PlayRules.CarriedClock = 9;
         LevelFlow.LevelClock = 30;
-        LevelPoints = 1000;
+        PlayRules.LevelPoints = 1000;
         LevelFlow.LevelStartScore = 2500;
-        Score = 3200;
+        Scoring.Score = 3200;
         OpenStatistics();
         EXPECT_EQ(std::string(LevelStats.timeText.data()), c.time);
         EXPECT_EQ(std::string(LevelStats.labels[4].data()), c.lastLabel);
-        EXPECT_EQ(LevelScoreBase, 3200 - 2000);
+        EXPECT_EQ(PlayRules.LevelScoreBase, 3200 - 2000);
     }
     BonusFromArcade = 0;
-    LevelPoints = kDefaultLevelPoints;
+    PlayRules.LevelPoints = kDefaultLevelPoints;
     LevelNumber = -1;
 }
 
@@ -373,7 +373,7 @@ TEST_F(PanelScenarioTest, ASinglePlayersTimeUpLeadsThroughResultsAndNameEntryToT
         GameMode = c.mode;
         LevelStart.CampaignRound = c.round;
         HighScoreEntryThreshold = c.mode == 0 ? GetLowestScoreA() : GetLowestScoreB();
-        Score = (c.mode == 0 ? GetTopScoreA() : GetTopScoreB()) + 100;
+        Scoring.Score = (c.mode == 0 ? GetTopScoreA() : GetTopScoreB()) + 100;
         App.AppState = kStatePlaying;
 
         OpenTimeUpPanel();
@@ -405,8 +405,8 @@ TEST_F(PanelScenarioTest, ASinglePlayersTimeUpLeadsThroughResultsAndNameEntryToT
         EXPECT_EQ(App.AppState, kStatePlaying);
         EXPECT_EQ(LevelFlow.DemoActive, 1);
         EXPECT_EQ(std::string(ScoreBoard.titleText.data()), c.title);
-        EXPECT_TRUE(BoardHas("ANN", Score));
-        const int kind = LevelKindTable[5];
+        EXPECT_TRUE(BoardHas("ANN", Scoring.Score));
+        const int kind = PlayRules.LevelKindTable[5];
         EXPECT_EQ(ScoreBoard.rows[0].level, c.mode == 0 ? kind + 6 * c.round : kind);
         EXPECT_EQ(LevelFlow.DemoNextTable, c.mode == 0 ? 1 : 0);
     }
@@ -422,7 +422,7 @@ TEST_F(PanelScenarioTest, TimeUpWithoutATableScoreOrWithDebugKeysShowsTheDemoBan
         ResetPanelsState();
         NameEntryDialog = {FakeShow, FakeResult};
         HighScoreEntryThreshold = 1000;
-        Score = 1000 + c.scoreAbove;
+        Scoring.Score = 1000 + c.scoreAbove;
         LogicStep.DebugKeysOn = c.debugKeys;
         LevelFlow.DemoActive = 0;
         OpenTimeUpPanel();
@@ -578,24 +578,24 @@ TEST(RecordFinalScoreTest, EveryCopyNamesTheSameWinnerAndNeverOneWhoLeft) {
             ResetSettingsHandshakeState();
             const size_t own = static_cast<size_t>(NormalizePlayerSlot(local));
             for (size_t s = 0; s < kPlayerSlotCount; ++s)
-                std::snprintf(PlayerNames[s], kPlayerNameSize, "%s", names[s]);
+                std::snprintf(GameEvents.PlayerNames[s], kPlayerNameSize, "%s", names[s]);
             std::snprintf(PlayerNickname, sizeof PlayerNickname, "%s", names[own]);
             LocalPlayerSlot = local;
             NetIsHost = local < 0 ? 1 : 0;
             NetIsClient = local < 0 ? 0 : 1;
-            PlayerSlotActive = {1, 1, 0};
+            GameEvents.PlayerSlotActive = {1, 1, 0};
             NetClientCount = 2;
             OtherPlayerSlots[0] = local == 0 ? 1 : 0;
-            PlayerScores = c.scores;
-            PlayerLeftGame = c.left;
-            Score = c.scores[own] < 0 ? 0 : c.scores[own];
+            GameEvents.PlayerScores = c.scores;
+            GameEvents.PlayerLeftGame = c.left;
+            Scoring.Score = c.scores[own] < 0 ? 0 : c.scores[own];
             RecordFinalScore();
-            EXPECT_STREQ(BestPlayerName, c.winner);
+            EXPECT_STREQ(GameEvents.BestPlayerName, c.winner);
         }
     }
     NetIsHost = NetIsClient = 0;
     LocalPlayerSlot = -1;
-    Score = 0;
+    Scoring.Score = 0;
     PlayerNickname[0] = 0;
     ResetGameEventsState();
     ResetSettingsHandshakeState();
@@ -605,19 +605,19 @@ TEST_F(PanelScenarioTest, ANetworkTimeUpShowsTheBestPlayerAndReturnsToTheMenu) {
     SinglePlayerFlag = 0;
     LocalPlayerSlot = 1;
     std::snprintf(PlayerNickname, sizeof PlayerNickname, "Local");
-    std::snprintf(PlayerNames[0], kPlayerNameSize, "Zero");
-    std::snprintf(PlayerNames[2], kPlayerNameSize, "A name of thirty letters ok");
-    PlayerScores = {300, 0, 700, 200};
-    Score = 700;  // the local slot ties slot 2: the lower slot is the best
+    std::snprintf(GameEvents.PlayerNames[0], kPlayerNameSize, "Zero");
+    std::snprintf(GameEvents.PlayerNames[2], kPlayerNameSize, "A name of thirty letters ok");
+    GameEvents.PlayerScores = {300, 0, 700, 200};
+    Scoring.Score = 700;  // the local slot ties slot 2: the lower slot is the best
     OpenTimeUpPanel();
     ClickWhenRested();
     ASSERT_GT(StepUntil([] { return Panels.MatchResultsShown == 1; }), 0);
     EXPECT_EQ(Panels.ActivePanel,
               kPanelTimeUp);  // the time-up panel's drawing shows this banner too
-    EXPECT_EQ(PlayerScores[1], 700);
-    EXPECT_STREQ(PlayerNames[1], "Local");
-    EXPECT_EQ(BestPlayerScore, 700);
-    EXPECT_STREQ(BestPlayerName, "Local");
+    EXPECT_EQ(GameEvents.PlayerScores[1], 700);
+    EXPECT_STREQ(GameEvents.PlayerNames[1], "Local");
+    EXPECT_EQ(GameEvents.BestPlayerScore, 700);
+    EXPECT_STREQ(GameEvents.BestPlayerName, "Local");
     EXPECT_EQ(std::string(Banner.texts[kBannerNameIndex].data()), "Local");
     EXPECT_EQ(Banner.type, kBannerMatchResults);
     EXPECT_EQ(Panels.LevelResultsShown, 0);
@@ -628,13 +628,13 @@ TEST_F(PanelScenarioTest, ANetworkTimeUpShowsTheBestPlayerAndReturnsToTheMenu) {
     EXPECT_EQ(App.FadeTarget, 3);
 
     // A long best name reaches the banner cut to its field.
-    PlayerScores = {0, 0, 900, 0};
-    Score = 0;
+    GameEvents.PlayerScores = {0, 0, 900, 0};
+    Scoring.Score = 0;
     RecordFinalScore();
-    EXPECT_STREQ(BestPlayerName, PlayerNames[2]);
-    InitScreenBanner(640, 480, BestPlayerName);
+    EXPECT_STREQ(GameEvents.BestPlayerName, GameEvents.PlayerNames[2]);
+    InitScreenBanner(640, 480, GameEvents.BestPlayerName);
     EXPECT_EQ(std::string(Banner.texts[kBannerNameIndex].data()),
-              std::string(PlayerNames[2]).substr(0, kBannerNameMax));
+              std::string(GameEvents.PlayerNames[2]).substr(0, kBannerNameMax));
     LocalPlayerSlot = 0;
 }
 
@@ -691,7 +691,7 @@ TEST_F(PanelScenarioTest, EverySecondBoardOfTheDemoEndsItOnTheLastLevelsOrAsksFo
         int highest;  // the highest level reached, as level kinds count
         uint8_t ended, request;
     };
-    const int kind6 = LevelKindTable[6];
+    const int kind6 = PlayRules.LevelKindTable[6];
     const Case cases[] = {
         {0, 6, kind6, 0, 0},   // odd: no request
         {2, 10, kind6, 0, 0},  // odd on level 10 too
@@ -707,15 +707,15 @@ TEST_F(PanelScenarioTest, EverySecondBoardOfTheDemoEndsItOnTheLastLevelsOrAsksFo
         SettingsBlock.highestLevel = c.highest;
         Panels.NextDemoLevelRequest = 1;
         LevelFlow.DemoEnded = 0;
-        FrankPowerStart = 77;
-        FrankPower = 5;
+        Combos.FrankPowerStart = 77;
+        Combos.FrankPower = 5;
         Panels.HighScoreBoardShown = 1;
         Panels.DemoBannerShown = 0;
         StepClocks.LogicCallCount = 900;
         CycleDemoPanels();
         EXPECT_EQ(Panels.DemoCycleCounter, c.counter + 1);
         EXPECT_EQ(LevelFlow.DemoEnded, c.ended);
-        EXPECT_EQ(FrankPower, c.ended ? 77 : 5);
+        EXPECT_EQ(Combos.FrankPower, c.ended ? 77 : 5);
         EXPECT_EQ(Panels.NextDemoLevelRequest, c.request);
     }
 }
@@ -867,7 +867,7 @@ TEST_F(PanelScenarioTest, ANameInputThatFailsOrIsCancelledKeepsThePresetOrGivesD
         NameEntryDialog = {FakeShow, FakeResult};
         std::snprintf(LastHighScoreName, sizeof LastHighScoreName, "%s", c.preset);
         GameMode = 1;
-        Score = GetTopScoreB() + 5;
+        Scoring.Score = GetTopScoreB() + 5;
         OpenNameEntry();
         EXPECT_EQ(Panels.ActivePanel, kPanelNameEntry);
         // An open dialog keeps the entry pending; a failed one is answered at the next poll.
@@ -880,7 +880,7 @@ TEST_F(PanelScenarioTest, ANameInputThatFailsOrIsCancelledKeepsThePresetOrGivesD
         EXPECT_TRUE(BoardHas(c.entered[0] == '.'               ? "..."
                              : c.entered == std::string("Zed") ? "ZED"
                                                                : "BOB",
-                             Score));
+                             Scoring.Score));
     }
 }
 

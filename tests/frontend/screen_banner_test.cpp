@@ -102,7 +102,7 @@ TEST_F(ScreenBannerTest, GlowStartsAndAShowDuringATransitionIsLost) {
 }
 
 TEST_F(ScreenBannerTest, TextsShownAsPicture110AreUpperCasedAndRendered) {
-    TextPictureTable[110].assign(128, 0x77);
+    GameplayAssets.TextPictureTable[110].assign(128, 0x77);
     Init(640, 480, "ada lovelace with a name far too long for the banner");
     EXPECT_EQ(std::string(Banner.texts[kBannerNameIndex].data()).size(), 23u);
     ScreenBanner::Run(BannerShow(kBannerMatchResults));
@@ -110,10 +110,10 @@ TEST_F(ScreenBannerTest, TextsShownAsPicture110AreUpperCasedAndRendered) {
     // the picture is emptied rather than left as it was.
     EXPECT_EQ(Banner.b.pictureMode, 1u);
     EXPECT_EQ(Banner.b.pictureNumber, 110);
-    for (uint8_t byte : TextPictureTable[110]) EXPECT_EQ(byte, 0);
+    for (uint8_t byte : GameplayAssets.TextPictureTable[110]) EXPECT_EQ(byte, 0);
     EXPECT_EQ(Text(Banner.a), "WELL DONE");
     EXPECT_EQ(Text(Banner.c), "WINNER");
-    TextPictureTable[110].clear();
+    GameplayAssets.TextPictureTable[110].clear();
 }
 
 TEST_F(ScreenBannerTest, TypesFiveToSevenLeaveTheirOtherElementsAlone) {

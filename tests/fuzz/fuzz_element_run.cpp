@@ -217,25 +217,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LevelLayers[1].depth = 60;
     MainLayer = 1;
     StepClocks.WorldFrozen = 0;
-    LevelStartFadeTicks = 0;
+    SceneEffects.LevelStartFadeTicks = 0;
     StepClocks.TimeScale = 1.0f;
     ResetLevelScriptState();
-    SlotTaken.fill(0);
+    Respawn.SlotTaken.fill(0);
     BuildActors(in);
     BuildElements(in);
     for (int c = 0; c < kCarrierCount; ++c)
-        CarrierChimney[c] = static_cast<int16_t>(in.Below(12) - 2);
+        GiftCarriers.CarrierChimney[c] = static_cast<int16_t>(in.Below(12) - 2);
     for (int k = 0; k < kChimneyCount; ++k) {
-        ChimneyBusy[k] = static_cast<uint8_t>(in.Below(2));
-        GiftDue[k] = static_cast<uint8_t>(in.Below(2));
+        GiftCarriers.ChimneyBusy[k] = static_cast<uint8_t>(in.Below(2));
+        GiftCarriers.GiftDue[k] = static_cast<uint8_t>(in.Below(2));
     }
     for (int& v : LevelParams.mamaPar) v = in.S16();
     LevelParams.maxChDist = static_cast<int16_t>(in.S16());
     LevelFlow.LevelClock = in.S16() % 100;
-    MascotMood = in.Below(13) - 1;
-    MascotSinkCounter = in.S16();
+    Combos.MascotMood = in.Below(13) - 1;
+    Combos.MascotSinkCounter = in.S16();
     IntroStartPrompt = static_cast<uint8_t>(in.Below(2));
-    Score = in.S16() & 0x7FFF;
+    Scoring.Score = in.S16() & 0x7FFF;
     // The menu scene's prompt may start a game: nothing is loaded here.
     LoadLevelCall = [](const char*) {};
     LoadGameplayAssetsCall = [] {};
@@ -270,8 +270,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         UpdateAllElements();
         UpdateBossPhases();
         RunLevelScripts();
-        ApplyQueue.count = 0;
-        LocalQueue.count = 0;
+        GameEvents.ApplyQueue.count = 0;
+        GameEvents.LocalQueue.count = 0;
         Weapons.AreaHitCount = 0;
     }
     ElementCount = 0;

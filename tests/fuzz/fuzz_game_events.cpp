@@ -46,7 +46,7 @@ void RunAs(bool host, const uint8_t* data, size_t size) {
     NetIsHost = host ? 1 : 0;
     NetIsClient = host ? 0 : 1;
     LocalPlayerSlot = host ? -1 : 0;
-    PlayerSlotActive = {1, 1, 0};
+    GameEvents.PlayerSlotActive = {1, 1, 0};
 
     const FontTable fonts(&menutest::Fonts());
     GameHud::Open(640, 480, fonts, fonts, fonts, 4, "0:00", 75, 100, 75, 100);
@@ -70,7 +70,7 @@ void RunAs(bool host, const uint8_t* data, size_t size) {
     const Element& sight = Elements[kCrosshair];
     if (sight.actionState != kActionSight || sight.x != 320.0f || sight.y != 240.0f)
         __builtin_trap();
-    if (MouseX != 320 || MouseY != 240 || PlayerPaused[3] != 0) __builtin_trap();
+    if (MouseX != 320 || MouseY != 240 || GameEvents.PlayerPaused[3] != 0) __builtin_trap();
 }
 
 }  // namespace

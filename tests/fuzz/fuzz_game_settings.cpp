@@ -22,10 +22,10 @@ bool ClientSlot(int s) {
 }
 
 void CheckTables() {
-    for (const char* name : PlayerNames)
+    for (const char* name : GameEvents.PlayerNames)
         if (strnlen(name, kPlayerNameSize) >= static_cast<size_t>(kPlayerNameSize))
             __builtin_trap();
-    for (int row : PlayerNumberBySlot)
+    for (int row : GameEvents.PlayerNumberBySlot)
         if (row < 1 || row > kPlayerSlotCount) __builtin_trap();
     for (int s : OtherPlayerSlots)
         if (!ClientSlot(s)) __builtin_trap();
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetSettingsHandshakeState();
     ResetNetworkGameEvents();
     ClearNetSlotTables();
-    std::memset(PlayerNames, 0, sizeof PlayerNames);
+    std::memset(GameEvents.PlayerNames, 0, sizeof GameEvents.PlayerNames);
 
     // A client: the message once, and again as the host's resend would bring it.
     LocalPlayerSlot = -1;
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < kClientSlotCount; ++i) {
         players[i].active = 1;
         RemotePlayers[i] = &players[i];
-        PlayerSlotActive[i] = 1;
+        GameEvents.PlayerSlotActive[i] = 1;
     }
     ResetSettingsHandshakeState();
     SendGameSettings();

@@ -64,7 +64,7 @@ void RunPlaySteps(EachStep eachStep) {
         ApplyEvents();
         MergeLocalEvents();
         SendEvents(step == 3);
-        LocalQueue.count = 0;
+        GameEvents.LocalQueue.count = 0;
     }
 }
 

@@ -14,7 +14,8 @@ namespace fuzz {
 // Pictures 110 and up empty but large enough for any rendered text, 3 and 120 boxes.
 inline void MenuPictures() {
     static const bool once = [] {
-        for (int i = 110; i < kTextPictureCount; ++i) TextPictureTable[i].assign(10510, 0);
+        for (int i = 110; i < kTextPictureCount; ++i)
+            GameplayAssets.TextPictureTable[i].assign(10510, 0);
         menutest::SetPicture(3, 90, 20);
         menutest::SetPicture(120, 700, 30);
         return true;

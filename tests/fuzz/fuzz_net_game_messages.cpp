@@ -41,10 +41,10 @@ void RunAs(bool host, const uint8_t* data, size_t size) {
     NetIsClient = host ? 0 : 1;
     LocalPlayerSlot = host ? -1 : 0;
     GameSession.host = host ? 1 : 0;
-    PlayerSlotActive = {1, 1, 0};
+    GameEvents.PlayerSlotActive = {1, 1, 0};
     for (int i = 0; i < kClientSlotCount; ++i) {
         NetPlayer& p = Clients[i];
-        p.gameSlot = PlayerSlotActive[i] ? i : -1;
+        p.gameSlot = GameEvents.PlayerSlotActive[i] ? i : -1;
         p.active = 1;
         p.left = 0;
         RemotePlayers[i] = &p;

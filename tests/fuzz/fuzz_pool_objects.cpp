@@ -92,10 +92,10 @@ void BuildElements(Bytes& in) {
         e.y = static_cast<float>(in.Short()) * 10.0f;
     }
     ElementCount = kFuzzElements - in.Byte() % 4;
-    MascotFaceElement = in.Byte() % (kFuzzElements + 4) - 2;
-    MascotMeterElement = in.Byte() % (kFuzzElements + 4) - 2;
-    FrankPowerStart = in.Short();
-    FrankPower = in.Short();
+    Combos.MascotFaceElement = in.Byte() % (kFuzzElements + 4) - 2;
+    Combos.MascotMeterElement = in.Byte() % (kFuzzElements + 4) - 2;
+    Combos.FrankPowerStart = in.Short();
+    Combos.FrankPower = in.Short();
 }
 
 void BuildGroups(Bytes& in) {
@@ -141,8 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SinglePlayerFlag = static_cast<uint8_t>(in.Byte() % 2);
     NetIsHost = static_cast<uint8_t>(in.Byte() % 2);
     ResetPoolCounts();
-    EggPoolStart = SpecialPoolStart = -1;
-    MascotMood = -1;
+    Respawn.EggPoolStart = Respawn.SpecialPoolStart = -1;
+    Combos.MascotMood = -1;
     StepClocks.FrameAdvanced = 1;
     for (int step = 0; step < 300; ++step) {
         StepClocks.GameTick = static_cast<uint64_t>(step);
@@ -162,9 +162,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             CheckBonusGroups();
             UpdateMascotLook();
         }
-        if (step % 7 == 0) UpdateMascotMeter(FrankPower);
+        if (step % 7 == 0) UpdateMascotMeter(Combos.FrankPower);
         if (op % 13 == 0) SetMascotMood(in.Short());
-        if (MascotLookTimer > 0) MascotLookTimer -= 1;
+        if (Combos.MascotLookTimer > 0) Combos.MascotLookTimer -= 1;
     }
     SettleMascotMeter();
     return 0;

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::array<std::vector<uint8_t>, kHudSpriteCount> frames;
     static const bool once = [] {
         hudframes::WritePanelFrames();
-        frames = HudSpriteTable;
+        frames = GameplayAssets.HudSpriteTable;
         hudframes::SetUpPictureSprite();
         return true;
     }();
@@ -58,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     Reader in{data, size};
     const uint32_t missing = in.Take(1) % 13;  // 0..11 an icon left out, 12 none
-    HudSpriteTable = frames;
-    if (missing < 12) HudSpriteTable[missing].clear();
+    GameplayAssets.HudSpriteTable = frames;
+    if (missing < 12) GameplayAssets.HudSpriteTable[missing].clear();
     MakeHudSpriteFrames();
 
     MouseX = 320;

@@ -41,7 +41,7 @@ protected:
         ShutdownDisplay();
         sys::NullVideoReset();
         ResetLogicStepState();
-        LevelStartFadeTicks = 0;
+        SceneEffects.LevelStartFadeTicks = 0;
         InitialDisplayDone = 0;
         IoFixture::TearDown();
     }
@@ -159,7 +159,7 @@ TEST_F(BackgroundTest, DisplayRecreationRefillsTheBackgroundByState) {
 
 TEST_F(BackgroundTest, LevelStartFadeShowsThePictureThenCrossFadesIntoTheLevel) {
     App.AppState = kStatePlaying;  // the menu picture: none here, so colour 1
-    LevelStartFadeTicks = 38;
+    SceneEffects.LevelStartFadeTicks = 38;
     ASSERT_EQ(LockRenderTarget(), 0);
     const auto view = [] {
         return RenderTargetPixels[static_cast<size_t>(ViewOffsetY + 10) * RenderTargetPitch +
@@ -177,7 +177,7 @@ TEST_F(BackgroundTest, LevelStartFadeShowsThePictureThenCrossFadesIntoTheLevel) 
         UpdateLevelStartFade();
         seen.push_back(view());
     }
-    EXPECT_EQ(LevelStartFadeTicks.load(), 0);
+    EXPECT_EQ(SceneEffects.LevelStartFadeTicks.load(), 0);
     // Five frames of the picture, then 33 fade steps towards the captured level.
     for (int f = 0; f < 5; ++f) EXPECT_EQ(seen[f], 1) << f;
     for (size_t f = 5; f < 37; ++f)

@@ -86,12 +86,12 @@ TEST_F(BossPhaseTest, TheLevelEndTestStartsThePhaseInBothModes) {
         BossPhase10 = 0;
         StepClocks.WorldFrozen = 0;
         GameMode = c.mode;
-        LevelPoints = 3000;
-        LevelKindTable[10] = 6;
-        Score = c.score;
-        LevelOver = c.levelOver;
-        BossDefeated = 0;
-        StatsPending = 1;
+        PlayRules.LevelPoints = 3000;
+        PlayRules.LevelKindTable[10] = 6;
+        Scoring.Score = c.score;
+        Combos.LevelOver = c.levelOver;
+        PlayRules.BossDefeated = 0;
+        PlayRules.StatsPending = 1;
         SetActivePanel(kPanelNone);
         El(1).actionState = kActionFly;
         El(1).y = 200.0f;
@@ -101,8 +101,8 @@ TEST_F(BossPhaseTest, TheLevelEndTestStartsThePhaseInBothModes) {
         EXPECT_FLOAT_EQ(El(1).y, -10000.0f) << "the field is cleared at once";
         EXPECT_NE(Panels.ActivePanel, kPanelStatistics);
     }
-    LevelOver = 0;
-    Score = 0;
+    Combos.LevelOver = 0;
+    Scoring.Score = 0;
 }
 
 TEST_F(BossPhaseTest, TheEntryScrollsAndClearsOnEveryCallUntilTheCameraArrives) {
@@ -142,9 +142,9 @@ TEST_F(BossPhaseTest, AfterSixtyCallsTheBossStageStartsWithItsOwnTargetsAndEggs)
     LevelParams.eggMinTime = {1.5f, 0.5f};
     LevelParams.waitStart = {30, 70};
     LevelParams.krgbUp = 4;
-    ExtraTargets = 1;
-    ExtraTargetsDown = 3;
-    KillerDeadline = 0;
+    PlayRules.ExtraTargets = 1;
+    PlayRules.ExtraTargetsDown = 3;
+    Respawn.KillerDeadline = 0;
     LevelParams.killerStartDelay = 30;
 
     StartBossPhase();
@@ -168,9 +168,9 @@ TEST_F(BossPhaseTest, AfterSixtyCallsTheBossStageStartsWithItsOwnTargetsAndEggs)
     EXPECT_EQ(LevelParams.eggSpeed[0], 9);
     EXPECT_FLOAT_EQ(LevelParams.eggMinTime[0], 0.5f);
     EXPECT_EQ(LevelParams.waitStart[0], 70);
-    EXPECT_EQ(ExtraTargets, 12);
-    EXPECT_EQ(ExtraTargetsDown, 0);
-    EXPECT_GT(KillerDeadline, StepClocks.GameTick) << "the element timers start again";
+    EXPECT_EQ(PlayRules.ExtraTargets, 12);
+    EXPECT_EQ(PlayRules.ExtraTargetsDown, 0);
+    EXPECT_GT(Respawn.KillerDeadline, StepClocks.GameTick) << "the element timers start again";
 
     // The stage runs: nothing more happens here.
     UpdateBossPhases();
@@ -201,7 +201,7 @@ TEST_F(BossPhaseTest, ThePhasesWaitWhileTheGameIsNotPlayed) {
             LevelLayers[0].scrollX = 17000.0f;
             App.AppState = c.state;
             MenuCommands.MainMenuShown = c.menu;
-            PlayerPaused[3] = c.paused;
+            GameEvents.PlayerPaused[3] = c.paused;
             LevelNumber = c.level;
             Panels.WeaponChooserOpen = c.chooser;
             UpdateBossPhases();

@@ -77,7 +77,7 @@ protected:
         ScreenHeight = 480;
         SettingsBlock = SettingsRecord{};
         LevelNumber = 5;
-        LevelStartFadeTicks = 0;
+        SceneEffects.LevelStartFadeTicks = 0;
         LevelFlow.DemoActive = 0;
         BossPhase10 = 0;
         BossPhaseTicks = 0;
@@ -132,7 +132,7 @@ const Op kScrollOps[] = {{"left", ScrollCameraLeft},
 TEST_F(CameraTest, TheLevelStartFadeHoldsEveryStepAndTheMood) {
     for (int level : {5, 12}) {
         LevelNumber = level;
-        LevelStartFadeTicks = 3;
+        SceneEffects.LevelStartFadeTicks = 3;
         LevelFlow.DemoActive = 1;
         for (const Op& op : kScrollOps) {
             op.call();
@@ -141,12 +141,12 @@ TEST_F(CameraTest, TheLevelStartFadeHoldsEveryStepAndTheMood) {
             EXPECT_EQ(Far().scrollX, 4800.0f) << op.name << level;
             EXPECT_EQ(CameraX, 0) << op.name;
             EXPECT_EQ(CameraY, 0) << op.name;
-            EXPECT_EQ(MascotMood, -1) << op.name;
+            EXPECT_EQ(Combos.MascotMood, -1) << op.name;
             EXPECT_EQ(CrosshairTilt, 90) << op.name;
             EXPECT_EQ(CameraScrollRequest, 0) << op.name;
         }
     }
-    LevelStartFadeTicks = 0;
+    SceneEffects.LevelStartFadeTicks = 0;
     ScrollCameraLeft();
     EXPECT_EQ(Main().scrollX, 9584.0f);
 }
@@ -261,12 +261,12 @@ TEST_F(CameraTest, HorizontalStepsSetTheMoodAndTiltTheCrosshair) {
         RestMascotFace();
         Scroll(c.startX, 1184);
         c.op();
-        EXPECT_EQ(MascotMood, c.mood) << c.startX;
+        EXPECT_EQ(Combos.MascotMood, c.mood) << c.startX;
     }
     RestMascotFace();
     ScrollCameraUp();
     ScrollCameraDown();
-    EXPECT_EQ(MascotMood, -1);
+    EXPECT_EQ(Combos.MascotMood, -1);
 
     Scroll(9600, 1184);
     CrosshairTilt = 90;
@@ -321,7 +321,7 @@ TEST_F(CameraTest, PointerBandsAndCameraKeysGiveTheSteps) {
         EXPECT_EQ(CameraY, 16 * c.stepsY) << c.x << "," << c.y;
     }
     // Opposite inputs both act: the right step comes last.
-    EXPECT_EQ(MascotMood, 4);
+    EXPECT_EQ(Combos.MascotMood, 4);
     EXPECT_EQ(Main().scrollX, 9600.0f);
 }
 
@@ -359,7 +359,7 @@ TEST_F(CameraTest, TheBossEntryScrollTakesTheCameraFromThePlayer) {
     SteerCrosshair();
     EXPECT_EQ(CameraX, 0);
     EXPECT_EQ(CameraY, 0);
-    EXPECT_EQ(MascotMood, -1);
+    EXPECT_EQ(Combos.MascotMood, -1);
 }
 
 TEST_F(CameraTest, LevelTenBoundsBeforeAndDuringTheBoss) {
@@ -446,13 +446,13 @@ TEST_F(CameraTest, ABossEntryThatCannotScrollEndsWhereTheCameraStops) {
         Scroll(c.start, 1184);
         BossPhase10 = 2;
         BossPhaseTicks = 9;
-        LevelStartFadeTicks = c.fadeTicks;
+        SceneEffects.LevelStartFadeTicks = c.fadeTicks;
         ScrollCameraRight();
         EXPECT_EQ(BossPhase10, c.phaseAfter) << c.name;
         EXPECT_EQ(BossPhaseTicks, c.phaseAfter == 3 ? 0 : 9) << c.name;
     }
     // In the boss stage a stopped camera is just a stopped camera.
-    LevelStartFadeTicks = 0;
+    SceneEffects.LevelStartFadeTicks = 0;
     BossPhase10 = 4;
     Scroll(13600, 1184);
     Main().factorX = 16;
@@ -470,14 +470,14 @@ TEST_F(CameraTest, TheMenuSceneScrollsRightAtHalfStepsWithoutMoodOrTilt) {
     EXPECT_EQ(Main().scrollX, 312.0f);
     EXPECT_EQ(Far().scrollX, 39 * 2.0f);  // factor 5 halves to 2
     EXPECT_EQ(CameraX, 312);
-    EXPECT_EQ(MascotMood, -1);
+    EXPECT_EQ(Combos.MascotMood, -1);
     EXPECT_EQ(CrosshairTilt, 90);
     EXPECT_EQ(CameraScrollRequest, 0);
     // Left keeps the whole step there.
     ScrollCameraLeft();
     EXPECT_EQ(Main().scrollX, 296.0f);
     EXPECT_EQ(CameraX, 296);
-    EXPECT_EQ(MascotMood, 3);
+    EXPECT_EQ(Combos.MascotMood, 3);
 }
 
 TEST_F(CameraTest, AnEarthquakeShakesSixtyOneStepsWithDoubleStepsInItsMiddle) {
@@ -521,7 +521,7 @@ TEST_F(CameraTest, AnEarthquakeAtALimitLeavesThatAxisStill) {
         EXPECT_EQ(CameraX, 0) << k;
     }
     EXPECT_EQ(QuakeActive, 0);
-    EXPECT_NE(MascotMood, -1);           // the horizontal shakes still look around
+    EXPECT_NE(Combos.MascotMood, -1);    // the horizontal shakes still look around
     EXPECT_EQ(Main().scrollY, 1184.0f);  // down and up shakes balance out
 }
 
@@ -708,8 +708,8 @@ TEST_F(AmbientSoundTest, StopAllSoundsSilencesEffectsAndLeavesTheMusic) {
     }
     const int music = SoundStreamTable[5].deviceBuffer;
     LogicStep.SoundsPausedByFreeze = 1;
-    AlarmPlaying = 1;
-    DoublePointsActive = 1;
+    Combos.AlarmPlaying = 1;
+    Scoring.DoublePointsActive = 1;
     GameHud::AddBonus(5);
     HudData.draining = 0;
 
@@ -721,8 +721,8 @@ TEST_F(AmbientSoundTest, StopAllSoundsSilencesEffectsAndLeavesTheMusic) {
     EXPECT_EQ(SoundStreamTable[5].deviceBuffer, music);
     EXPECT_EQ(sys::AudioIsPlaying(music), 1);
     EXPECT_EQ(LogicStep.SoundsPausedByFreeze, 0);
-    EXPECT_EQ(AlarmPlaying, 0);
-    EXPECT_EQ(DoublePointsActive, 0);
+    EXPECT_EQ(Combos.AlarmPlaying, 0);
+    EXPECT_EQ(Scoring.DoublePointsActive, 0);
     EXPECT_EQ(HudData.draining, 1);  // the meter runs down from here
 }
 

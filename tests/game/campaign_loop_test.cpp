@@ -118,9 +118,9 @@ protected:
         bool bossSeen = false;
         for (int frame = 0; frame < 5000; ++frame) {
             if (g_loaded.size() > loads && App.AppState == kStatePlaying) return true;
-            if (App.AppState == kStatePlaying && StatsPending) {
+            if (App.AppState == kStatePlaying && PlayRules.StatsPending) {
                 if (LevelNumber == kBonusLevel) {
-                    BonusLevelOver = 1;  // its BONUS_OVER command
+                    PlayRules.BonusLevelOver = 1;  // its BONUS_OVER command
                 } else if (mode == 1) {
                     // Classic level 10 ends through its boss stage, which is not built: its
                     // defeat opens the statistics here once the score rule has started it.
@@ -129,13 +129,13 @@ protected:
                         EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
                         OpenStatistics();
                         g_statsShown += 1;
-                        StatsPending = 0;
+                        PlayRules.StatsPending = 0;
                     } else {
                         AddScore(250, 320, 240);  // the player's hits
                     }
                 } else {
-                    LevelOver = 1;                           // no targets left
-                    if (BossPhase10 != 0) BossDefeated = 1;  // ARCADE_OVER
+                    Combos.LevelOver = 1;                              // no targets left
+                    if (BossPhase10 != 0) PlayRules.BossDefeated = 1;  // ARCADE_OVER
                 }
             }
             const bool before = Panels.LevelStatsActive != 0;
@@ -152,7 +152,7 @@ TEST_P(CampaignLoopTest, LoopsBackToLevelFiveHarderAndReadsTheTuningAgain) {
         GameMode = mode;
         App.AppState = kStateMainMenu;
         NewCampaignGame();
-        EXPECT_EQ(LevelPoints, 1000) << mode;
+        EXPECT_EQ(PlayRules.LevelPoints, 1000) << mode;
         for (int frame = 0; frame < 100 && g_loaded.empty(); ++frame) Frame();
         ASSERT_EQ(g_loaded.size(), 1u) << mode;
         ASSERT_EQ(App.AppState, kStatePlaying) << mode;
@@ -168,7 +168,7 @@ TEST_P(CampaignLoopTest, LoopsBackToLevelFiveHarderAndReadsTheTuningAgain) {
         EXPECT_EQ(SettingsBlock.difficulty, 1) << mode;
         EXPECT_EQ(StoredSettings().difficulty, 1) << mode;
         EXPECT_EQ(StoredSettings().highestLevel, 6) << mode;
-        EXPECT_EQ(LevelPoints, 2500) << mode;
+        EXPECT_EQ(PlayRules.LevelPoints, 2500) << mode;
         EXPECT_EQ(LevelFlow.LevelTimeTable[5], 45) << mode;
         EXPECT_EQ(GameMode.load(), mode);
 
@@ -177,14 +177,14 @@ TEST_P(CampaignLoopTest, LoopsBackToLevelFiveHarderAndReadsTheTuningAgain) {
         EXPECT_EQ(LevelStart.CampaignRound, 2) << mode;
         EXPECT_EQ(SettingsBlock.difficulty, 2) << mode;
         EXPECT_EQ(StoredSettings().difficulty, 2) << mode;
-        EXPECT_EQ(LevelPoints, 3000) << mode;
+        EXPECT_EQ(PlayRules.LevelPoints, 3000) << mode;
         // At the top difficulty the tuning file is not read again.
         WriteTuning("LEVELPOINTS p 1 2 7000\nSTARTTIME t 70 45 11\n");
         for (int level = 0; level < 6; ++level)
             ASSERT_TRUE(PlayLevel(mode)) << mode << " " << level;
         EXPECT_EQ(LevelStart.CampaignRound, 3) << mode;
         EXPECT_EQ(SettingsBlock.difficulty, 2) << mode;
-        EXPECT_EQ(LevelPoints, 3000) << mode;
+        EXPECT_EQ(PlayRules.LevelPoints, 3000) << mode;
         EXPECT_EQ(LevelNumber.load(), kFirstCampaignLevel) << mode;
         EXPECT_EQ(g_loaded.size(), 19u) << mode;
     }
@@ -202,7 +202,7 @@ TEST_P(CampaignLoopTest, TheBonusLevelRunsInClassicModeAndTheGameGoesOnWithLevel
         ASSERT_EQ(LevelNumber.load(), 6) << mode;
         BonusFlagL5 = BonusFlagL6 = BonusFlagL7 = BonusFlagExtra =
             1;  // every hidden target of levels 5 to 7 was hit
-        const int scoreAtSix = Score;
+        const int scoreAtSix = Scoring.Score;
         ASSERT_TRUE(PlayLevel(mode)) << mode;
         ASSERT_EQ(g_loaded.back(), "level21") << mode;
         EXPECT_EQ(GameMode.load(), 1) << mode;

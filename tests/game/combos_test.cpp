@@ -35,7 +35,7 @@ protected:
     }
     void TearDown() override {
         Reset();
-        MascotFaceElement = MascotMeterElement = -1;
+        Combos.MascotFaceElement = Combos.MascotMeterElement = -1;
         ResetScoringSession();
         sounds_.Close();
     }
@@ -47,23 +47,23 @@ protected:
         }
         ElementCount = 20;
         ActorDefs[kActor] = ActorDef{};
-        MascotFaceElement = kFace;
-        MascotMeterElement = kMeter;
-        MascotMood = -1;
-        MascotLookTimer = 0;
-        FrankPowerStart = 100;
-        FrankPower = 100;
-        LevelEndDecided = 0;
+        Combos.MascotFaceElement = kFace;
+        Combos.MascotMeterElement = kMeter;
+        Combos.MascotMood = -1;
+        Combos.MascotLookTimer = 0;
+        Combos.FrankPowerStart = 100;
+        Combos.FrankPower = 100;
+        PlayRules.LevelEndDecided = 0;
         Panels.LevelEndLock = 0;
         ResetComboTables();
         ResetLayouts();
         LevelLayers.fill(LevelLayer{});
         LayerCount = 2;
-        Score = 0;
-        LevelTargetReached = 0;
-        DoublePointsActive = 0;
+        Scoring.Score = 0;
+        PlayRules.LevelTargetReached = 0;
+        Scoring.DoublePointsActive = 0;
         ResetScoringSession();
-        HotStreakLimit = 1 << 30;  // awards here do not cheer by themselves
+        Scoring.HotStreakLimit = 1 << 30;  // awards here do not cheer by themselves
         popups::Clear();
         SinglePlayerFlag = 1;
         NetIsHost = 0;
@@ -124,17 +124,17 @@ TEST_F(ComboTest, TheMoodChangesTheFaceAndPlaysItsLine) {
     };
     for (const Case& c : cases) {
         Reset();
-        MascotFaceElement = c.face;
-        MascotMood = c.mood;
+        Combos.MascotFaceElement = c.face;
+        Combos.MascotMood = c.mood;
         Face().sequenceNumber = static_cast<int16_t>(c.seq);
         Face().recipeFrame = 7;
         sounds_.Clear();
         SetMascotMood(c.call);
-        EXPECT_EQ(MascotMood, c.moodAfter) << c.what;
+        EXPECT_EQ(Combos.MascotMood, c.moodAfter) << c.what;
         EXPECT_EQ(Face().sequenceNumber, c.seqAfter) << c.what;
         EXPECT_EQ(Face().recipeFrame, c.seqAfter != c.seq || c.played.size() ? 0 : 7) << c.what;
         EXPECT_EQ(sounds_.Played(), c.played) << c.what;
-        EXPECT_EQ(MascotLookTimer, c.lookTimer) << c.what;
+        EXPECT_EQ(Combos.MascotLookTimer, c.lookTimer) << c.what;
     }
 }
 
@@ -142,28 +142,28 @@ TEST_F(ComboTest, TheMascotGoesDownWithItsLineAndTheHudEndMode) {
     ScreenBanner::SpawnScorePopup(100, 100, 50, 0);
     ASSERT_EQ(popups::Count(), 1);
     SetMascotMood(kMascotDown);
-    EXPECT_EQ(MascotMood, kMascotDown);
+    EXPECT_EQ(Combos.MascotMood, kMascotDown);
     EXPECT_EQ(Face().sequenceNumber, 10);
     EXPECT_EQ(sounds_.Played(), std::vector<int>{kLine + 8});
     EXPECT_EQ(popups::Count(), 0);
     SetMascotMood(1);  // final for the level
-    EXPECT_EQ(MascotMood, kMascotDown);
+    EXPECT_EQ(Combos.MascotMood, kMascotDown);
 }
 
 TEST_F(ComboTest, TheLookEndsAtTheFirstCheckAfterItsTimerRanOut) {
     SetMascotMood(kMascotLookLeft);
     for (int steps = 3; steps > 0; --steps) {
         UpdateMascotLook();
-        EXPECT_EQ(MascotMood, kMascotLookLeft) << steps;
-        MascotLookTimer -= 1;  // the play step's countdown
+        EXPECT_EQ(Combos.MascotMood, kMascotLookLeft) << steps;
+        Combos.MascotLookTimer -= 1;  // the play step's countdown
     }
     UpdateMascotLook();
-    EXPECT_EQ(MascotMood, 0);
+    EXPECT_EQ(Combos.MascotMood, 0);
     EXPECT_EQ(Face().sequenceNumber, 0);
     // Other moods stay when the timer is out.
     SetMascotMood(5);
     UpdateMascotLook();
-    EXPECT_EQ(MascotMood, 5);
+    EXPECT_EQ(Combos.MascotMood, 5);
 }
 
 TEST_F(ComboTest, TheMeterWalksToTheLossAndRestsOnTens) {
@@ -185,11 +185,11 @@ TEST_F(ComboTest, TheMeterWalksToTheLossAndRestsOnTens) {
     }
     // Without a meter, or without a start power, nothing moves.
     Reset();
-    MascotMeterElement = -1;
+    Combos.MascotMeterElement = -1;
     UpdateMascotMeter(0);
     EXPECT_EQ(Meter(), 0);
-    MascotMeterElement = kMeter;
-    FrankPowerStart = 0;
+    Combos.MascotMeterElement = kMeter;
+    Combos.FrankPowerStart = 0;
     UpdateMascotMeter(0);
     EXPECT_EQ(Meter(), 0);
 }
@@ -197,27 +197,27 @@ TEST_F(ComboTest, TheMeterWalksToTheLossAndRestsOnTens) {
 TEST_F(ComboTest, NoPowerFillsTheMeterAndLosesTheLevel) {
     for (int i = 0; i < 89; ++i) UpdateMascotMeter(0);
     EXPECT_EQ(Meter(), 89);
-    EXPECT_EQ(LevelEndDecided, 0);
+    EXPECT_EQ(PlayRules.LevelEndDecided, 0);
     sounds_.Clear();
     UpdateMascotMeter(0);
     EXPECT_EQ(Meter(), 90);
-    EXPECT_EQ(MascotMood, kMascotDown);
+    EXPECT_EQ(Combos.MascotMood, kMascotDown);
     EXPECT_EQ(sounds_.Played(), std::vector<int>{kLine + 8});
-    EXPECT_EQ(LevelEndDecided, 1);
+    EXPECT_EQ(PlayRules.LevelEndDecided, 1);
     EXPECT_EQ(Panels.LevelEndLock, 1);
     // Even a cleared field is not a win without power.
-    FrankPower = 0;
-    LevelOver = 1;
-    TargetsLeftShown = 0;
+    Combos.FrankPower = 0;
+    Combos.LevelOver = 1;
+    PlayRules.TargetsLeftShown = 0;
     CheckLevelComplete();
-    EXPECT_EQ(LevelOver, 0);
+    EXPECT_EQ(Combos.LevelOver, 0);
 }
 
 TEST_F(ComboTest, SettlingBringsTheMeterToThePowerAtOnce) {
-    FrankPower = 45;
+    Combos.FrankPower = 45;
     SettleMascotMeter();
     EXPECT_EQ(Meter(), 40);
-    FrankPower = 100;
+    Combos.FrankPower = 100;
     SettleMascotMeter();
     EXPECT_EQ(Meter(), 0);
 }
@@ -288,7 +288,7 @@ TEST_F(ComboTest, TheComboPaysAfterItsDelayWithItsSoundAndCheers) {
         for (uint64_t t : c.checks) {
             StepClocks.GameTick = t;
             AwardDelayedCombos();
-            if (Score > 0 && paid == 0) paid = t;
+            if (Scoring.Score > 0 && paid == 0) paid = t;
         }
         EXPECT_EQ(paid, c.paidAt) << c.foundAt;
     }
@@ -310,26 +310,26 @@ TEST_F(ComboTest, TheComboPaysAfterItsDelayWithItsSoundAndCheers) {
         StepClocks.GameTick = 60;
         sounds_.Clear();
         AwardDelayedCombos();
-        EXPECT_EQ(Score, 500) << w.layer;
+        EXPECT_EQ(Scoring.Score, 500) << w.layer;
         EXPECT_EQ(popups::Last().x, w.x) << w.layer;
         EXPECT_EQ(popups::Last().y, w.y - 20) << w.layer;
         EXPECT_EQ(combo.closed, 1);
         EXPECT_EQ(combo.awardPending, 0);
         EXPECT_EQ(sounds_.Played(), (std::vector<int>{SoundRecorder::kComboSlot, kLine + 4}))
             << w.layer;
-        EXPECT_EQ(MascotMood, kMascotCheers);
+        EXPECT_EQ(Combos.MascotMood, kMascotCheers);
         AwardDelayedCombos();
-        EXPECT_EQ(Score, 500);  // once
+        EXPECT_EQ(Scoring.Score, 500);  // once
     }
     // Without a sound it pays silently.
     Reset();
     Combo().sound = -1;
-    MascotFaceElement = -1;
+    Combos.MascotFaceElement = -1;
     CheckComboGroups();
     StepClocks.GameTick = 60;
     sounds_.Clear();
     AwardDelayedCombos();
-    EXPECT_EQ(Score, 500);
+    EXPECT_EQ(Scoring.Score, 500);
     EXPECT_TRUE(sounds_.Played().empty());
 }
 
@@ -364,7 +364,7 @@ TEST_F(ComboTest, InANetworkGameOnlyTheFinishersMachinePays) {
         StepClocks.GameTick = 90;
         sounds_.Clear();
         AwardDelayedCombos();
-        EXPECT_EQ(Score, c.pending ? 500 : 0) << c.what;
+        EXPECT_EQ(Scoring.Score, c.pending ? 500 : 0) << c.what;
         if (!c.pending) {
             EXPECT_TRUE(sounds_.Played().empty()) << c.what;
         }
@@ -407,7 +407,7 @@ TEST_F(ComboTest, ACompleteLayoutPaysItsBonusOnceByDifficulty) {
         sounds_.Clear();
         CheckBonusGroups();
         CheckBonusGroups();
-        EXPECT_EQ(Score, c.bonus) << c.what;
+        EXPECT_EQ(Scoring.Score, c.bonus) << c.what;
         EXPECT_EQ(l.secondFlag, c.bonus ? 1 : 0) << c.what;
         if (c.bonus) {
             EXPECT_EQ(l.bonusPoints, c.bonus);

@@ -83,7 +83,7 @@ protected:
     }
     static int Puffs() {
         int n = 0;
-        for (const SmokePuff& p : SmokePuffs) n += p.life != -1;
+        for (const SmokePuff& p : SceneEffects.SmokePuffs) n += p.life != -1;
         return n;
     }
 
@@ -353,7 +353,7 @@ TEST_F(FallTest, RunAtPlacesTheNamedElementBesideTheFallingOne) {
 }
 
 TEST_F(FallTest, ActiveDropsASpecialOnTheFacingSide) {
-    SpecialPoolStart = 30;
+    Respawn.SpecialPoolStart = 30;
     for (int i = 30; i < 34; ++i) El(i).actionState = 28;
     ActorDefs[0].DedFlags[0] = kDedStay;
     ActorDefs[0].TakeScale = 0;
@@ -488,7 +488,7 @@ TEST_F(RespawnTest, HostileRecordsInTheRespawnRules) {
     LevelParams.bossEggSpeed = 0;
     ActorDefs[0].FlyLevel = -1;
     ActorDefs[0].CenterX = 1 << 20;
-    RespawnDue = 1;
+    PlayRules.RespawnDue = 1;
     for (int i = 0; i < kCount; ++i) {
         El(i).takeCounter = static_cast<int16_t>(i - 5);
         El(i).takeOnlyEntry = static_cast<int16_t>(i);
@@ -508,8 +508,8 @@ TEST_F(RespawnTest, HostileRecordsInTheRespawnRules) {
     LayoutDefs[1].cellCount = 99;
     ObjectGroup[2].memberCount = 500;
     ObjectGroup[2].chosenMember = -7;
-    EggPoolStart = kCount - 3;
-    SpecialPoolStart = kCount - 2;
+    Respawn.EggPoolStart = kCount - 3;
+    Respawn.SpecialPoolStart = kCount - 2;
     for (int i = kCount - 3; i < kCount; ++i) El(i).actionState = 22;
     StepClocks.GameTick = 100000;
     for (int i = 0; i < kCount; ++i) QueueRespawn(i);

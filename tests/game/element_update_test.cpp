@@ -212,27 +212,28 @@ TEST_F(ElementUpdateTest, CrosshairSpeedUpRectangles) {
         {104, 70, true, false},   {104, 137, true, true},  {104, 138, true, false},
     };
     for (const Case& c : cases) {
-        LocalQueue.count = 0;
+        GameEvents.LocalQueue.count = 0;
         MouseX = c.x;
         MouseY = c.y;
         CrosshairSpeedUp(e, c.widened);
-        EXPECT_EQ(LocalQueue.count, c.queued ? 1 : 0) << c.x << "," << c.y << " " << c.widened;
+        EXPECT_EQ(GameEvents.LocalQueue.count, c.queued ? 1 : 0)
+            << c.x << "," << c.y << " " << c.widened;
     }
-    LocalQueue.count = 0;
+    GameEvents.LocalQueue.count = 0;
     MouseX = MouseY = 104;
     CrosshairSpeedUp(e, true);
-    ASSERT_EQ(LocalQueue.count, 1);
-    EXPECT_EQ(LocalQueue.events[0].type, 4);  // CHANGE_STATE
-    EXPECT_EQ(LocalQueue.events[0].slot, e);
-    EXPECT_EQ(LocalQueue.events[0].code, 24);
-    EXPECT_EQ(LocalQueue.events[0].param, 14);
-    LocalQueue.count = 0;
+    ASSERT_EQ(GameEvents.LocalQueue.count, 1);
+    EXPECT_EQ(GameEvents.LocalQueue.events[0].type, 4);  // CHANGE_STATE
+    EXPECT_EQ(GameEvents.LocalQueue.events[0].slot, e);
+    EXPECT_EQ(GameEvents.LocalQueue.events[0].code, 24);
+    EXPECT_EQ(GameEvents.LocalQueue.events[0].param, 14);
+    GameEvents.LocalQueue.count = 0;
     El(e).speedMultiplier = 1.0f + 0.2f + 0.2f;  // at the limit
     CrosshairSpeedUp(e, true);
     El(e).speedMultiplier = 1.2f;
     El(e).layoutMember = 1;
     CrosshairSpeedUp(e, true);
-    EXPECT_EQ(LocalQueue.count, 0);
+    EXPECT_EQ(GameEvents.LocalQueue.count, 0);
 }
 
 TEST_F(ElementUpdateTest, SpeedDecayAndMovement) {
@@ -278,7 +279,7 @@ TEST_F(ElementUpdateTest, SmokeTrailFollowsTheFlightAndRocksDoubleInFlyOnly) {
     } expected[] = {
         {112, 105, 50, 50}, {88, 105, -50, 50}, {88, 105, -50, 100}, {88, 105, -50, 50}};
     for (int i = 0; i < 4; ++i) {
-        const SmokePuff& p = SmokePuffs[i];
+        const SmokePuff& p = SceneEffects.SmokePuffs[i];
         EXPECT_EQ(p.x, expected[i].x) << i;
         EXPECT_EQ(p.y, expected[i].y) << i;
         EXPECT_EQ(p.depth, 50);
@@ -288,7 +289,7 @@ TEST_F(ElementUpdateTest, SmokeTrailFollowsTheFlightAndRocksDoubleInFlyOnly) {
     }
     a.SmokeX = 10000;  // no smoke
     EmitSmokeTrail(e, true);
-    EXPECT_EQ(SmokePuffs[4].life, -1);
+    EXPECT_EQ(SceneEffects.SmokePuffs[4].life, -1);
 }
 
 TEST_F(ElementUpdateTest, LeavingTestOnTheDecidingMachineOnly) {

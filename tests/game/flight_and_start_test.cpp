@@ -186,7 +186,7 @@ TEST_F(FlightTest, FlyDecisionsOnlyOnTheDecidingMachine) {
     StepClocks.FrameAdvanced = 1;
     for (StepClocks.GameTick = 1; StepClocks.GameTick < 600; ++StepClocks.GameTick)
         UpdateAllElements();
-    EXPECT_EQ(ApplyQueue.count, 0);
+    EXPECT_EQ(GameEvents.ApplyQueue.count, 0);
 }
 
 // A flyer takes the element it carries along and leaves the flight decisions at the end of its
@@ -303,7 +303,7 @@ TEST(LevelStartTest, LevelClockByModeAndLevel) {
     const uint8_t savedSingle = SinglePlayerFlag;
     LevelFlow.LevelTimeTable[5] = 90;
     LevelFlow.LevelTimeTable[21] = 40;
-    StatsClock = 7;
+    PlayRules.StatsClock = 7;
     SinglePlayerFlag = 1;
     GameMode = 0;
     LevelNumber = 5;
@@ -322,7 +322,7 @@ TEST(LevelStartTest, LevelClockByModeAndLevel) {
     SinglePlayerFlag = savedSingle;
     LevelNumber = savedLevel;
     GameMode = savedMode;
-    StatsClock = 0;
+    PlayRules.StatsClock = 0;
     LevelFlow.LevelClock = 0;
 }
 
@@ -362,11 +362,11 @@ TEST_F(HandshakeTest, PlayBeginsWhenTheStartArrives) {
     SetRole(Role::Client, 0);
     g_startAt = true;
     EXPECT_TRUE(RunStartHandshake());
-    EXPECT_EQ(WaitingForStart, 0);
+    EXPECT_EQ(GameEvents.WaitingForStart, 0);
     EXPECT_EQ(Banner.WaitBannerShown, 0);
     EXPECT_EQ(LevelStart.StartWaitFlag, 0);
     EXPECT_EQ(LogicStep.NetFrameCounter, 50);
-    EXPECT_EQ(SendReadyDue, 1);
+    EXPECT_EQ(GameEvents.SendReadyDue, 1);
 }
 
 TEST_F(HandshakeTest, EscapeAfterTheBannerEndsInGameOver) {
@@ -375,19 +375,19 @@ TEST_F(HandshakeTest, EscapeAfterTheBannerEndsInGameOver) {
     EXPECT_FALSE(RunStartHandshake());
     EXPECT_EQ(App.AppState, kStateGameOver);
     EXPECT_EQ(LevelStart.StartWaitFlag, 1);
-    EXPECT_EQ(WaitingForStart, 0);
+    EXPECT_EQ(GameEvents.WaitingForStart, 0);
     // Banner up at 121, Esc at 131, then the pump to 200 and 60 frames more.
     EXPECT_EQ(g_pumps, 200 + 60);
 }
 
 TEST_F(HandshakeTest, TheFrameLimitEndsAWaitAndGoneSlotsAreReady) {
     SetRole(Role::Host);
-    PlayerSlotActive = {1, 1, 0};
+    GameEvents.PlayerSlotActive = {1, 1, 0};
     FakeClients()[1].left = 1;
     EXPECT_FALSE(RunStartHandshake());
-    EXPECT_EQ(PlayerSlotReady[1], 1);
-    EXPECT_EQ(PlayerSlotReady[0], 0);
-    EXPECT_EQ(AllPlayersReady, 0);
+    EXPECT_EQ(GameEvents.PlayerSlotReady[1], 1);
+    EXPECT_EQ(GameEvents.PlayerSlotReady[0], 0);
+    EXPECT_EQ(GameEvents.AllPlayersReady, 0);
     // Past 7200 the banner clearing does not wait for frame 200 again.
     EXPECT_EQ(g_pumps, 7201 + 60);
 }

@@ -19,20 +19,20 @@ protected:
     void SetUp() override {
         ResetLogicStepState();
         ResetLevelFlowState();
-        LevelStartFadeTicks = 0;
+        SceneEffects.LevelStartFadeTicks = 0;
         LevelNumber = 5;
         LevelFlow.LevelClockRunning = 1;
         GameClock.SecondTicks = 0;
         LevelStart.ClassicSecondsPlayed = 0;
         GameClock.RecipeTimer1 = 0;
-        HotStreak = 0;
-        HotStreakDecay = 0;
+        Scoring.HotStreak = 0;
+        Scoring.HotStreakDecay = 0;
         GameClock.ComboCounter = 0;
         LevelFlow.ComboDecayTicks = INT32_MAX;
     }
     void TearDown() override {
         ResetLogicStepState();
-        LevelStartFadeTicks = 0;
+        SceneEffects.LevelStartFadeTicks = 0;
         ResetLevelFlowState();
         LevelFlow.ComboDecayTicks = 60;
         ResetScoringSession();
@@ -65,7 +65,7 @@ TEST_F(GameClockTest, TicksSecondsAndTheLevelClockByModeAndState) {
         LevelNumber = c.level;
         LevelFlow.LevelClockRunning = static_cast<uint8_t>(c.running);
         StepClocks.WorldFrozen = static_cast<uint8_t>(c.frozen);
-        LevelStartFadeTicks = c.fade;
+        SceneEffects.LevelStartFadeTicks = c.fade;
         LevelFlow.LevelClock = c.clock;
         Ticks(c.calls);
         EXPECT_EQ(StepClocks.TimerTicks.load(), c.timer) << c.what;
@@ -83,11 +83,11 @@ TEST_F(GameClockTest, HotStreakDecaysOnAdvancingCallsNotBelowZero) {
     const Case cases[] = {{10, 3, 0, 2, 4}, {10, 3, 0, 5, 0}, {10, 3, 1, 5, 10}, {7, 0, 0, 9, 7}};
     for (const Case& c : cases) {
         SetUp();
-        HotStreak = c.start;
-        HotStreakDecay = c.decay;
+        Scoring.HotStreak = c.start;
+        Scoring.HotStreakDecay = c.decay;
         StepClocks.WorldFrozen = static_cast<uint8_t>(c.frozen);
         Ticks(c.calls);
-        EXPECT_EQ(HotStreak.load(), c.after) << c.start << " " << c.decay << " " << c.calls;
+        EXPECT_EQ(Scoring.HotStreak.load(), c.after) << c.start << " " << c.decay << " " << c.calls;
     }
 }
 
@@ -133,14 +133,14 @@ TEST_F(GameClockTest, TimerThreadAndMainThreadNeverLoseAnUpdate) {
         LevelFlow.LevelClock.fetch_add(1);
         GameClock.RecipeTimer1.fetch_add(1);
         GameClock.ComboCounter.fetch_add(1);
-        HotStreak.fetch_add(2);
+        Scoring.HotStreak.fetch_add(2);
     }
     timer.join();
     EXPECT_EQ(StepClocks.TimerTicks.load(), uint64_t{TimerCalls});
     EXPECT_EQ(LevelFlow.LevelClock.load(), MainChanges + TimerCalls / 60);
     EXPECT_EQ(GameClock.RecipeTimer1.load(), MainChanges - TimerCalls);
     EXPECT_EQ(GameClock.ComboCounter.load(), 100000 + MainChanges - TimerCalls);
-    EXPECT_EQ(HotStreak.load(), 2 * MainChanges);
+    EXPECT_EQ(Scoring.HotStreak.load(), 2 * MainChanges);
 }
 
 }  // namespace

@@ -48,8 +48,8 @@ protected:
     // The host with the given client slots present.
     void BecomeHost(std::initializer_list<int> slots) {
         SetRole(Role::Host);
-        for (int s : slots) PlayerSlotActive[s] = 1;
-        NetStartPending = 0;
+        for (int s : slots) GameEvents.PlayerSlotActive[s] = 1;
+        GameEvents.NetStartPending = 0;
         StepClocks.LogicCallCount = 1;  // off the clock rhythm
         // A level whose elements the clients' events may name.
         for (int i = 0; i < kHostTargets; ++i) {
@@ -133,7 +133,7 @@ TEST_F(GameEventsTest, ClientAppliesOneHostStepPerLogicStep) {
         ApplyEvents();
         EXPECT_EQ(HostScore, score);
     }
-    EXPECT_EQ(DeferredQueue.count, 0);
+    EXPECT_EQ(GameEvents.DeferredQueue.count, 0);
 }
 
 TEST_F(GameEventsTest, DeferredEventsGoAheadOfANewMessage) {
@@ -142,26 +142,26 @@ TEST_F(GameEventsTest, DeferredEventsGoAheadOfANewMessage) {
     QueueReceivedMessage(first.data(), first.size(), 0);
     MergeReceivedEvents();
     ApplyEvents();
-    EXPECT_EQ(PlayerScores[0], 1);
+    EXPECT_EQ(GameEvents.PlayerScores[0], 1);
     const auto second = Message({Points(0, 3), kDose});
     QueueReceivedMessage(second.data(), second.size(), 0);
     MergeReceivedEvents();
     ApplyEvents();
-    EXPECT_EQ(PlayerScores[0], 2);
+    EXPECT_EQ(GameEvents.PlayerScores[0], 2);
     MergeReceivedEvents();
     ApplyEvents();
-    EXPECT_EQ(PlayerScores[0], 3);
+    EXPECT_EQ(GameEvents.PlayerScores[0], 3);
 }
 
 TEST_F(GameEventsTest, PlayerEventsOnTheirTables) {
     SetRole(Role::Host);
-    PlayerSlotActive = {1, 1, 0};
-    std::snprintf(PlayerNames[1], kPlayerNameSize, "%s", "Ada");
-    PlayerNumberBySlot = {1, 2, 3, 1};
+    GameEvents.PlayerSlotActive = {1, 1, 0};
+    std::snprintf(GameEvents.PlayerNames[1], kPlayerNameSize, "%s", "Ada");
+    GameEvents.PlayerNumberBySlot = {1, 2, 3, 1};
 
     QueueEvent(iChangePauseState, 1, 1, 0);
     ApplyEvents();
-    EXPECT_EQ(PlayerPaused[1], 1);
+    EXPECT_EQ(GameEvents.PlayerPaused[1], 1);
     EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
     EXPECT_EQ(HudData.playerStates[2] & 0xF, 1);
     QueueEvent(iChangePauseState, 1, 0, 1);  // gone
@@ -171,19 +171,19 @@ TEST_F(GameEventsTest, PlayerEventsOnTheirTables) {
     QueueEvent(iChangePauseState, 7, 1, 0);  // no such player
     QueueEvent(iChangePauseState, -1, 1, 0);
     ApplyEvents();
-    EXPECT_EQ(PlayerPaused[3], 1);
+    EXPECT_EQ(GameEvents.PlayerPaused[3], 1);
 
     QueueEvent(iActionPoints, 1, 500, 0);
     QueueEvent(iActionPoints, HostSlot, 300, 0);
     QueueEvent(iActionPoints, 9, 900, 0);  // no such player
     ApplyEvents();
-    EXPECT_EQ(PlayerScores[1], 500);
+    EXPECT_EQ(GameEvents.PlayerScores[1], 500);
     EXPECT_EQ(HostScore, 300);
     EXPECT_STREQ(HudData.names[2].data(), "Ada");
     EXPECT_EQ(HudData.scores[2], 500);
     EXPECT_STREQ(HudData.names[1].data(), "Host");
-    EXPECT_EQ(BestPlayerScore, 500);
-    EXPECT_STREQ(BestPlayerName, "Ada");
+    EXPECT_EQ(GameEvents.BestPlayerScore, 500);
+    EXPECT_STREQ(GameEvents.BestPlayerName, "Ada");
     const auto gain = [] { return int64_t{HudData.gains[2]}; };
     int64_t before = gain();
     QueueEvent(iActionPoints, 1, 650, 0);
@@ -203,15 +203,15 @@ TEST_F(GameEventsTest, PlayerEventsOnTheirTables) {
 
     QueueEvent(iActionImReady, 0, 0, 0);
     ApplyEvents();
-    EXPECT_EQ(AllPlayersReady, 0);
+    EXPECT_EQ(GameEvents.AllPlayersReady, 0);
     QueueEvent(iActionImReady, 5, 0, 0);
     QueueEvent(iActionImReady, 1, 0, 0);
     ApplyEvents();
-    EXPECT_EQ(AllPlayersReady, 1);
-    PlayerSlotReady[0] = 0;
+    EXPECT_EQ(GameEvents.AllPlayersReady, 1);
+    GameEvents.PlayerSlotReady[0] = 0;
     QueueEvent(iActionImReady, 2, 0, 0);  // ignored once all are ready
     ApplyEvents();
-    EXPECT_EQ(PlayerSlotReady[2], 0);
+    EXPECT_EQ(GameEvents.PlayerSlotReady[2], 0);
 }
 
 // The banner's steps until it rests or has flown out (it moves only when run).
@@ -314,18 +314,18 @@ TEST_F(GameEventsTest, SinglePlayerPauseAndTheWeaponChooser) {
     Panels.WeaponChooserOpen = 1;
     QueueEvent(iChangePauseState, 3, 0, 0);
     ApplyEvents();
-    EXPECT_EQ(PlayerPaused[3], 0);
+    EXPECT_EQ(GameEvents.PlayerPaused[3], 0);
     EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
     EXPECT_EQ(HudData.playerStates[1] & 0xF, 0);  // no HUD rows in a single-player game
 }
 
 TEST_F(GameEventsTest, StartAndClockEvents) {
     SetRole(Role::Client, 2);
-    WaitingForStart = 1;
+    GameEvents.WaitingForStart = 1;
     StepClocks.WorldFrozen = 1;
     QueueEvent(iActionStartGame, 2, 0, 0);
     ApplyEvents();
-    EXPECT_EQ(WaitingForStart, 0);
+    EXPECT_EQ(GameEvents.WaitingForStart, 0);
     EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
 
     QueueEvent(iActionPC, HostSlot, 5000, 77);
@@ -340,21 +340,21 @@ TEST_F(GameEventsTest, StartAndClockEvents) {
 
 TEST_F(GameEventsTest, HostBatchesStartAppliedRelaysClockAndPoints) {
     BecomeHost({0, 1, 2});
-    AllPlayersReady = 1;
-    NetStartPending = 1;
-    WaitingForStart = 1;
+    GameEvents.AllPlayersReady = 1;
+    GameEvents.NetStartPending = 1;
+    GameEvents.WaitingForStart = 1;
     QueueEvent(ACTION, 4, 1, 3);
     const auto fromOne = Message({GameEvent{CHANGE_STATE, 9, 23, 2}});
     ASSERT_EQ(QueueReceivedMessage(fromOne.data(), fromOne.size(), 1), 1);
     StepClocks.LogicCallCount = 240;
     StepClocks.TimerTicks = 0x100000005ull;
     LevelFlow.LevelClock = 42;
-    Score = 35;
+    Scoring.Score = 35;
     SendEvents(true);
 
-    EXPECT_EQ(WaitingForStart, 0);
-    EXPECT_EQ(NetStartPending, 0);
-    EXPECT_EQ(LastSentScore, 35);
+    EXPECT_EQ(GameEvents.WaitingForStart, 0);
+    EXPECT_EQ(GameEvents.NetStartPending, 0);
+    EXPECT_EQ(GameEvents.LastSentScore, 35);
     const GameEvent applied{ACTION, 4, 1, 3};
     const GameEvent relayed{CHANGE_STATE, 9, 23, 2};
     const GameEvent clock{iActionPC, HostSlot, 5, 42};
@@ -380,9 +380,9 @@ TEST_F(GameEventsTest, HostBatchesStartAppliedRelaysClockAndPoints) {
 
 TEST_F(GameEventsTest, TheStartOnAClockCallCarriesTheClockToEveryClient) {
     BecomeHost({0, 1, 2});
-    AllPlayersReady = 1;
-    NetStartPending = 1;
-    WaitingForStart = 1;
+    GameEvents.AllPlayersReady = 1;
+    GameEvents.NetStartPending = 1;
+    GameEvents.WaitingForStart = 1;
     StepClocks.WorldFrozen = 1;  // frozen until the start goes out
     StepClocks.LogicCallCount = 360;
     StepClocks.TimerTicks = 7;
@@ -410,7 +410,7 @@ TEST_F(GameEventsTest, HostSkipsGoneSlotsAndBuffersUpToThirtyOneSteps) {
     EXPECT_EQ(SentTo(0).size(), 64u);  // 32 steps, each closed by its mark
     EXPECT_EQ(SentTo(2).size(), 64u);
     EXPECT_TRUE(SentTo(1).empty());
-    EXPECT_EQ(FlushCounter, 1);
+    EXPECT_EQ(GameEvents.FlushCounter, 1);
 }
 
 TEST_F(GameEventsTest, HostFlushesAtOnceWhenTimingMatters) {
@@ -430,7 +430,7 @@ TEST_F(GameEventsTest, HostFlushesAtOnceWhenTimingMatters) {
         BecomeHost({0});
         LevelFlow.LevelClock = c.levelClock;
         StepClocks.WorldFrozen = c.frozen;
-        WaitingForStart = c.waiting;
+        GameEvents.WaitingForStart = c.waiting;
         QueueEvent(ACTION, 1, 1, 0);
         SendEvents(c.force);
         EXPECT_EQ(!SentMessages().empty(), c.flushed) << c.force << c.levelClock;
@@ -462,12 +462,12 @@ TEST_F(GameEventsTest, BigStepsAreSplitOverMessagesWithOneMark) {
 
 TEST_F(GameEventsTest, QueuesNeverOverflow) {
     for (int k = 0; k < kLocalQueueCapacity + 5; ++k) QueueLocalEvent(ACTION, k, 1, 0);
-    EXPECT_EQ(LocalQueue.count, kLocalQueueCapacity);
+    EXPECT_EQ(GameEvents.LocalQueue.count, kLocalQueueCapacity);
     for (int k = 0; k < kApplyQueueCapacity + 5; ++k) QueueEvent(ACTION, k, 1, 0);
-    EXPECT_EQ(ApplyQueue.count, kApplyQueueCapacity);
+    EXPECT_EQ(GameEvents.ApplyQueue.count, kApplyQueueCapacity);
     MergeLocalEvents();
-    EXPECT_EQ(ApplyQueue.count, kApplyQueueCapacity);
-    EXPECT_GT(DroppedEventCount, 0);
+    EXPECT_EQ(GameEvents.ApplyQueue.count, kApplyQueueCapacity);
+    EXPECT_GT(GameEvents.DroppedEventCount, 0);
 
     // A message that does not fit whole is refused whole.
     SetRole(Role::Client, 0);
@@ -475,7 +475,7 @@ TEST_F(GameEventsTest, QueuesNeverOverflow) {
     const auto msg = Message(many);
     EXPECT_EQ(QueueReceivedMessage(msg.data(), msg.size(), 0), 600);
     EXPECT_EQ(QueueReceivedMessage(msg.data(), msg.size(), 0), -1);
-    EXPECT_EQ(ReceivedQueue.count, 600);
+    EXPECT_EQ(GameEvents.ReceivedQueue.count, 600);
 }
 
 TEST_F(GameEventsTest, DeferredWorkKeepsEveryEvent) {
@@ -485,8 +485,8 @@ TEST_F(GameEventsTest, DeferredWorkKeepsEveryEvent) {
     for (int k = 0; k < 900; ++k) QueueEvent(iActionPoints, HostSlot, 1000 + k, 0);
     ApplyEvents();
     EXPECT_EQ(HostScore, 899);
-    EXPECT_EQ(DeferredQueue.count, 900);
-    EXPECT_EQ(DroppedEventCount, 0);
+    EXPECT_EQ(GameEvents.DeferredQueue.count, 900);
+    EXPECT_EQ(GameEvents.DroppedEventCount, 0);
     ApplyEvents();
     EXPECT_EQ(HostScore, 1899);
 }
@@ -508,9 +508,9 @@ TEST_F(GameEventsTest, HostDropsHostOnlyEventsAndForeignPlayerSlots) {
     EXPECT_EQ(QueueReceivedMessage(msg.data(), msg.size(), 3), -1);  // no such client
     MergeReceivedEvents();
     ApplyEvents();
-    EXPECT_EQ(PlayerScores[1], 40);
-    EXPECT_EQ(PlayerScores[0], -1);
-    EXPECT_EQ(PlayerPaused[0], 0);
+    EXPECT_EQ(GameEvents.PlayerScores[1], 40);
+    EXPECT_EQ(GameEvents.PlayerScores[0], -1);
+    EXPECT_EQ(GameEvents.PlayerPaused[0], 0);
     SendEvents(true);
     EXPECT_EQ(SentTo(0), (std::vector<GameEvent>{
                              {iActionPoints, 1, 40, 0}, {ACTION, 3, 5, 1 << 8 | 1}, kDose}));
@@ -530,10 +530,10 @@ TEST_F(GameEventsTest, StatusRepliesAndOtherMessagesAreNoBatches) {
 
 TEST_F(GameEventsTest, ClientSendsReadyLocalEventsAndScore) {
     SetRole(Role::Client, 1);
-    WaitingForStart = 1;
+    GameEvents.WaitingForStart = 1;
     StepClocks.LogicCallCount = 120;
     QueueLocalEvent(CHANGE_STATE, 7, 23, 4);
-    Score = 15;
+    Scoring.Score = 15;
     MergeLocalEvents();
     SendEvents(false);
     ASSERT_EQ(SentMessages().size(), 1u);
@@ -542,7 +542,7 @@ TEST_F(GameEventsTest, ClientSendsReadyLocalEventsAndScore) {
     EXPECT_EQ(DecodeAll(SentMessages()[0].bytes),
               (std::vector<GameEvent>{
                   {iActionImReady, 1, 0, 0}, {CHANGE_STATE, 7, 23, 4}, {iActionPoints, 1, 15, 0}}));
-    LocalQueue.count = 0;
+    GameEvents.LocalQueue.count = 0;
     ApplyEvents();
     StepClocks.LogicCallCount = 121;
     SendEvents(false);
@@ -550,9 +550,9 @@ TEST_F(GameEventsTest, ClientSendsReadyLocalEventsAndScore) {
 }
 
 TEST_F(GameEventsTest, SinglePlayerSendsNothing) {
-    PlayerSlotActive = {1, 1, 1};
+    GameEvents.PlayerSlotActive = {1, 1, 1};
     QueueLocalEvent(ACTION, 1, 5, 0);
-    Score = 50;
+    Scoring.Score = 50;
     MergeLocalEvents();
     SendEvents(true);
     EXPECT_TRUE(SentMessages().empty());
@@ -572,7 +572,7 @@ TEST_F(GameEventsTest, FocusLossSendsEachEventOnce) {
     SendEvents(true);
     EXPECT_TRUE(SentMessages().empty());
     ApplyEvents();
-    EXPECT_EQ(PlayerPaused[3], 1);
+    EXPECT_EQ(GameEvents.PlayerPaused[3], 1);
     // Paused already: a second focus loss does nothing.
     PauseOnDeactivate();
     EXPECT_TRUE(SentMessages().empty());
@@ -581,10 +581,10 @@ TEST_F(GameEventsTest, FocusLossSendsEachEventOnce) {
 TEST_F(GameEventsTest, PauseRequestsFromAnotherThreadReachTheLocalQueue) {
     std::thread net([] { QueuePauseEvent(1, 0, 1); });
     net.join();
-    EXPECT_EQ(LocalQueue.count, 0);
+    EXPECT_EQ(GameEvents.LocalQueue.count, 0);
     MergeLocalEvents();
-    ASSERT_EQ(LocalQueue.count, 1);
-    EXPECT_EQ(LocalQueue.events[0], (GameEvent{iChangePauseState, 1, 0, 1}));
+    ASSERT_EQ(GameEvents.LocalQueue.count, 1);
+    EXPECT_EQ(GameEvents.LocalQueue.events[0], (GameEvent{iChangePauseState, 1, 0, 1}));
 }
 
 TEST_F(GameEventsTest, MessagesAreNeverSeenInPart) {
@@ -605,11 +605,11 @@ TEST_F(GameEventsTest, MessagesAreNeverSeenInPart) {
     bool whole = true;
     while (seen < Messages * PerMessage) {
         MergeReceivedEvents();
-        if (ApplyQueue.count % PerMessage != 0) whole = false;
-        for (int k = 0; k < ApplyQueue.count; ++k)
-            if (ApplyQueue.events[k].code != (seen + k) % PerMessage) whole = false;
-        seen += ApplyQueue.count;
-        ApplyQueue.count = 0;
+        if (GameEvents.ApplyQueue.count % PerMessage != 0) whole = false;
+        for (int k = 0; k < GameEvents.ApplyQueue.count; ++k)
+            if (GameEvents.ApplyQueue.events[k].code != (seen + k) % PerMessage) whole = false;
+        seen += GameEvents.ApplyQueue.count;
+        GameEvents.ApplyQueue.count = 0;
         SendEvents(false);  // empties the relay queues under their locks
     }
     net.join();
@@ -622,7 +622,7 @@ TEST_F(GameEventsTest, HostAndClientInTurn) {
     BecomeHost({0});
     LevelFlow.LevelClock = 1;
     QueueEvent(ACTION, 2, 1, -3);
-    Score = 25;
+    Scoring.Score = 25;
     SendEvents(false);
     ApplyEvents();
     QueueEvent(CHANGE_STATE, 2, 24, 0);
@@ -630,7 +630,7 @@ TEST_F(GameEventsTest, HostAndClientInTurn) {
     ApplyEvents();
     const auto hostBytes = SentMessages();
     ASSERT_EQ(hostBytes.size(), 2u);
-    Score = 0;
+    Scoring.Score = 0;
 
     // The client receives them and applies one host step per step.
     ResetNetFixture();
@@ -639,10 +639,10 @@ TEST_F(GameEventsTest, HostAndClientInTurn) {
     MergeReceivedEvents();
     ApplyEvents();
     EXPECT_EQ(HostScore, 25);
-    EXPECT_EQ(DeferredQueue.count, 2);  // the second step waits
+    EXPECT_EQ(GameEvents.DeferredQueue.count, 2);  // the second step waits
     MergeReceivedEvents();
     ApplyEvents();
-    EXPECT_EQ(DeferredQueue.count, 0);
+    EXPECT_EQ(GameEvents.DeferredQueue.count, 0);
 
     // The client's own event goes back to the host, which relays it nowhere else here.
     QueueLocalEvent(CHANGE_STATE, 2, 23, 1);

@@ -35,7 +35,7 @@ protected:
     void SetUp() override {
         RecipeTest::SetUp();
         ResetLevelScriptState();
-        SlotTaken.fill(0);
+        Respawn.SlotTaken.fill(0);
         ChIdxTable.fill(-1);
         LayerCount = 1;
         MainLayer = 0;
@@ -53,7 +53,7 @@ protected:
     void TearDown() override {
         RecipeTest::TearDown();
         ResetLevelScriptState();
-        SlotTaken.fill(0);
+        Respawn.SlotTaken.fill(0);
         ChIdxTable.fill(-1);
     }
     static void WalkTo(int target, int step) {
@@ -131,21 +131,21 @@ TEST_F(GiftCarrierTest, WalkingLeftAFreeChimneyIsChosenForAGiftOrByTheDraw) {
         bool chosen;
     };
     const Case cases[] = {
-        {"a gift for it", [] { CarrierGift[0][2] = 1; }, true},
+        {"a gift for it", [] { GiftCarriers.CarrierGift[0][2] = 1; }, true},
         {"the draw of one in 20", [] { GameSrand(SeedFor([](int r) { return r % 20 == 0; })); },
          true},
         {"no gift and no luck", [] { GameSrand(SeedFor([](int r) { return r % 20 != 0; })); },
          false},
         {"the last one chosen",
          [] {
-             CarrierGift[0][2] = 1;
-             CarrierLastChimney[0] = 2;
+             GiftCarriers.CarrierGift[0][2] = 1;
+             GiftCarriers.CarrierLastChimney[0] = 2;
          },
          false},
         {"taken by the other carrier",
          [] {
-             CarrierGift[0][2] = 1;
-             SlotTaken[2] = 1;
+             GiftCarriers.CarrierGift[0][2] = 1;
+             Respawn.SlotTaken[2] = 1;
          },
          false},
     };
@@ -153,71 +153,71 @@ TEST_F(GiftCarrierTest, WalkingLeftAFreeChimneyIsChosenForAGiftOrByTheDraw) {
         SCOPED_TRACE(c.what);
         SetUp();
         c.setup();
-        const uint8_t gift = CarrierGift[0][2];
+        const uint8_t gift = GiftCarriers.CarrierGift[0][2];
         Walk(1107.0f);  // to 1105, chimney 2's left point
         EXPECT_EQ(El(kCarrier).sequenceNumber, c.chosen ? 14 : 0);
-        EXPECT_EQ(CarrierChimney[0], c.chosen ? 2 : -1);
+        EXPECT_EQ(GiftCarriers.CarrierChimney[0], c.chosen ? 2 : -1);
         if (c.chosen) {
-            EXPECT_EQ(CarrierLastChimney[0], 2);
-            EXPECT_EQ(SlotTaken[2], 1);
-            EXPECT_EQ(GiftDue[2], gift);
-            EXPECT_EQ(CarrierGift[0][2], 0);
+            EXPECT_EQ(GiftCarriers.CarrierLastChimney[0], 2);
+            EXPECT_EQ(Respawn.SlotTaken[2], 1);
+            EXPECT_EQ(GiftCarriers.GiftDue[2], gift);
+            EXPECT_EQ(GiftCarriers.CarrierGift[0][2], 0);
         }
     }
 }
 
 TEST_F(GiftCarrierTest, WalkingLeftPastABusyChimneyTheCarrierTakesAGiftForIt) {
-    ChimneyBusy[3] = 1;  // left point 1394
+    GiftCarriers.ChimneyBusy[3] = 1;  // left point 1394
     GameSrand(SeedFor([](int r) { return r % 4 != 0; }));
     Walk(1396.0f);
     EXPECT_EQ(El(kCarrier).sequenceNumber, 26);
-    EXPECT_EQ(CarrierGift[0][3], 1);
-    EXPECT_EQ(CarrierVisits[0][3], 1);
+    EXPECT_EQ(GiftCarriers.CarrierGift[0][3], 1);
+    EXPECT_EQ(GiftCarriers.CarrierVisits[0][3], 1);
 
     El(kCarrier).sequenceNumber = 0;
     GameSrand(SeedFor([](int r) { return r % 4 == 0; }));
     Walk(1396.0f);
     EXPECT_EQ(El(kCarrier).sequenceNumber, 0) << "one in four: it forgets the gift";
-    EXPECT_EQ(CarrierGift[0][3], 0);
-    EXPECT_EQ(CarrierVisits[0][3], 0);
+    EXPECT_EQ(GiftCarriers.CarrierGift[0][3], 0);
+    EXPECT_EQ(GiftCarriers.CarrierVisits[0][3], 0);
 
-    CarrierVisits[0][3] = 3;
+    GiftCarriers.CarrierVisits[0][3] = 3;
     Walk(1396.0f);
     EXPECT_EQ(El(kCarrier).sequenceNumber, 0) << "three passes without delivery";
 
-    CarrierVisits[0][3] = 1;
-    CarrierGift[1][3] = 1;
+    GiftCarriers.CarrierVisits[0][3] = 1;
+    GiftCarriers.CarrierGift[1][3] = 1;
     Walk(1396.0f);
-    EXPECT_EQ(CarrierVisits[0][3], 1) << "the other carrier has a gift for it";
+    EXPECT_EQ(GiftCarriers.CarrierVisits[0][3], 1) << "the other carrier has a gift for it";
 
     Walk(1300.0f);
-    EXPECT_EQ(CarrierVisits[0][3], 0) << "forgotten more than 10 away";
+    EXPECT_EQ(GiftCarriers.CarrierVisits[0][3], 0) << "forgotten more than 10 away";
 }
 
 TEST_F(GiftCarrierTest, ChimneyFiveIsMetWalkingLeftOnlyNearZero) {
-    CarrierGift[0][5] = 1;
+    GiftCarriers.CarrierGift[0][5] = 1;
     WalkTo(-100, 3);
     Walk(1639.0f);  // its right point
-    EXPECT_EQ(CarrierChimney[0], -1);
+    EXPECT_EQ(GiftCarriers.CarrierChimney[0], -1);
     Walk(2.0f);
-    EXPECT_EQ(CarrierChimney[0], 5);
+    EXPECT_EQ(GiftCarriers.CarrierChimney[0], 5);
 }
 
 TEST_F(GiftCarrierTest, WalkingRightAChimneyIsChosenByOneDrawInTen) {
     WalkTo(3000, 3);
-    ChimneyBusy[0] = ChimneyBusy[1] = 1;  // no draws for these two
+    GiftCarriers.ChimneyBusy[0] = GiftCarriers.ChimneyBusy[1] = 1;  // no draws for these two
     GameSrand(SeedFor([](int r) { return r % 10 == 0; }));
     Walk(1003.0f);  // to 1005, chimney 2's right point
-    EXPECT_EQ(CarrierChimney[0], 2);
+    EXPECT_EQ(GiftCarriers.CarrierChimney[0], 2);
     EXPECT_EQ(El(kCarrier).sequenceNumber, 14);
-    EXPECT_EQ(SlotTaken[2], 1);
+    EXPECT_EQ(Respawn.SlotTaken[2], 1);
 
     SetUp();
     WalkTo(3000, 3);
-    ChimneyBusy[0] = ChimneyBusy[1] = 1;
+    GiftCarriers.ChimneyBusy[0] = GiftCarriers.ChimneyBusy[1] = 1;
     GameSrand(SeedFor([](int r) { return r % 10 != 0; }));
     Walk(1003.0f);
-    EXPECT_EQ(CarrierChimney[0], -1);
+    EXPECT_EQ(GiftCarriers.CarrierChimney[0], -1);
 }
 
 TEST_F(GiftCarrierTest, ChimneyCommands) {
@@ -229,10 +229,10 @@ TEST_F(GiftCarrierTest, ChimneyCommands) {
         El(1).recipeFrame = 0;
         Tick(1);
     };
-    SlotTaken[3] = 1;
+    Respawn.SlotTaken[3] = 1;
     cmd(Op::CHBUSY, 3);
-    EXPECT_EQ(ChimneyBusy[3], 1);
-    EXPECT_EQ(GiftDue[3], 1) << "a carrier waits at it";
+    EXPECT_EQ(GiftCarriers.ChimneyBusy[3], 1);
+    EXPECT_EQ(GiftCarriers.GiftDue[3], 1) << "a carrier waits at it";
     EXPECT_EQ(El(1).depth, kMainDepth - 5);
     cmd(Op::CHBUSY, 5);
     EXPECT_EQ(El(1).depth, kMainDepth);
@@ -240,7 +240,7 @@ TEST_F(GiftCarrierTest, ChimneyCommands) {
 
     const int combo = GameClock.ComboCounter.load();
     cmd(Op::CHFREE, 3);
-    EXPECT_EQ(ChimneyBusy[3], 0);
+    EXPECT_EQ(GiftCarriers.ChimneyBusy[3], 0);
     EXPECT_EQ(El(1).depth, kMainDepth);
     EXPECT_EQ(GameClock.ComboCounter.load(), combo + 1);
     cmd(Op::CHFREE, 5);
@@ -255,50 +255,50 @@ TEST_F(GiftCarrierTest, ChimneyCommands) {
     }
 
     // CHBUSY2 and CHFREE2 block the chimney of the element's carrier.
-    CarrierChimney[1] = 4;
+    GiftCarriers.CarrierChimney[1] = 4;
     cmd(Op::CHBUSY2, -1, 1);
-    EXPECT_EQ(ChimneyBlocked[4], 1);
+    EXPECT_EQ(GiftCarriers.ChimneyBlocked[4], 1);
     cmd(Op::CHFREE2, -1, 1);
-    EXPECT_EQ(ChimneyBlocked[4], 0);
-    CarrierChimney[1] = -1;  // not chosen yet
+    EXPECT_EQ(GiftCarriers.ChimneyBlocked[4], 0);
+    GiftCarriers.CarrierChimney[1] = -1;  // not chosen yet
     cmd(Op::CHBUSY2, -1, 1);
-    CarrierChimney[1] = 4;
+    GiftCarriers.CarrierChimney[1] = 4;
     cmd(Op::CHBUSY2, -1, 7);
     cmd(Op::CHBUSY2, -1, -1);
-    for (uint8_t b : ChimneyBlocked) EXPECT_EQ(b, 0);
+    for (uint8_t b : GiftCarriers.ChimneyBlocked) EXPECT_EQ(b, 0);
 }
 
 TEST_F(GiftCarrierTest, CarrierExtraSubCodes) {
     Chimney(2, 2);
     SpriteTable[2]->screenX = 200;
     SpriteTable[2]->screenY = 100;
-    CarrierChimney[0] = 2;
+    GiftCarriers.CarrierChimney[0] = 2;
     auto extra = [](int k) { RunExtraCommand(kCarrier, k, 0, 0); };
 
-    GiftDue[2] = 1;
+    GiftCarriers.GiftDue[2] = 1;
     extra(3);
     EXPECT_EQ(El(2).sequenceNumber, 1);
-    EXPECT_EQ(Score, 50) << "SANTA a";
+    EXPECT_EQ(Scoring.Score, 50) << "SANTA a";
     EXPECT_EQ(popups::Last().x, 250);
-    EXPECT_EQ(GiftDue[2], 0);
+    EXPECT_EQ(GiftCarriers.GiftDue[2], 0);
     extra(4);
     EXPECT_EQ(El(2).sequenceNumber, 2);
-    EXPECT_EQ(Score, 50) << "nothing due";
-    GiftDue[2] = 1;
+    EXPECT_EQ(Scoring.Score, 50) << "nothing due";
+    GiftCarriers.GiftDue[2] = 1;
     extra(4);
-    EXPECT_EQ(Score, 90) << "SANTA b";
+    EXPECT_EQ(Scoring.Score, 90) << "SANTA b";
 
     extra(8);
-    EXPECT_EQ(Score, 0) << "the wrong delivery charges SANTA c, not below 0";
-    Score = 500;
+    EXPECT_EQ(Scoring.Score, 0) << "the wrong delivery charges SANTA c, not below 0";
+    Scoring.Score = 500;
     extra(8);
-    EXPECT_EQ(Score, 300);
+    EXPECT_EQ(Scoring.Score, 300);
 
     El(kCarrier).recipeFrame = 4;
     extra(5);
     EXPECT_EQ(El(kCarrier).sequenceNumber, 1) << "the chimney is free: on";
     El(kCarrier).sequenceNumber = 0;
-    ChimneyBusy[2] = 1;
+    GiftCarriers.ChimneyBusy[2] = 1;
     El(kCarrier).recipeFrame = 4;
     StepClocks.GameTick = 71;
     extra(5);
@@ -310,24 +310,24 @@ TEST_F(GiftCarrierTest, CarrierExtraSubCodes) {
 
     extra(6);
     EXPECT_EQ(El(kCarrier).depth, kMainDepth - 2);
-    SlotTaken[2] = 1;
+    Respawn.SlotTaken[2] = 1;
     extra(7);
     EXPECT_EQ(El(kCarrier).depth, kMainDepth);
     EXPECT_EQ(El(kCarrier).sortKey, -900);
-    EXPECT_EQ(SlotTaken[2], 0);
-    CarrierChimney[0] = 5;
+    EXPECT_EQ(Respawn.SlotTaken[2], 0);
+    GiftCarriers.CarrierChimney[0] = 5;
     extra(6);
     EXPECT_EQ(El(kCarrier).sortKey, -1005);
 
     // Without a chosen chimney, or without its element, nothing happens.
-    CarrierChimney[0] = -1;
+    GiftCarriers.CarrierChimney[0] = -1;
     El(kCarrier).depth = 12;
     for (int k = 3; k <= 7; ++k) extra(k);
     EXPECT_EQ(El(kCarrier).depth, 12);
-    CarrierChimney[0] = 6;  // no KOMIN7
-    GiftDue[6] = 1;
+    GiftCarriers.CarrierChimney[0] = 6;  // no KOMIN7
+    GiftCarriers.GiftDue[6] = 1;
     extra(3);
-    EXPECT_EQ(GiftDue[6], 1);
+    EXPECT_EQ(GiftCarriers.GiftDue[6], 1);
 }
 
 class FallingGiftTest : public GiftCarrierTest {
@@ -364,7 +364,7 @@ TEST_F(FallingGiftTest, EachCaseOfTheFall) {
     const Case cases[] = {
         {"caught by a free chimney within 40", point - 10, top + 50, [] {},
          [](float, float) {
-             EXPECT_EQ(Score, 70);
+             EXPECT_EQ(Scoring.Score, 70);
              EXPECT_FLOAT_EQ(El(kGift).y, 10000.0f);
              EXPECT_EQ(El(kGift).pointsToAward, kFinishedPoints);
              EXPECT_EQ(El(3).sequenceNumber, 1);
@@ -372,7 +372,7 @@ TEST_F(FallingGiftTest, EachCaseOfTheFall) {
          }},
         {"a free chimney farther than 40 turns it away", point - 45, top + 50, [] {},
          [](float, float) {
-             EXPECT_EQ(Score, 0);
+             EXPECT_EQ(Scoring.Score, 0);
              EXPECT_EQ(El(kGift).depthMode, 1);
          }},
         {"above a free chimney it falls and is pulled towards it", point - 10, top - 60, [] {},
@@ -381,28 +381,31 @@ TEST_F(FallingGiftTest, EachCaseOfTheFall) {
              EXPECT_FLOAT_EQ(El(kGift).x, x0 + 4.0f) << "the pull of 25, by a sixth";
              EXPECT_EQ(El(kGift).depth, kMainDepth - 2);
          }},
-        {"it bounces off a busy chimney", point - 10, top - 60, [] { ChimneyBusy[2] = 1; },
+        {"it bounces off a busy chimney", point - 10, top - 60,
+         [] { GiftCarriers.ChimneyBusy[2] = 1; },
          [](float, float) {
              EXPECT_EQ(El(kGift).motionY, -4);
              EXPECT_GE(std::abs(El(kGift).motionX), 2);
              EXPECT_EQ(El(kGift).depthMode, 1);
              EXPECT_EQ(El(kGift).depth, kMainDepth - 4);
          }},
-        {"and off a blocked one", point, top - 60, [] { ChimneyBlocked[2] = 1; },
+        {"and off a blocked one", point, top - 60, [] { GiftCarriers.ChimneyBlocked[2] = 1; },
          [](float, float) { EXPECT_EQ(El(kGift).motionY, -4); }},
-        {"high above a busy chimney it only falls", point, top - 200, [] { ChimneyBusy[2] = 1; },
+        {"high above a busy chimney it only falls", point, top - 200,
+         [] { GiftCarriers.ChimneyBusy[2] = 1; },
          [](float, float y0) {
              EXPECT_FLOAT_EQ(El(kGift).y, y0 + 3.0f);
              EXPECT_EQ(El(kGift).depthMode, 0);
          }},
-        {"into a busy chimney it falls on", point, top + 50, [] { ChimneyBusy[2] = 1; },
+        {"into a busy chimney it falls on", point, top + 50,
+         [] { GiftCarriers.ChimneyBusy[2] = 1; },
          [](float, float y0) {
-             EXPECT_EQ(Score, 0);
+             EXPECT_EQ(Scoring.Score, 0);
              EXPECT_FLOAT_EQ(El(kGift).y, y0 + 3.0f);
          }},
         {"below the chimney top", point, top + 150, [] {},
          [](float, float) {
-             EXPECT_EQ(Score, 0);
+             EXPECT_EQ(Scoring.Score, 0);
              EXPECT_EQ(El(kGift).depthMode, 1);
          }},
         {"in depth mode no chimney catches it", point, top + 50,
@@ -411,7 +414,7 @@ TEST_F(FallingGiftTest, EachCaseOfTheFall) {
              El(kGift).motionX = 2;
          },
          [](float x0, float y0) {
-             EXPECT_EQ(Score, 0);
+             EXPECT_EQ(Scoring.Score, 0);
              EXPECT_FLOAT_EQ(El(kGift).x, x0 + 2.0f);
              EXPECT_FLOAT_EQ(El(kGift).y, y0 + 3.0f);
          }},

@@ -426,8 +426,8 @@ class FireAtSceneTest : public HitTest {
 protected:
     static int EventsFor(int slot, int code) {
         int n = 0;
-        for (int i = 0; i < LocalQueue.count; ++i) {
-            const GameEvent& ev = LocalQueue.events[i];
+        for (int i = 0; i < GameEvents.LocalQueue.count; ++i) {
+            const GameEvent& ev = GameEvents.LocalQueue.events[i];
             n += ev.type == CHANGE_STATE && ev.slot == slot && ev.code == code;
         }
         return n;
@@ -467,12 +467,12 @@ TEST_F(FireAtSceneTest, ShootableLayerScoresAndOnlyTheLaserPassesOn) {
         const int e = Target(180, 280, 60, 40);  // behind the near layer
         ActorDefs[e].InsRecipeCount = 1;
         ActorDefs[e].InsShootLimit[0] = 1;
-        Score = 0;
+        Scoring.Score = 0;
         ArmWeapon(c.weapon, 2);
         WeaponStep(1);
         EXPECT_EQ(EventsFor(1, 18), c.layerEvents) << c.weapon;
         EXPECT_EQ(EventsFor(e, c.code), c.elementEvents) << c.weapon;
-        EXPECT_EQ(Score, 30) << c.weapon;
+        EXPECT_EQ(Scoring.Score, 30) << c.weapon;
         EXPECT_EQ(Weapons.ShotsHit, c.hits) << c.weapon;
         ActorDefs[e].InsRecipeCount = 0;
         ActorDefs[e].InsShootLimit[0] = 0;
@@ -526,14 +526,14 @@ class DecalPictureTest : public HitTest {
 protected:
     void SetUp() override {
         HitTest::SetUp();
-        AimSignFrames = DrawnAimSignFrames();
+        GameplayAssets.AimSignFrames = DrawnAimSignFrames();
         SetDecalPictures();
         qftool::PutSceneLayer(0, 60, kBark, kTileSlot);
         LevelLayers[0].collisionKind = 2;
         LevelLayers[0].shootSign = 1;
     }
     void TearDown() override {
-        AimSignFrames.clear();
+        GameplayAssets.AimSignFrames.clear();
         SetDecalPictures();
         HitTest::TearDown();
     }
@@ -556,23 +556,23 @@ protected:
 };
 
 TEST_F(DecalPictureTest, TheAimSignFramesAreTheFlashTheSplashAndTheHole) {
-    for (size_t i = 0; i < DecalFlashFrames.size(); ++i)
-        EXPECT_EQ(DecalFlashFrames[i], AimSignFrames[i].data()) << i;
-    for (size_t i = 0; i < SplashFrames.size(); ++i)
-        EXPECT_EQ(SplashFrames[i], AimSignFrames[i].data()) << i;
-    EXPECT_EQ(DecalHoleImage, AimSignFrames[9].data());
+    for (size_t i = 0; i < SceneEffects.DecalFlashFrames.size(); ++i)
+        EXPECT_EQ(SceneEffects.DecalFlashFrames[i], GameplayAssets.AimSignFrames[i].data()) << i;
+    for (size_t i = 0; i < SceneEffects.SplashFrames.size(); ++i)
+        EXPECT_EQ(SceneEffects.SplashFrames[i], GameplayAssets.AimSignFrames[i].data()) << i;
+    EXPECT_EQ(SceneEffects.DecalHoleImage, GameplayAssets.AimSignFrames[9].data());
 
     // A frame whose buffer is short of its picture, or missing, is left out.
-    AimSignFrames[2].resize(516 + 10);
-    AimSignFrames[4].clear();
-    AimSignFrames.pop_back();
+    GameplayAssets.AimSignFrames[2].resize(516 + 10);
+    GameplayAssets.AimSignFrames[4].clear();
+    GameplayAssets.AimSignFrames.pop_back();
     SetDecalPictures();
-    EXPECT_EQ(DecalFlashFrames[2], nullptr);
-    EXPECT_EQ(DecalFlashFrames[4], nullptr);
-    EXPECT_EQ(SplashFrames[4], nullptr);
-    EXPECT_EQ(DecalFlashFrames[3], AimSignFrames[3].data());
-    EXPECT_EQ(DecalHoleImage, nullptr);
-    EXPECT_EQ(SplashFrames[9], nullptr);
+    EXPECT_EQ(SceneEffects.DecalFlashFrames[2], nullptr);
+    EXPECT_EQ(SceneEffects.DecalFlashFrames[4], nullptr);
+    EXPECT_EQ(SceneEffects.SplashFrames[4], nullptr);
+    EXPECT_EQ(SceneEffects.DecalFlashFrames[3], GameplayAssets.AimSignFrames[3].data());
+    EXPECT_EQ(SceneEffects.DecalHoleImage, nullptr);
+    EXPECT_EQ(SceneEffects.SplashFrames[9], nullptr);
 }
 
 // The pistol's hole, shot through the fire step, and the shotgun's large hole: the flash

@@ -19,12 +19,12 @@ protected:
         for (Element& e : Elements) e = Element{};
         ElementCount = 0;
         ResetLevelObjectTables();
-        LevelOver = 0;
+        Combos.LevelOver = 0;
         Panels.LevelEndLock = 0;
-        BossDefeated = 0;
+        PlayRules.BossDefeated = 0;
         BossPhase10 = 0;
-        FrankPower = 100;
-        TargetsLeftShown = 110;
+        Combos.FrankPower = 100;
+        PlayRules.TargetsLeftShown = 110;
         LevelNumber = 5;
     }
 };
@@ -51,7 +51,7 @@ TEST_F(LevelCompleteTest, TheLevelIsWonByItsTargetsItsCountOrItsBoss) {
     };
     for (const Case& c : cases) {
         Reset();
-        LevelOver = 1 - c.over;  // the test sets it either way
+        Combos.LevelOver = 1 - c.over;  // the test sets it either way
         ElementCount = 3;
         Element& e = Elements[2];
         e.mustBeKilled = c.mustKill;
@@ -60,12 +60,12 @@ TEST_F(LevelCompleteTest, TheLevelIsWonByItsTargetsItsCountOrItsBoss) {
         TakeListCount[0] = 2;
         TakeLists[0][1].wanted = c.wanted;
         TakeLists[0][1].remaining = c.remaining;
-        TargetsLeftShown = c.shown;
-        FrankPower = c.power;
+        PlayRules.TargetsLeftShown = c.shown;
+        Combos.FrankPower = c.power;
         BossPhase10 = c.bossPhase;
-        BossDefeated = c.bossDefeated;
+        PlayRules.BossDefeated = c.bossDefeated;
         CheckLevelComplete();
-        EXPECT_EQ(LevelOver, c.over) << c.what;
+        EXPECT_EQ(Combos.LevelOver, c.over) << c.what;
         EXPECT_EQ(Panels.LevelEndLock, 0) << c.what;
     }
 }
@@ -75,15 +75,15 @@ TEST_F(LevelCompleteTest, OnlyTheCurrentTakeListAndItsCountedEntriesHoldTheLevel
     TakeListCount = {1, 1};
     TakeLists[1][0].wanted = 4;
     CheckLevelComplete();
-    EXPECT_EQ(LevelOver, 1);
+    EXPECT_EQ(Combos.LevelOver, 1);
     SelectTakeList(1);
     CheckLevelComplete();
-    EXPECT_EQ(LevelOver, 0);
+    EXPECT_EQ(Combos.LevelOver, 0);
     // An entry past the list's count is not part of it.
     SelectTakeList(0);
     TakeLists[0][3].wanted = 2;
     CheckLevelComplete();
-    EXPECT_EQ(LevelOver, 1);
+    EXPECT_EQ(Combos.LevelOver, 1);
 }
 
 TEST_F(LevelCompleteTest, AWonBossPhaseLocksTheLevelEndOnLevelTenOnly) {
@@ -92,9 +92,9 @@ TEST_F(LevelCompleteTest, AWonBossPhaseLocksTheLevelEndOnLevelTenOnly) {
         Reset();
         LevelNumber = c.level;
         BossPhase10 = c.phase;
-        BossDefeated = 1;
+        PlayRules.BossDefeated = 1;
         CheckLevelComplete();
-        EXPECT_EQ(LevelOver, 1) << c.level << " " << c.phase;
+        EXPECT_EQ(Combos.LevelOver, 1) << c.level << " " << c.phase;
         EXPECT_EQ(Panels.LevelEndLock, c.lock) << c.level << " " << c.phase;
     }
 }
@@ -110,17 +110,17 @@ TEST_F(LevelCompleteTest, TheArcadeLevelEndTestRunsEveryThirtyTicksAfterTheFirst
     } cases[] = {{90, 0, 0, 0},  {120, 0, 0, 0}, {150, 0, 0, 1},
                  {151, 0, 0, 0}, {150, 1, 0, 0}, {150, 0, 1, 0}};
     for (const auto& c : cases) {
-        LevelOver = 0;
+        Combos.LevelOver = 0;
         StepClocks.GameTick = c.tick;
         GameMode = c.mode;
-        LevelEndDecided = c.decided;
+        PlayRules.LevelEndDecided = c.decided;
         RunTickRules();
-        EXPECT_EQ(LevelOver, c.over)
+        EXPECT_EQ(Combos.LevelOver, c.over)
             << c.tick << " mode " << c.mode << " decided " << int(c.decided);
     }
     GameMode = 0;
     StepClocks.GameTick = 0;
-    LevelEndDecided = 0;
+    PlayRules.LevelEndDecided = 0;
 }
 
 }  // namespace

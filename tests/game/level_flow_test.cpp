@@ -63,8 +63,8 @@ protected:
         SinglePlayerFlag = 1;
         ResetScoringState();
         LevelStart.CampaignRound = 0;
-        ComboKillCount = 10;
-        ComboWindowTicks = 300;
+        Combos.ComboKillCount = 10;
+        Combos.ComboWindowTicks = 300;
     }
     void TearDown() override {
         ResetLevelFlowState();
@@ -114,7 +114,7 @@ TEST_F(LevelFlowTest, EachKindLoadsWhatItShouldWithTheFlowMarkedBusy) {
     EXPECT_EQ(App.AppState, kStateMainMenu);
     EXPECT_EQ(LevelFlow.LevelLoadPending, 0);
     EXPECT_EQ(LevelFlow.LevelFlowBusy, 0);
-    EXPECT_EQ(LevelStartFadeTicks.load(), 38);
+    EXPECT_EQ(SceneEffects.LevelStartFadeTicks.load(), 38);
     // Already on the menu scene: nothing is loaded again.
     ChangeLevelFlow(2);
     EXPECT_EQ(g_loads.size(), 1u);
@@ -136,8 +136,8 @@ TEST_F(LevelFlowTest, EachKindLoadsWhatItShouldWithTheFlowMarkedBusy) {
 }
 
 TEST_F(LevelFlowTest, TheDemoShowsItsLevelsInOrderAndThenEnds) {
-    FrankPowerStart = 77;
-    FrankPower = 3;
+    Combos.FrankPowerStart = 77;
+    Combos.FrankPower = 3;
     LevelNumber = 5;
     for (int i = 0; i < 5; ++i) {
         FinishLevel();
@@ -151,9 +151,9 @@ TEST_F(LevelFlowTest, TheDemoShowsItsLevelsInOrderAndThenEnds) {
               (std::vector<std::string>{"level07", "level06", "level08", "level09", "level10"}));
     FinishLevel();
     EXPECT_EQ(LevelFlow.DemoEnded, 1);
-    EXPECT_EQ(FrankPower, 77);
-    FrankPowerStart = 100;
-    FrankPower = 100;
+    EXPECT_EQ(Combos.FrankPower, 77);
+    Combos.FrankPowerStart = 100;
+    Combos.FrankPower = 100;
 }
 
 TEST_F(LevelFlowTest, ACampaignLoopsBackToLevelFiveOneDifficultyHarder) {
@@ -198,7 +198,7 @@ TEST_F(LevelFlowTest, TheBonusBranchAfterLevelSixInBothModes) {
         SetUp();
         GameMode = c.mode;
         LevelNumber = 6;
-        Score = 1234;
+        Scoring.Score = 1234;
         if (c.allFlags) BonusFlagL5 = BonusFlagL6 = BonusFlagL7 = BonusFlagExtra = 1;
         EndLevelThroughStatistics();
         EXPECT_STREQ(LevelFlow.LevelNameBuffer, c.next) << c.mode;
@@ -246,10 +246,10 @@ TEST_F(LevelFlowTest, ANewGameStartsOncePerFade) {
     NewCampaignGame();
     ASSERT_EQ(App.AppState, kStateFading);
     LevelFlow.FadeStep = 7;
-    Score = 55;
+    Scoring.Score = 55;
     NewCampaignGame();
     EXPECT_EQ(LevelFlow.FadeStep, 7);
-    EXPECT_EQ(Score, 55);
+    EXPECT_EQ(Scoring.Score, 55);
 }
 
 TEST_F(LevelFlowTest, NetworkOptionsChooseLevelClockAndText) {
@@ -280,12 +280,12 @@ TEST_F(LevelFlowTest, ANetworkGameLeavesNoTraceInTheNextSinglePlayerGame) {
     EXPECT_STREQ(LevelFlow.LevelNameBuffer, "level08");
     EXPECT_EQ(LevelFlow.LevelClock.load(), 180);
     EXPECT_EQ(LevelFlow.LevelTimeTable[8], 180);
-    EXPECT_EQ(LevelPoints, 1000000);
+    EXPECT_EQ(PlayRules.LevelPoints, 1000000);
     EXPECT_EQ(App.AppState, kStateFading);
     App.AppState = kStateMainMenu;
     NewCampaignGame();
     EXPECT_EQ(LevelFlow.LevelTimeTable, kBuiltInLevelTimeTable);
-    EXPECT_EQ(LevelPoints, kDefaultLevelPoints);
+    EXPECT_EQ(PlayRules.LevelPoints, kDefaultLevelPoints);
 }
 
 TEST_F(LevelFlowTest, ResetGameProgressKeepsTheComboPeriodAModulus) {
@@ -294,11 +294,12 @@ TEST_F(LevelFlowTest, ResetGameProgressKeepsTheComboPeriodAModulus) {
     };
     const Case cases[] = {{10, 300, 60}, {1000, 300, 1}, {0, 300, 600}, {-3, 300, 600}};
     for (const Case& c : cases) {
-        ComboKillCount = c.count;
-        ComboWindowTicks = c.window;
-        GameSlotByKind = {3, 0, 7, 1, 2, 4};
+        Combos.ComboKillCount = c.count;
+        Combos.ComboWindowTicks = c.window;
+        Respawn.GameSlotByKind = {3, 0, 7, 1, 2, 4};
         ResetGameProgress();
-        EXPECT_EQ(GameSlotByKind, (std::array<int16_t, kSlotKindCount>{-1, -1, -1, -1, -1, -1}));
+        EXPECT_EQ(Respawn.GameSlotByKind,
+                  (std::array<int16_t, kSlotKindCount>{-1, -1, -1, -1, -1, -1}));
         EXPECT_EQ(LevelFlow.ComboDecayTicks.load(), c.period) << c.count;
         EXPECT_EQ(LevelStart.CampaignRound, 0);
     }
@@ -527,7 +528,7 @@ TEST_F(LevelFlowTest, TheSessionLoadsItsAssetsThenTheMenuSceneBehindTheLoadingSc
     EXPECT_EQ(SettingsBlock.highestLevel, 6);
     EXPECT_EQ(MouseX, 200);
     EXPECT_EQ(MouseY, 300);
-    EXPECT_EQ(HotStreakDecay.load(), 3);
+    EXPECT_EQ(Scoring.HotStreakDecay.load(), 3);
     // The menu pictures' sprite decodes into its own buffer.
     EXPECT_EQ(MenuPictureSprite.decodeBuffer, MenuPictureBuffer.data());
     EXPECT_EQ(MenuPictureSprite.decodeBufferWords * 2, kMenuPictureBufferBytes);

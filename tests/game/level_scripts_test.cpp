@@ -95,7 +95,7 @@ TEST_F(LevelScriptTest, HudMeterObjectsByModeCodeAndMood) {
         SCOPED_TRACE(c.what);
         SetUp();
         GameMode = c.mode;
-        MascotMood = c.mood;
+        Combos.MascotMood = c.mood;
         HudData.LevelEndHudActive = c.endHud;
         Build(0).recipe({1, 2});
         El(0).flagBits = kFlagHudMeter;
@@ -111,19 +111,19 @@ TEST_F(LevelScriptTest, HudMeterObjectsByModeCodeAndMood) {
 }
 
 TEST_F(LevelScriptTest, TheMeterAndFaceAreFoundAndTheMeterSettlesAtOnce) {
-    FrankPowerStart = 100;
-    FrankPower = 50;  // half the power lost: the meter reads 45
+    Combos.FrankPowerStart = 100;
+    Combos.FrankPower = 50;  // half the power lost: the meter reads 45
     Build(0).recipe({1, 2});
     Build(1).recipe({1, 2});
     El(0).basePoints = 853;
     El(1).basePoints = 854;
     UpdateHudMeterObject(0);
     UpdateHudMeterObject(1);
-    EXPECT_EQ(MascotMeterElement, 0);
-    EXPECT_EQ(MascotFaceElement, 1);
+    EXPECT_EQ(Combos.MascotMeterElement, 0);
+    EXPECT_EQ(Combos.MascotFaceElement, 1);
     const int settled = El(0).recipeFrame;
     EXPECT_GT(settled, 30) << "brought to the power lost at once";
-    FrankPower = 100;
+    Combos.FrankPower = 100;
     UpdateHudMeterObject(0);
     EXPECT_EQ(El(0).recipeFrame, settled) << "settled only when first seen";
 }
@@ -131,19 +131,19 @@ TEST_F(LevelScriptTest, TheMeterAndFaceAreFoundAndTheMeterSettlesAtOnce) {
 TEST_F(LevelScriptTest, TheDownMascotSinksThenTheLevelEndsWithOneTimeUpPanel) {
     Build(0).recipe({1, 2});
     El(0).basePoints = 852;
-    MascotMood = kMascotDown;
-    MascotSinkCounter = 10;
+    Combos.MascotMood = kMascotDown;
+    Combos.MascotSinkCounter = 10;
     UpdateHudMeterObject(0);
     EXPECT_FLOAT_EQ(El(0).y, 480 - 72 + 100 / 20);
     EXPECT_EQ(MeterSinkSteps, 0);
 
-    MascotSinkCounter = 200;  // 2000 pixels down: out of view
+    Combos.MascotSinkCounter = 200;  // 2000 pixels down: out of view
     for (int k = 0; k < 10; ++k) UpdateHudMeterObject(0);
     EXPECT_EQ(MeterSinkSteps, 10);
-    EXPECT_EQ(LevelTimeUp, 0) << "ten level-end HUD steps first";
+    EXPECT_EQ(PlayRules.LevelTimeUp, 0) << "ten level-end HUD steps first";
     EXPECT_EQ(HudData.mode, 3);
     UpdateHudMeterObject(0);
-    EXPECT_EQ(LevelTimeUp, 1);
+    EXPECT_EQ(PlayRules.LevelTimeUp, 1);
     EXPECT_EQ(Panels.TimeUpPanelShown, 1);
     const uint64_t deadline = Panels.TimeUpPanelDeadline;
     StepClocks.UiTick += 5;
@@ -167,8 +167,8 @@ TEST_F(LevelScriptTest, TheShakerWobblesAboveSequenceFourAndSequenceTenResetsIt)
     El(0).sequenceNumber = 5;
     ShakePhase = 30;
     Tick(0);
-    EXPECT_FLOAT_EQ(El(0).x, 100.0f + static_cast<float>(SineTable[60]) / 40.0f);
-    EXPECT_FLOAT_EQ(El(0).y, 200.0f + static_cast<float>(SineTable[30]) / 10.0f);
+    EXPECT_FLOAT_EQ(El(0).x, 100.0f + static_cast<float>(SceneEffects.SineTable[60]) / 40.0f);
+    EXPECT_FLOAT_EQ(El(0).y, 200.0f + static_cast<float>(SceneEffects.SineTable[30]) / 10.0f);
     EXPECT_EQ(ShakePhase, 33);
     El(0).sequenceNumber = 10;
     Tick(0);
@@ -230,29 +230,29 @@ TEST_F(LevelScriptTest, TheCountDownPaysUpToTheNextThousand) {
         for (const int k : {9, 19}) {
             SCOPED_TRACE(testing::Message() << c.start << " EXTRA " << k);
             SetUp();
-            Score = c.start;
-            DoublePointsActive = 1;
+            Scoring.Score = c.start;
+            Scoring.DoublePointsActive = 1;
             Build(0).recipe({1, 2, 3, 4, 5, 6}).entry(4).cmd(Op::EXTRA, k);
             El(0).recipeFrame = 4;
             El(0).pointsToAward = 0;
             std::vector<int> paid;
             for (int n = 0; n < 20 && El(0).recipeFrame == 4 && El(0).sequenceNumber == 0; ++n) {
-                const int before = Score;
+                const int before = Scoring.Score;
                 Tick(0);
-                if (Score != before) paid.push_back(Score - before);
+                if (Scoring.Score != before) paid.push_back(Scoring.Score - before);
                 if (El(0).recipeFrame == 2) El(0).recipeFrame = 4;  // the two entries between
             }
             EXPECT_EQ(paid, c.steps);
-            EXPECT_EQ(DoublePointsActive, 0);
+            EXPECT_EQ(Scoring.DoublePointsActive, 0);
             if (!c.steps.empty()) {
-                EXPECT_EQ(Score % 1000, 0);
+                EXPECT_EQ(Scoring.Score % 1000, 0);
             }
         }
     }
 }
 
 TEST_F(LevelScriptTest, ACountDownOnAScoreOffTheFiveStepEnds) {
-    Score = 12343;  // a negative award left it off the multiples of 5
+    Scoring.Score = 12343;  // a negative award left it off the multiples of 5
     Build(0).recipe({1, 2, 3, 4, 5, 6}).entry(3).cmd(Op::EXTRA, 19);
     El(0).recipeFrame = 3;
     El(0).pointsToAward = 0;
@@ -260,12 +260,12 @@ TEST_F(LevelScriptTest, ACountDownOnAScoreOffTheFiveStepEnds) {
         Tick(0);
         if (El(0).recipeFrame == 1) El(0).recipeFrame = 3;
     }
-    EXPECT_EQ(Score, 12998) << "5 at 7 short, then 2 short: it ends";
+    EXPECT_EQ(Scoring.Score, 12998) << "5 at 7 short, then 2 short: it ends";
     EXPECT_NE(El(0).recipeFrame, 1) << "the step no longer repeats";
 }
 
 TEST_F(LevelScriptTest, TheCountDownPopupRisesFromANestInViewOrFromItsOwnSprite) {
-    Score = 100;
+    Scoring.Score = 100;
     RunCommand(0, Op::EXTRA, 9);
     EXPECT_EQ(popups::Last().points, 100) << "no nest: from its own sprite";
     for (int i = 0; i < 3; ++i) {
@@ -475,8 +475,8 @@ TEST_F(LevelScriptTest, ClassicOverPaysTheTimeBonusInTensFivesAndOnes) {
         GameMode = 1;
         SettingsBlock.difficulty = c.difficulty;
         LevelFlow.LevelClock = 27;
-        LevelTargetReached = 1;  // the bonus is paid past the target all the same
-        AlarmPlaying = 1;
+        PlayRules.LevelTargetReached = 1;  // the bonus is paid past the target all the same
+        Combos.AlarmPlaying = 1;
         Name(2, "JAJO");
         SpriteTable[2]->screenX = 300;
         SpriteTable[2]->screenY = 120;
@@ -485,20 +485,20 @@ TEST_F(LevelScriptTest, ClassicOverPaysTheTimeBonusInTensFivesAndOnes) {
         El(0).pointsToAward = 0;
         std::vector<int> clocks, paid;
         for (int n = 0; n < 10 && LevelFlow.LevelClock.load() > 0; ++n) {
-            const int before = Score;
+            const int before = Scoring.Score;
             Tick(0);
             EXPECT_EQ(El(0).recipeFrame, 1) << "back five, then + 1";
             El(0).recipeFrame = 5;
             clocks.push_back(LevelFlow.LevelClock.load());
-            paid.push_back(Score - before);
+            paid.push_back(Scoring.Score - before);
         }
         EXPECT_EQ(clocks, (std::vector<int>{17, 7, 2, 1, 0}));
         const int s = c.perSecond;
         EXPECT_EQ(paid, (std::vector<int>{10 * s, 10 * s, 5 * s, s, s}));
-        EXPECT_EQ(LevelTargetReached, 1) << "restored";
+        EXPECT_EQ(PlayRules.LevelTargetReached, 1) << "restored";
         EXPECT_EQ(LevelFlow.LevelClockRunning.load(), 0);
         EXPECT_EQ(Panels.LevelEndLock, 1);
-        EXPECT_EQ(AlarmPlaying, 0);
+        EXPECT_EQ(Combos.AlarmPlaying, 0);
         EXPECT_EQ(popups::Last().x, 390) << "from JAJO";
 
         El(0).flagBits = kFlagPlaysByItself;
@@ -528,7 +528,7 @@ TEST_F(LevelScriptTest, ClassicOverInArcadeOpensTheIntermissionResults) {
     ResetPanelsState();
     EXPECT_EQ(ClassicOverSeen, 0);
     EXPECT_EQ(LevelFlow.LevelClock.load(), 50);
-    EXPECT_EQ(Score, 0);
+    EXPECT_EQ(Scoring.Score, 0);
 }
 
 TEST_F(LevelScriptTest, ClassicOverNearTheRecipeStartHoldsItsPosition) {
@@ -587,16 +587,17 @@ TEST_F(LevelScriptTest, LevelStartResetsTheScriptsButNotTheSavedSeconds) {
     BonusStep = 50;
     BossTransition = IntroStartPrompt = ClassicOverSeen = 1;
     ExtraRing11[3] = ExtraRing12[4] = 1;
-    ChimneyBusy[2] = GiftDue[1] = 1;
-    CarrierChimney = {3, 4};
+    GiftCarriers.ChimneyBusy[2] = GiftCarriers.GiftDue[1] = 1;
+    GiftCarriers.CarrierChimney = {3, 4};
     SavedSecondsPlayed = 77;
     BonusLevelEnding = 1;
     ResetLevelScriptState();
     EXPECT_EQ(MeterSinkSteps + ShakePhase + BonusStep, 0);
     EXPECT_EQ(BossTransition + IntroStartPrompt + ClassicOverSeen, 0);
-    EXPECT_EQ(ExtraRing11[3] + ExtraRing12[4] + ChimneyBusy[2] + GiftDue[1], 0);
-    EXPECT_EQ(CarrierChimney[0], -1);
-    EXPECT_EQ(CarrierLastChimney[1], -1);
+    EXPECT_EQ(
+        ExtraRing11[3] + ExtraRing12[4] + GiftCarriers.ChimneyBusy[2] + GiftCarriers.GiftDue[1], 0);
+    EXPECT_EQ(GiftCarriers.CarrierChimney[0], -1);
+    EXPECT_EQ(GiftCarriers.CarrierLastChimney[1], -1);
     EXPECT_EQ(SavedSecondsPlayed, 77);
     EXPECT_EQ(BonusLevelEnding, 1);
     SavedSecondsPlayed = 0;

@@ -115,48 +115,50 @@ TEST_F(LevelStartArchiveTest, PerLevelStateIsResetAndCarriedStateKept) {
     LevelLayers[2].cloud = 1;
     LayerCount = 3;
     LevelStart.CloudsShown = 0;
-    SnowOnScene = SpecialsInPlay = EggsInPlay = SmokeSpriteSet = AlarmPlaying = 1;
-    MascotMood = 11;
-    MascotSinkCounter = 77;
-    Panels.LevelEndLock = FewTargetsLeft = HudData.LevelEndHudActive = LevelEndDecided =
-        LevelTimeUp = 1;
+    SnowOnScene = SpecialsInPlay = EggsInPlay = SceneEffects.SmokeSpriteSet = Combos.AlarmPlaying =
+        1;
+    Combos.MascotMood = 11;
+    Combos.MascotSinkCounter = 77;
+    Panels.LevelEndLock = PlayRules.FewTargetsLeft = HudData.LevelEndHudActive =
+        PlayRules.LevelEndDecided = PlayRules.LevelTimeUp = 1;
     IntroStartPrompt = 1;
-    Weapons.ShotsFired = Weapons.ShotsHit = KillCount = 5;
-    LevelOver = 1;
+    Weapons.ShotsFired = Weapons.ShotsHit = Scoring.KillCount = 5;
+    Combos.LevelOver = 1;
     BossPhase10 = 3;
     Weapons.AreaHitCount = 2;
-    TargetsLeftShown = 4;
+    PlayRules.TargetsLeftShown = 4;
     StatusPending.fill(1);
     MissedStatusReplies.fill(3);
     QueueEvent(ACTION, 0, 1, 0);
     QueueLocalEvent(ACTION, 0, 1, 0);
-    Score = 1234;
-    FrankPower = 42;
+    Scoring.Score = 1234;
+    Combos.FrankPower = 42;
     StartLevel();
     EXPECT_EQ(LevelStart.LayerVisible[2], 0);  // a cloud layer without clouds shown
     EXPECT_EQ(LevelStart.LayerVisible[1], 1);
-    for (uint8_t flag : {SnowOnScene, SpecialsInPlay, EggsInPlay, SmokeSpriteSet, AlarmPlaying,
-                         Panels.LevelEndLock, FewTargetsLeft, HudData.LevelEndHudActive,
-                         LevelEndDecided, LevelTimeUp, IntroStartPrompt, LevelOver})
+    for (uint8_t flag :
+         {SnowOnScene, SpecialsInPlay, EggsInPlay, SceneEffects.SmokeSpriteSet, Combos.AlarmPlaying,
+          Panels.LevelEndLock, PlayRules.FewTargetsLeft, HudData.LevelEndHudActive,
+          PlayRules.LevelEndDecided, PlayRules.LevelTimeUp, IntroStartPrompt, Combos.LevelOver})
         EXPECT_EQ(flag, 0);
-    EXPECT_EQ(MascotMood, -1);
-    EXPECT_EQ(MascotSinkCounter, -50);
-    EXPECT_EQ(Weapons.ShotsFired + Weapons.ShotsHit + KillCount, 0);
+    EXPECT_EQ(Combos.MascotMood, -1);
+    EXPECT_EQ(Combos.MascotSinkCounter, -50);
+    EXPECT_EQ(Weapons.ShotsFired + Weapons.ShotsHit + Scoring.KillCount, 0);
     EXPECT_EQ(BossPhase10, 0);
     EXPECT_EQ(Weapons.AreaHitCount, 0);
-    EXPECT_EQ(TargetsLeftShown, 110);
-    EXPECT_EQ(ApplyQueue.count + LocalQueue.count, 0);
+    EXPECT_EQ(PlayRules.TargetsLeftShown, 110);
+    EXPECT_EQ(GameEvents.ApplyQueue.count + GameEvents.LocalQueue.count, 0);
     EXPECT_EQ(StatusPending, (std::array<uint8_t, 4>{}));
     EXPECT_EQ(MissedStatusReplies, (std::array<int, 4>{}));
     EXPECT_EQ(Weapons.CurrentWeapon, kWeaponPistol);
-    EXPECT_EQ(Score, 1234);
-    EXPECT_EQ(FrankPower, 42);
+    EXPECT_EQ(Scoring.Score, 1234);
+    EXPECT_EQ(Combos.FrankPower, 42);
 
     LevelStart.CloudsShown = 1;
     StartLevel();
     EXPECT_EQ(LevelStart.LayerVisible[2], 1);
-    Score = 0;
-    FrankPower = FrankPowerStart;
+    Scoring.Score = 0;
+    Combos.FrankPower = Combos.FrankPowerStart;
 }
 
 // What one level leaves behind, undone by the next level's start: the killers' release, the
@@ -168,38 +170,39 @@ TEST_F(LevelStartArchiveTest, TheNextLevelStartsWithoutWhatThePreviousLevelLeft)
     ScreenBanner::Run(BannerShow(kBannerPause));
     ScreenBanner::SpawnScorePopup(100, 100, 50, 0);
 
-    KillersUnleashed = 1;
+    Respawn.KillersUnleashed = 1;
     Panels.LevelResultsShown = 1;
     HudData.LastShownClock = 95;
-    EggPoolStart = 40;
-    SpecialPoolStart = 60;
-    SlotTaken.fill(1);
-    LevelSlotByKind.fill(3);
-    GameSlotByKind = {0, 1, 2, 3, 4, 6};
-    LayoutRespawning = 1;
+    Respawn.EggPoolStart = 40;
+    Respawn.SpecialPoolStart = 60;
+    Respawn.SlotTaken.fill(1);
+    Respawn.LevelSlotByKind.fill(3);
+    Respawn.GameSlotByKind = {0, 1, 2, 3, 4, 6};
+    Respawn.LayoutRespawning = 1;
     RocketLaunched = 1;
-    MascotLookTimer = 3;
+    Combos.MascotLookTimer = 3;
     LevelFlow.DemoEnded = 1;
-    BonusLevelOver = 1;
-    HudCountMinusOne = 1;
+    PlayRules.BonusLevelOver = 1;
+    PlayRules.HudCountMinusOne = 1;
     StartLevel();
 
-    for (uint8_t flag : {KillersUnleashed, Panels.LevelResultsShown, LayoutRespawning,
-                         RocketLaunched, LevelFlow.DemoEnded, BonusLevelOver, HudCountMinusOne})
+    for (uint8_t flag : {Respawn.KillersUnleashed, Panels.LevelResultsShown,
+                         Respawn.LayoutRespawning, RocketLaunched, LevelFlow.DemoEnded,
+                         PlayRules.BonusLevelOver, PlayRules.HudCountMinusOne})
         EXPECT_EQ(flag, 0);
     EXPECT_EQ(HudData.LastShownClock, 0);
-    EXPECT_EQ(EggPoolStart, -1);
-    EXPECT_EQ(SpecialPoolStart, -1);
-    EXPECT_EQ(SlotTaken, (std::array<uint8_t, kGiftSlotCount>{}));
-    for (int16_t slot : LevelSlotByKind) EXPECT_EQ(slot, -1);
-    EXPECT_EQ(MascotLookTimer, 0);
-    EXPECT_EQ(MascotMood, -1);
+    EXPECT_EQ(Respawn.EggPoolStart, -1);
+    EXPECT_EQ(Respawn.SpecialPoolStart, -1);
+    EXPECT_EQ(Respawn.SlotTaken, (std::array<uint8_t, kGiftSlotCount>{}));
+    for (int16_t slot : Respawn.LevelSlotByKind) EXPECT_EQ(slot, -1);
+    EXPECT_EQ(Combos.MascotLookTimer, 0);
+    EXPECT_EQ(Combos.MascotMood, -1);
     EXPECT_EQ(Banner.type, 0);
     EXPECT_EQ(Banner.transition, 0);
     for (const MenuText& p : Banner.popups) EXPECT_EQ(p.flags & 0x1, 0u);
     // The slots a gift carrier took stay taken for the whole game.
-    EXPECT_EQ(GameSlotByKind, (std::array<int16_t, kSlotKindCount>{0, 1, 2, 3, 4, 6}));
-    GameSlotByKind.fill(-1);
+    EXPECT_EQ(Respawn.GameSlotByKind, (std::array<int16_t, kSlotKindCount>{0, 1, 2, 3, 4, 6}));
+    Respawn.GameSlotByKind.fill(-1);
 }
 
 TEST_F(LevelStartArchiveTest, TheMenuSceneAfterANetworkGameGoesBackToTheNetworkMenu) {
@@ -222,7 +225,7 @@ TEST_F(LevelStartArchiveTest, TheMenuSceneAfterANetworkGameGoesBackToTheNetworkM
         StartLevel();  // no start handshake on the menu scene
         EXPECT_EQ(NetworkMenuState, c.state) << c.connection;
         EXPECT_EQ(NetMenuStep, c.active ? 0 : 9);
-        EXPECT_EQ(WaitingForStart, 0);
+        EXPECT_EQ(GameEvents.WaitingForStart, 0);
     }
     SettingsBlock.netConnectionType = savedConnection;
 }

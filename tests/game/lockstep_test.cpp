@@ -28,8 +28,9 @@ GameEvent Mark(int32_t from, int32_t step, bool last = false) {
 }
 
 std::vector<GameEvent> Received() {
-    return std::vector<GameEvent>(ReceivedQueue.events.begin(),
-                                  ReceivedQueue.events.begin() + ReceivedQueue.count);
+    return std::vector<GameEvent>(
+        GameEvents.ReceivedQueue.events.begin(),
+        GameEvents.ReceivedQueue.events.begin() + GameEvents.ReceivedQueue.count);
 }
 
 std::vector<uint8_t> Encode(const std::vector<GameEvent>& events) {
@@ -90,7 +91,7 @@ protected:
         OnScriptClock();
         SetRole(Role::Host);
         for (int s : slots) {
-            PlayerSlotActive[s] = 1;
+            GameEvents.PlayerSlotActive[s] = 1;
             SetLockstepPeer(s);
         }
         BeginLockstep();
@@ -125,7 +126,7 @@ TEST_F(LockstepTest, EachStepTakesExactlyTheEventsBeforeItsMark) {
     EXPECT_TRUE(Received().empty()) << "step 1 waits for nothing";
     Call();
     EXPECT_EQ(Received(), (std::vector<GameEvent>{kPosition, Mark(HostSlot, 1)}));
-    ReceivedQueue.count = 0;
+    GameEvents.ReceivedQueue.count = 0;
     Call();
     EXPECT_EQ(Received(), (std::vector<GameEvent>{kShot, kDodge, Mark(HostSlot, 2)}));
     // A step that skips one, and a mark that is not the next, are refused.
@@ -144,7 +145,7 @@ TEST_F(LockstepTest, TheHostTakesItsClientsInSlotOrderWhateverTheirArrival) {
     // Each goes to the others through the relay, and the host's own step reaches every client
     // as one message closed by its mark.
     for (int slot = 0; slot < kClientSlotCount; ++slot)
-        EXPECT_EQ(RelayQueues[slot].count, 1) << slot;
+        EXPECT_EQ(GameEvents.RelayQueues[slot].count, 1) << slot;
     for (int slot = 0; slot < kClientSlotCount; ++slot) {
         SCOPED_TRACE(slot);
         const auto messages = MessagesTo(&FakeClients()[slot]);
@@ -155,11 +156,11 @@ TEST_F(LockstepTest, TheHostTakesItsClientsInSlotOrderWhateverTheirArrival) {
 
 TEST_F(LockstepTest, AStepMessageGoesToTheSendersInboxAndAClientCannotSpeakAsTheHost) {
     HostInLockstep({0, 1});
-    const int rejected = RejectedClientEvents;
+    const int rejected = GameEvents.RejectedClientEvents;
     // A shot and a position (the host's alone) from slot 1: the shot is filed, not queued.
     const auto bytes = Encode({kShot, kPosition, Mark(1, 1)});
     EXPECT_EQ(QueueReceivedMessage(bytes.data(), bytes.size(), 1), 1);
-    EXPECT_EQ(RejectedClientEvents - rejected, 1);
+    EXPECT_EQ(GameEvents.RejectedClientEvents - rejected, 1);
     EXPECT_TRUE(Received().empty());
     // A mark naming another slot, or the host, is refused whole.
     for (int32_t from : {0, static_cast<int32_t>(HostSlot)}) {
@@ -171,7 +172,7 @@ TEST_F(LockstepTest, AStepMessageGoesToTheSendersInboxAndAClientCannotSpeakAsThe
     Call();
     Call();
     EXPECT_EQ(Received(), (std::vector<GameEvent>{kShot}));
-    EXPECT_EQ(PlayerSlotActive[0], 0);
+    EXPECT_EQ(GameEvents.PlayerSlotActive[0], 0);
 }
 
 TEST_F(LockstepTest, ADepartureShowsOnceTheLeaversMarksAreUsedUp) {
@@ -205,18 +206,18 @@ TEST_F(LockstepTest, ADepartureShowsOnceTheLeaversMarksAreUsedUp) {
 
 TEST_F(LockstepTest, AClientSeenLeavingIsDroppedAndUnpausedAsGoneOnTheHost) {
     HostInLockstep({0, 1});
-    PlayerPaused[1] = 1;
+    GameEvents.PlayerPaused[1] = 1;
     FileLockstepStep(0, nullptr, 0, Mark(0, 1));
     FileLockstepStep(1, nullptr, 0, Mark(1, 1, true));
     FileLockstepStep(0, nullptr, 0, Mark(0, 2));
     Call();
     Call();
-    EXPECT_EQ(PlayerSlotActive[1], 1) << "its last step is taken first";
+    EXPECT_EQ(GameEvents.PlayerSlotActive[1], 1) << "its last step is taken first";
     Call();
-    EXPECT_EQ(PlayerSlotActive[1], 0);
-    EXPECT_EQ(PlayerPaused[1], 0);
-    ASSERT_EQ(LocalQueue.count, 1);
-    EXPECT_EQ(LocalQueue.events[0], (GameEvent{iChangePauseState, 1, 0, 1}));
+    EXPECT_EQ(GameEvents.PlayerSlotActive[1], 0);
+    EXPECT_EQ(GameEvents.PlayerPaused[1], 0);
+    ASSERT_EQ(GameEvents.LocalQueue.count, 1);
+    EXPECT_EQ(GameEvents.LocalQueue.events[0], (GameEvent{iChangePauseState, 1, 0, 1}));
     EXPECT_EQ(PlayerLeftPending.load(), 0);
     // From then on slot 1 gets no more steps.
     const size_t before = MessagesTo(&FakeClients()[1]).size();
@@ -280,7 +281,7 @@ TEST_F(LockstepTest, EveryCallSendsOneStepAndTheLeavingCopysLastMarkSaysSo) {
     Call([] {
         QueueLocalEvent(kShot.type, kShot.slot, kShot.code, kShot.param);
         SendEvents(false);
-        LocalQueue.count = 0;
+        GameEvents.LocalQueue.count = 0;
     });
     // Leaving inside a call: that call's mark is the last; after it nothing more goes out.
     Call([] { EndLockstep(); });
@@ -305,8 +306,8 @@ TEST_F(LockstepTest, EveryCallSendsOneStepAndTheLeavingCopysLastMarkSaysSo) {
 TEST_F(LockstepTest, OffTheScriptClockNothingChanges) {
     // The handshake offers nothing, so no step is ever made.
     SetRole(Role::Client, 1);
-    WaitingForStart = 1;
-    SendReadyDue = 1;
+    GameEvents.WaitingForStart = 1;
+    GameEvents.SendReadyDue = 1;
     SendEvents(false);
     ASSERT_EQ(SentMessages().size(), 1u);
     EXPECT_EQ(DecodeAll(SentMessages()[0].bytes),
@@ -323,11 +324,11 @@ TEST_F(LockstepTest, OffTheScriptClockNothingChanges) {
     SentMessages().clear();
     ResetGameEventsState();
     SetRole(Role::Host);
-    PlayerSlotActive[0] = 1;
+    GameEvents.PlayerSlotActive[0] = 1;
     ApplyGameEvent(GameEvent{iActionImReady, 0, 0, kLockstepOffer});
     EXPECT_FALSE(LockstepPeer(0));
-    AllPlayersReady = 1;
-    NetStartPending = 1;
+    GameEvents.AllPlayersReady = 1;
+    GameEvents.NetStartPending = 1;
     SendEvents(true);
     ASSERT_EQ(SentMessages().size(), 1u);
     for (const GameEvent& e : DecodeAll(SentMessages()[0].bytes)) {
@@ -341,14 +342,14 @@ TEST_F(LockstepTest, OffTheScriptClockNothingChanges) {
 TEST_F(LockstepTest, OnTheScriptClockTheHandshakeAgreesOnItPerClient) {
     OnScriptClock();
     SetRole(Role::Host);
-    PlayerSlotActive = {1, 1, 0};
+    GameEvents.PlayerSlotActive = {1, 1, 0};
     // Slot 0 offers it (a scripted copy), slot 1 does not (a player's copy).
     ApplyGameEvent(GameEvent{iActionImReady, 0, 0, kLockstepOffer});
     ApplyGameEvent(GameEvent{iActionImReady, 1, 0, 0});
     EXPECT_TRUE(LockstepPeer(0));
     EXPECT_FALSE(LockstepPeer(1));
-    ASSERT_EQ(AllPlayersReady, 1);
-    NetStartPending = 1;
+    ASSERT_EQ(GameEvents.AllPlayersReady, 1);
+    GameEvents.NetStartPending = 1;
     SendEvents(true);
     for (int slot : {0, 1}) {
         SCOPED_TRACE(slot);
@@ -371,7 +372,7 @@ TEST_F(LockstepTest, OnTheScriptClockTheHandshakeAgreesOnItPerClient) {
     });
     EXPECT_EQ(MessagesTo(&FakeClients()[0]),
               (std::vector<std::vector<GameEvent>>{{kPosition, Mark(HostSlot, 1)}}));
-    EXPECT_EQ(PeerBatchCount[1], 2);
+    EXPECT_EQ(GameEvents.PeerBatchCount[1], 2);
     EXPECT_TRUE(MessagesTo(&FakeClients()[1]).empty());
 
     // The client accepts it from the start event, when it runs on the script clock too.

@@ -50,9 +50,9 @@ protected:
         LogicInput = ScriptedKeys();
         g_held.clear();
         g_pressed.clear();
-        LevelStartFadeTicks = 0;
+        SceneEffects.LevelStartFadeTicks = 0;
         ResetPanelsState();
-        WaitingForStart = 0;
+        GameEvents.WaitingForStart = 0;
         RefreshMeasurePending = 0;
         App.AppState = kStateLevelLoaded;  // a state whose step runs only menus and panels
     }
@@ -236,10 +236,10 @@ TEST_F(LogicStepTest, ACallDuringAStepReturnsAndTheLoadingBranchClearsTheGuard) 
 TEST_F(LogicStepTest, LoadingSendsTheLocalEventsOnlyOnce) {
     App.AppState = kStateLoading;
     SinglePlayerFlag = 0;
-    WaitingForStart = 1;
+    GameEvents.WaitingForStart = 1;
     QueueLocalEvent(iChangePauseState, 0, 1, 0);
     GameLogicFrame();
-    EXPECT_EQ(LocalQueue.count, 0);
+    EXPECT_EQ(GameEvents.LocalQueue.count, 0);
 }
 
 TEST_F(LogicStepTest, DisplayResetEndsTheCallAndAsksForANewMeasurement) {
@@ -263,9 +263,9 @@ TEST_F(LogicStepTest, BossAndPauseKeysShareOneDeadline) {
     g_pressed = {bossKey};
     GameLogicFrame();
     EXPECT_EQ(LogicStep.PauseKeyDeadline, 61u);
-    EXPECT_EQ(LocalQueue.count, 1);  // the pause event of the boss key
+    EXPECT_EQ(GameEvents.LocalQueue.count, 1);  // the pause event of the boss key
     for (int i = 0; i < 59; ++i) GameLogicFrame();
-    EXPECT_EQ(LocalQueue.count, 1);
+    EXPECT_EQ(GameEvents.LocalQueue.count, 1);
     EXPECT_EQ(LogicStep.PauseKeyDeadline, 61u);
     // In play the pause key is ignored until the same deadline has passed.
     App.AppState = kStatePlaying;
@@ -282,17 +282,17 @@ TEST_F(LogicStepTest, TheBossKeyGivesBackTheGameAsItWasPausedOrNot) {
     for (uint8_t pausedBefore : {0, 1}) {
         SCOPED_TRACE(int{pausedBefore});
         LogicStep.PauseKeyDeadline = StepClocks.KeyDebounceCount;
-        LocalQueue.count = 0;
+        GameEvents.LocalQueue.count = 0;
         App.AppState = kStatePlaying;
-        PlayerPaused = {0, 0, 0, pausedBefore};
+        GameEvents.PlayerPaused = {0, 0, 0, pausedBefore};
         StepClocks.WorldFrozen = pausedBefore;
         g_pressed = {bossKey};
         GameLogicFrame();
         EXPECT_EQ(App.AppState, kStateBossKey);
         EXPECT_EQ(LogicStep.WasPausedBeforeBossKey, pausedBefore);
-        ASSERT_EQ(LocalQueue.count, 1);
-        EXPECT_EQ(LocalQueue.events[0].type, iChangePauseState);
-        EXPECT_EQ(LocalQueue.events[0].code, 1);
+        ASSERT_EQ(GameEvents.LocalQueue.count, 1);
+        EXPECT_EQ(GameEvents.LocalQueue.events[0].type, iChangePauseState);
+        EXPECT_EQ(GameEvents.LocalQueue.events[0].code, 1);
         g_pressed.clear();
         for (int i = 0; i < 60; ++i) GameLogicFrame();
         EXPECT_EQ(App.AppState, kStateBossKey);
@@ -301,10 +301,10 @@ TEST_F(LogicStepTest, TheBossKeyGivesBackTheGameAsItWasPausedOrNot) {
         EXPECT_EQ(App.AppState, kStatePlaying);
         g_pressed.clear();
         for (int i = 0; i < 3; ++i) GameLogicFrame();  // the queued pause events are applied
-        EXPECT_EQ(PlayerPaused[3], pausedBefore) << "a game paused before stays paused";
+        EXPECT_EQ(GameEvents.PlayerPaused[3], pausedBefore) << "a game paused before stays paused";
         EXPECT_EQ(StepClocks.WorldFrozen.load(), pausedBefore);
     }
-    PlayerPaused = {0, 0, 0, 0};
+    GameEvents.PlayerPaused = {0, 0, 0, 0};
 }
 
 TEST_F(LogicStepTest, FireInputsFollowTheBindings) {

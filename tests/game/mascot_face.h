@@ -11,13 +11,13 @@ inline void RestMascotFace() {
     face = Element{};
     face.actorIndex = 0;
     if (ElementCount <= kTestMascotFace) ElementCount = kTestMascotFace + 1;
-    MascotFaceElement = kTestMascotFace;
-    MascotMood = -1;
+    Combos.MascotFaceElement = kTestMascotFace;
+    Combos.MascotMood = -1;
 }
 
 inline void ClearMascotFace() {
     Elements[kTestMascotFace] = Element{};
     if (ElementCount > kTestMascotFace) ElementCount = 0;
-    MascotFaceElement = -1;
-    MascotMood = -1;
+    Combos.MascotFaceElement = -1;
+    Combos.MascotMood = -1;
 }

@@ -21,7 +21,7 @@ protected:
         GameMode = 1;
         LevelNumber = 5;
         ResetBossPhase();
-        StatsPending = 1;
+        PlayRules.StatsPending = 1;
         ResetPanelsState();
         ResetLogicStepState();
     }
@@ -33,58 +33,58 @@ protected:
 };
 
 TEST_F(PlayRulesTest, AClassicLevelMakesTenHudStepsThenOpensTheStatisticsOnce) {
-    Score = 2995;
+    Scoring.Score = 2995;
     RunLevelEndTest();
-    EXPECT_EQ(ClassicEndSteps, 0);
-    EXPECT_EQ(LevelTargetReached, 0);
-    Score = 3000;
+    EXPECT_EQ(PlayRules.ClassicEndSteps, 0);
+    EXPECT_EQ(PlayRules.LevelTargetReached, 0);
+    Scoring.Score = 3000;
     for (int step = 1; step <= 10; ++step) {
         RunLevelEndTest();
-        EXPECT_EQ(ClassicEndSteps, step);
+        EXPECT_EQ(PlayRules.ClassicEndSteps, step);
         EXPECT_EQ(Panels.LevelStatsActive, 0);
     }
-    EXPECT_EQ(LevelTargetReached, 1);
+    EXPECT_EQ(PlayRules.LevelTargetReached, 1);
     for (int i = 0; i < 5; ++i) RunLevelEndTest();
     EXPECT_EQ(Panels.LevelStatsActive, 1);
     EXPECT_EQ(Panels.ActivePanel, 3);
-    EXPECT_EQ(StatsPending, 0);
+    EXPECT_EQ(PlayRules.StatsPending, 0);
     EXPECT_EQ(HudData.mode, 2);
 }
 
 TEST_F(PlayRulesTest, ClassicLevelTenStartsTheBossPhaseAndRaisesItsTarget) {
     LevelNumber = 10;
-    Score = 6 * 3000;
+    Scoring.Score = 6 * 3000;
     RunLevelEndTest();
     EXPECT_EQ(BossPhase10, 2);
     EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
-    EXPECT_EQ(LevelTargetReached, 0);
+    EXPECT_EQ(PlayRules.LevelTargetReached, 0);
     EXPECT_EQ(Panels.LevelStatsActive, 0);
 }
 
 TEST_F(PlayRulesTest, TheTargetsLeftNeverShowBelowZero) {
     CountTargetsLeft();
-    EXPECT_EQ(TargetsLeftShown, 0);
-    EXPECT_EQ(FewTargetsLeft, 1);
-    ExtraTargets = 10;
-    HudCountMinusOne = 1;
+    EXPECT_EQ(PlayRules.TargetsLeftShown, 0);
+    EXPECT_EQ(PlayRules.FewTargetsLeft, 1);
+    PlayRules.ExtraTargets = 10;
+    PlayRules.HudCountMinusOne = 1;
     CountTargetsLeft();
-    EXPECT_EQ(TargetsLeftShown, 7);
+    EXPECT_EQ(PlayRules.TargetsLeftShown, 7);
     EXPECT_STREQ(HudData.counter.fullText + 2, "6");
 }
 
 TEST_F(PlayRulesTest, ANewLevelAlwaysBeginsWithTheMultiplierAtOne) {
-    DoublePointsActive = 1;
-    PointsMultiplier = 3;
-    DoublePointsEnd = 5000;
-    RespawnDue = 1;
-    ThirtyTickCount = 7;
+    Scoring.DoublePointsActive = 1;
+    Scoring.PointsMultiplier = 3;
+    PlayRules.DoublePointsEnd = 5000;
+    PlayRules.RespawnDue = 1;
+    PlayRules.ThirtyTickCount = 7;
     ResetPlayRules();
-    EXPECT_EQ(DoublePointsActive, 0);
-    EXPECT_EQ(PointsMultiplier, 1);
-    EXPECT_EQ(DoublePointsEnd, 0u);
-    EXPECT_EQ(RespawnDue, 0);
-    EXPECT_EQ(ThirtyTickCount, 0);
-    EXPECT_EQ(TargetsLeftShown, 110);
+    EXPECT_EQ(Scoring.DoublePointsActive, 0);
+    EXPECT_EQ(Scoring.PointsMultiplier, 1);
+    EXPECT_EQ(PlayRules.DoublePointsEnd, 0u);
+    EXPECT_EQ(PlayRules.RespawnDue, 0);
+    EXPECT_EQ(PlayRules.ThirtyTickCount, 0);
+    EXPECT_EQ(PlayRules.TargetsLeftShown, 110);
 }
 
 TEST_F(PlayRulesTest, SkyLayersWrapBothWaysAndAZeroPeriodNeverDrifts) {
@@ -96,12 +96,12 @@ TEST_F(PlayRulesTest, SkyLayersWrapBothWaysAndAZeroPeriodNeverDrifts) {
     sky.imageWidth = 300;
     sky.driftPeriod = 1;
     sky.flightState = 0;
-    DriftRight = 0;
+    PlayRules.DriftRight = 0;
     sky.offsetX = -310;
     StepClocks.GameTick = 5;
     MoveLayers();
     EXPECT_EQ(sky.offsetX, 289);
-    DriftRight = 1;
+    PlayRules.DriftRight = 1;
     sky.offsetX = 900;
     MoveLayers();
     EXPECT_EQ(sky.offsetX, 301);

@@ -50,8 +50,8 @@ protected:
         GameMode = 0;
         ResetPanelsState();
         LogicStep.EggDamageOn = 1;
-        FrankPower = FrankPowerStart = 100;
-        Score = 1000;
+        Combos.FrankPower = Combos.FrankPowerStart = 100;
+        Scoring.Score = 1000;
         ResetPlayRulesState();
         LevelParams = LevelParameters{};
         LevelParams.eggPoints = {10, 30, 50};
@@ -166,8 +166,8 @@ TEST_F(PoolObjectTest, AnArrivingEggMissesWhollyOffScreenAndSplashesOtherwise) {
         const int e = AddEgg(c.x, c.y, 6, 0, -10);  // depth 6 -> 5 this step
         sounds_.Clear();
         RestMascotFace();
-        Score = 1000;
-        FrankPower = 100;
+        Scoring.Score = 1000;
+        Combos.FrankPower = 100;
         Step(e);
         if (c.splashes) {
             EXPECT_EQ(El(e).loopsCount, kEggSplashed) << c.x << "," << c.y;
@@ -178,7 +178,7 @@ TEST_F(PoolObjectTest, AnArrivingEggMissesWhollyOffScreenAndSplashesOtherwise) {
             EXPECT_EQ(El(e).mode, 0) << c.x << "," << c.y;
             EXPECT_EQ(El(e).active, 0);
             EXPECT_TRUE(sounds_.Played().empty());
-            EXPECT_EQ(FrankPower, 100);
+            EXPECT_EQ(Combos.FrankPower, 100);
         }
     }
     // Still far enough: it flies on.
@@ -211,7 +211,7 @@ TEST_F(PoolObjectTest, ASplashReactsByTheDrawWithTheMoodByScreenHalf) {
         const int e = AddEgg(c.x, 200, 6);
         sounds_.Clear();
         Step(e);
-        EXPECT_EQ(MascotMood, c.mood) << c.reaction;
+        EXPECT_EQ(Combos.MascotMood, c.mood) << c.reaction;
         EXPECT_EQ(sounds_.Played(), (std::vector<int>{c.sound, line + voice[c.mood]}))
             << c.reaction;
     }
@@ -237,12 +237,12 @@ TEST_F(PoolObjectTest, ASplashCostsPointsInClassicAndPowerInArcade) {
         GameMode = c.mode;
         Panels.LevelStatsActive = c.stats;
         LogicStep.EggDamageOn = c.damage;
-        FrankPower = c.power;
-        Score = 1000;
+        Combos.FrankPower = c.power;
+        Scoring.Score = 1000;
         const int e = AddEgg(300, 200, 6, c.kind);
         Step(e);
-        EXPECT_EQ(Score, c.score) << c.what;
-        EXPECT_EQ(FrankPower, c.powerAfter) << c.what;
+        EXPECT_EQ(Scoring.Score, c.score) << c.what;
+        EXPECT_EQ(Combos.FrankPower, c.powerAfter) << c.what;
     }
 }
 
@@ -330,7 +330,7 @@ TEST_F(PoolObjectTest, ThePoolRegistersOnceAndTakesBackEggsWithoutTheirFrames) {
     EggState(first);
     EggState(second);
     EXPECT_EQ(EggsInPlay, 1);
-    EXPECT_EQ(EggPoolStart, first);
+    EXPECT_EQ(Respawn.EggPoolStart, first);
     EXPECT_EQ(El(first).active, 0);  // not in use: untouched
 
     struct Case {
@@ -359,7 +359,7 @@ TEST_F(PoolObjectTest, AThrownEggFliesTowardsTheScreenThroughTheElementUpdate) {
     const int e = AddEgg(300, 200, 40);
     El(e).mode = 0;
     UpdateAllElements();  // the pool registers
-    ASSERT_EQ(EggPoolStart, e);
+    ASSERT_EQ(Respawn.EggPoolStart, e);
     LaunchEgg(300, 200, 40, false);
     ASSERT_EQ(El(e).mode, 1);
     int last = El(e).frameVariant;
@@ -388,7 +388,7 @@ TEST_F(PoolObjectTest, ASpecialPlaysItsFramesOnceWhileDropping) {
     s.active = 0;
     SpecialState(3);
     EXPECT_EQ(SpecialsInPlay, 1);
-    EXPECT_EQ(SpecialPoolStart, 3);
+    EXPECT_EQ(Respawn.SpecialPoolStart, 3);
     EXPECT_EQ(s.active, 0);
 
     s.mode = 1;

@@ -67,7 +67,7 @@ TEST_F(RecipeObjectTest, FrozenAndFadeStopAfterPlacement) {
         El(0).recipeFrame = 1;
         El(0).x = 100.0f;
         StepClocks.WorldFrozen = which == 0;
-        LevelStartFadeTicks = which == 1 ? 5 : 0;
+        SceneEffects.LevelStartFadeTicks = which == 1 ? 5 : 0;
         SpriteTable[0]->frame = nullptr;
         Step(2);
         EXPECT_EQ(SpriteTable[0]->frame, FrameTable[2]) << "placed";
@@ -75,7 +75,7 @@ TEST_F(RecipeObjectTest, FrozenAndFadeStopAfterPlacement) {
         EXPECT_FLOAT_EQ(El(0).x, 100.0f);
     }
     StepClocks.WorldFrozen = 0;
-    LevelStartFadeTicks = 0;
+    SceneEffects.LevelStartFadeTicks = 0;
 }
 
 TEST_F(RecipeObjectTest, AfterAShootJumpTheNewRecipePaysWhileTheCommandIsTheOldOnes) {
@@ -88,7 +88,7 @@ TEST_F(RecipeObjectTest, AfterAShootJumpTheNewRecipePaysWhileTheCommandIsTheOldO
     El(0).shotsReceived = 2;
     Tick(0);
     EXPECT_EQ(El(0).sequenceNumber, 1);
-    EXPECT_EQ(Score, 100) << "recipe 1's entry 0 paid in the same update";
+    EXPECT_EQ(Scoring.Score, 100) << "recipe 1's entry 0 paid in the same update";
     EXPECT_EQ(SoundPlays(9), 1);
     EXPECT_EQ(El(0).motionY, 7) << "the command came from recipe 0";
     EXPECT_EQ(El(0).recipeFrame, 1);
@@ -224,7 +224,7 @@ TEST_F(RecipeObjectTest, TheHeldLastRecipeHidesAndTriggersItsEndLink) {
 }
 
 TEST_F(RecipeObjectTest, FallEndsPlaceTheGiftAndPlayThePackageSound) {
-    PackageSound = 44;
+    GameplayAssets.PackageSound = 44;
     Build(0).recipe({1}, kInsFallDown).recipe({1});
     Actor(0).Santa = 1;
     El(0).pointsToAward = 0;
@@ -232,7 +232,7 @@ TEST_F(RecipeObjectTest, FallEndsPlaceTheGiftAndPlayThePackageSound) {
     Tick(0);
     EXPECT_EQ(El(0).pointsToAward, kFinishedPoints);
     EXPECT_EQ(SoundPlays(44), 0) << "the sound goes to the engine, not the shot calls";
-    PackageSound = -1;
+    GameplayAssets.PackageSound = -1;
 }
 
 TEST_F(RecipeObjectTest, TempoAbove1000PlaysFasterAndFallDownUpBecomesRnd) {
@@ -351,7 +351,7 @@ TEST_F(RecipeObjectTest, PropsCaughtInAnExplosionPayItsMultiplier) {
     Weapons.AreaShot = 1;
     ReactToShot(Weapons.AreaHitList[0]);
     Weapons.AreaShot = 0;
-    EXPECT_EQ(Score, 60);
+    EXPECT_EQ(Scoring.Score, 60);
 }
 
 // One row per command code: entry 0 of recipe 0 (or of the recipe the row starts in) runs it
@@ -530,7 +530,7 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
              El(7).actionState = 22;  // the egg pool
              El(7).active = 0;
              El(7).pointsToAward = 0;
-             EggPoolStart = 7;
+             Respawn.EggPoolStart = 7;
              El(0).flipped = 1;  // the placement mirrors the sprite
              El(0).scale = 2.0f;
              cmd(Op::THREGG, 10, 5);
@@ -570,16 +570,16 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          }},
         {"IS_DEAD",
          [&] {
-             ExtraTargetsDown = 0;
+             PlayRules.ExtraTargetsDown = 0;
              El(0).mustBeKilled = 1;
              LevelParams.killerStartDelay = 2;
              cmd(Op::IS_DEAD);
          },
          [] {
-             EXPECT_EQ(ExtraTargetsDown, 1);
+             EXPECT_EQ(PlayRules.ExtraTargetsDown, 1);
              EXPECT_EQ(El(0).mustBeKilled, 0);
-             EXPECT_EQ(AutoHitDeadline, StepClocks.GameTick + 600);
-             EXPECT_EQ(KillerDeadline, StepClocks.GameTick + 240);
+             EXPECT_EQ(Scoring.AutoHitDeadline, StepClocks.GameTick + 600);
+             EXPECT_EQ(Respawn.KillerDeadline, StepClocks.GameTick + 240);
          }},
         {"IS_DEAD after the automatic hit",
          [&] {
@@ -587,7 +587,7 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
              cmd(Op::IS_DEAD);
          },
          [] {
-             EXPECT_EQ(AutoHitDeadline, StepClocks.GameTick + 240);
+             EXPECT_EQ(Scoring.AutoHitDeadline, StepClocks.GameTick + 240);
              EXPECT_EQ(El(0).countedTarget, 0);
          }},
         {"SHIFT by the scale",
@@ -618,13 +618,13 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          }},
         {"ARCADE_OVER in arcade",
          [&] {
-             BossDefeated = 0;
+             PlayRules.BossDefeated = 0;
              cmd(Op::ARCADE_OVER);
          },
          [] {
-             EXPECT_EQ(BossDefeated, 1);
+             EXPECT_EQ(PlayRules.BossDefeated, 1);
              EXPECT_FLOAT_EQ(El(0).x, 16000.0f);
-             BossDefeated = 0;
+             PlayRules.BossDefeated = 0;
          }},
         {"ARCADE_OVER in classic",
          [&] {
@@ -639,7 +639,7 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          },
          [] {
              EXPECT_EQ(El(0).energy, 0);
-             EXPECT_EQ(KillerDeadline, StepClocks.GameTick + 120);
+             EXPECT_EQ(Respawn.KillerDeadline, StepClocks.GameTick + 120);
          }},
         {"FLIP", [&] { cmd(Op::FLIP); },
          [] {
@@ -699,12 +699,12 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          [] { EXPECT_EQ(El(0).sortKey, -901); }},
         {"BONUS_OVER",
          [&] {
-             BonusLevelOver = 0;
+             PlayRules.BonusLevelOver = 0;
              cmd(Op::BONUS_OVER);
          },
          [] {
-             EXPECT_EQ(BonusLevelOver, 1);
-             BonusLevelOver = 0;
+             EXPECT_EQ(PlayRules.BonusLevelOver, 1);
+             PlayRules.BonusLevelOver = 0;
          }},
         {"PLAY_INTRO arms the prompt",
          [&] {
@@ -719,12 +719,12 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          }},
         {"BOSS_DEAD",
          [&] {
-             HudCountMinusOne = 0;
+             PlayRules.HudCountMinusOne = 0;
              cmd(Op::BOSS_DEAD);
          },
          [] {
-             EXPECT_EQ(HudCountMinusOne, 1);
-             HudCountMinusOne = 0;
+             EXPECT_EQ(PlayRules.HudCountMinusOne, 1);
+             PlayRules.HudCountMinusOne = 0;
          }},
         {"SETPOS", [&] { cmd(Op::SETPOS, 30, 40); },
          [] {
@@ -736,13 +736,13 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
              SinglePlayerFlag = 1;
              cmd(Op::POINTSXY, 100, 0, 0);
          },
-         [] { EXPECT_EQ(Score, 100); }},
+         [] { EXPECT_EQ(Scoring.Score, 100); }},
         {"POINTSXYABS in a network game",
          [&] {
              SinglePlayerFlag = 0;
              cmd(Op::POINTSXYABS, 100, 0, 0);
          },
-         [] { EXPECT_EQ(Score, 0); }},
+         [] { EXPECT_EQ(Scoring.Score, 0); }},
         {"STARTTIMER1", [&] { cmd(Op::STARTTIMER1, 77); },
          [] { EXPECT_EQ(GameClock.RecipeTimer1.load(), 77); }},
         {"DEDFORCOMBO outside every combo pays the base points",
@@ -751,7 +751,7 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
              El(0).basePoints = 40;
              cmd(Op::DEDFORCOMBO);
          },
-         [] { EXPECT_EQ(Score, 40); }},
+         [] { EXPECT_EQ(Scoring.Score, 40); }},
         {"DEDFORCOMBO of an incomplete combo",
          [&] {
              ComboCount = 1;
@@ -762,7 +762,7 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
              cmd(Op::DEDFORCOMBO);
          },
          [] {
-             EXPECT_EQ(Score, 40);
+             EXPECT_EQ(Scoring.Score, 40);
              EXPECT_EQ(El(0).comboMemberDown, 1);
              EXPECT_EQ(ComboDefs[0].awardPending, 0);
              EXPECT_EQ(ComboDefs[0].x, 150);
@@ -778,7 +778,7 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
              cmd(Op::DEDFORCOMBO);
          },
          [] {
-             EXPECT_EQ(Score, 0) << "the combo pays later";
+             EXPECT_EQ(Scoring.Score, 0) << "the combo pays later";
              EXPECT_EQ(ComboDefs[0].awardPending, 1);
              EXPECT_EQ(ComboDefs[0].awardTick, StepClocks.GameTick);
          }},
@@ -910,10 +910,10 @@ TEST_F(RecipeObjectTest, TheRecipeTimerRunsOnlyWhileTheWorldClockDoes) {
     timerCalls(50);
     EXPECT_EQ(GameClock.RecipeTimer1.load(), 3) << "frozen";
     StepClocks.WorldFrozen = 0;
-    LevelStartFadeTicks = 38;
+    SceneEffects.LevelStartFadeTicks = 38;
     timerCalls(50);
     EXPECT_EQ(GameClock.RecipeTimer1.load(), 3) << "during the fade";
-    LevelStartFadeTicks = 0;
+    SceneEffects.LevelStartFadeTicks = 0;
     timerCalls(2);
     EXPECT_EQ(GameClock.RecipeTimer1.load(), 1);
     run(Op::SEQ_CHOOSE_RND_TIMER1, table);
@@ -948,7 +948,7 @@ protected:
 };
 
 TEST_F(BombSoundTest, TwoBombEntriesInARowUseBothCopies) {
-    BombSounds = {3, 4};
+    GameplayAssets.BombSounds = {3, 4};
     Build(0).recipe({1, 2}, kInsCycle).entry(0).sound(kBombSoundId).entry(1).sound(kBombSoundId);
     El(0).pointsToAward = 0;
     Tick(0);

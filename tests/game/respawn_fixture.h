@@ -77,9 +77,10 @@ protected:
     static Element& El(int e) { return Elements[e]; }
     static LevelObject& Obj(int e) { return LevelObjects[e]; }
     static std::vector<GameEvent> Events() {
-        return {ApplyQueue.events.begin(), ApplyQueue.events.begin() + ApplyQueue.count};
+        return {GameEvents.ApplyQueue.events.begin(),
+                GameEvents.ApplyQueue.events.begin() + GameEvents.ApplyQueue.count};
     }
-    static void ClearEvents() { ApplyQueue.count = 0; }
+    static void ClearEvents() { GameEvents.ApplyQueue.count = 0; }
     // The events that name element e (either variant slot).
     static std::vector<GameEvent> EventsOf(int e) {
         std::vector<GameEvent> out;

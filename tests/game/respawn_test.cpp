@@ -39,7 +39,7 @@ TEST_F(RespawnTest, QueueingTwiceKeepsOneEntryAndAFullQueueIgnoresMore) {
 
 TEST_F(RespawnTest, GochLetsFiveOfEightReEnterAndKeepsThreeQueued) {
     LevelParams.goCh = 5;
-    RespawnDue = 1;
+    PlayRules.RespawnDue = 1;
     for (int i = 0; i < 8; ++i) QueueRespawn(i);
     ProcessRespawns();
     EXPECT_EQ(RespawnQueueLength, 3);
@@ -68,7 +68,7 @@ TEST_F(RespawnTest, KillersWaitByModeUntilTheTargetsRunLow) {
     for (const Case& c : cases) {
         SetUp();
         GameMode = c.mode;
-        RespawnDue = 1;
+        PlayRules.RespawnDue = 1;
         LevelParams.killerStartTargets = 5;
         SetTake(0, {{c.wanted, c.wanted}});
         El(2).killer = 1;
@@ -76,12 +76,12 @@ TEST_F(RespawnTest, KillersWaitByModeUntilTheTargetsRunLow) {
         ProcessRespawns();
         EXPECT_EQ(!EventsOf(2).empty(), c.reEnters) << c.what;
         EXPECT_EQ(RespawnQueueLength, c.reEnters ? 0 : 1) << c.what;
-        EXPECT_EQ(KillersUnleashed, c.wanted < 5 ? 1 : 0) << c.what;
+        EXPECT_EQ(Respawn.KillersUnleashed, c.wanted < 5 ? 1 : 0) << c.what;
     }
 }
 
 TEST_F(RespawnTest, RespawnBranchesByKind) {
-    RespawnDue = 0;
+    PlayRules.RespawnDue = 0;
     // FlyLevel 0: never comes back.
     ActorDefs[1] = ActorDefs[0];
     ActorDefs[1].FlyLevel = 0;
@@ -120,7 +120,7 @@ TEST_F(RespawnTest, RespawnBranchesByKind) {
 }
 
 TEST_F(RespawnTest, FlyersEnterFromTheSideTheyFlyTowardsAtTheirFlyY) {
-    RespawnDue = 1;
+    PlayRules.RespawnDue = 1;
     ActorDefs[0].CenterX = 40;
     struct Case {
         int speed;
@@ -163,7 +163,7 @@ TEST_F(RespawnTest, FlyersEnterFromTheSideTheyFlyTowardsAtTheirFlyY) {
 }
 
 TEST_F(RespawnTest, HalfFlyLevelKeepsTheBandBetweenMinus800AndMinus1) {
-    RespawnDue = 1;
+    PlayRules.RespawnDue = 1;
     ActorDefs[0].FlyLevel = 50;
     int lo = 100000, hi = -100000;
     for (int i = 0; i < 400; ++i) {
@@ -180,7 +180,7 @@ TEST_F(RespawnTest, HalfFlyLevelKeepsTheBandBetweenMinus800AndMinus1) {
 }
 
 TEST_F(RespawnTest, FallAndDepthMoversHaveTheirOwnEntries) {
-    RespawnDue = 1;
+    PlayRules.RespawnDue = 1;
     El(7).fallMode = 1;
     ActorDefs[0].CenterX = 10;
     RespawnElement(7, 0);
@@ -256,21 +256,21 @@ TEST_F(RespawnTest, ALayoutOfThreeCellsReEntersInFormationInOneStep) {
     const int speed = El(anchor).horizontalSpeed;
     const auto a = EventsOf(anchor);
     ASSERT_EQ(a.size(), 2u);
-    EXPECT_EQ(LayoutRespawnX, a[0].code);
-    EXPECT_EQ(LayoutRespawnY, 100);
+    EXPECT_EQ(Respawn.LayoutRespawnX, a[0].code);
+    EXPECT_EQ(Respawn.LayoutRespawnY, 100);
     const float sign = speed > 0 ? -1.0f : 1.0f;
     for (int j = 0; j < 3; ++j) {
         const auto m = EventsOf(anchor + 1 + j);
         ASSERT_EQ(m.size(), 2u) << j;
-        EXPECT_EQ(m[0].code,
-                  static_cast<int>(static_cast<float>(LayoutRespawnX) + sign * l.cellDx[j]));
+        EXPECT_EQ(m[0].code, static_cast<int>(static_cast<float>(Respawn.LayoutRespawnX) +
+                                              sign * l.cellDx[j]));
         EXPECT_EQ(m[0].param, static_cast<int>(100.0f + sign * l.cellDy[j]));
         EXPECT_EQ(El(anchor + 1 + j).horizontalSpeed, speed);
         EXPECT_EQ(l.cellFlags[j], 0);
     }
     EXPECT_EQ(l.cellFlags[kLayoutCells], 0);
     EXPECT_EQ(l.secondFlag, 0);
-    EXPECT_EQ(LayoutRespawning, 0);
+    EXPECT_EQ(Respawn.LayoutRespawning, 0);
     EXPECT_EQ(Obj(anchor).maxN, 2);
 }
 
@@ -284,7 +284,7 @@ TEST_F(RespawnTest, GroupsTakeTurns) {
     ObjectGroup[3].members[1] = 14;
     ObjectGroup[3].members[2] = 15;
     ObjectGroup[3].chosenMember = 1;
-    RespawnDue = 1;
+    PlayRules.RespawnDue = 1;
     StepClocks.GameTick = 100;
     // Not the current member: the group's deadlines are cleared and nothing more.
     El(14).renewDeadline = 5;
@@ -312,7 +312,7 @@ TEST_F(RespawnTest, ElementTimerFilters) {
     }
     El(17).reentryDeadline = 6000;
     El(18).killer = 1;
-    KillerDeadline = 9000;
+    Respawn.KillerDeadline = 9000;
     std::strcpy(El(33).name, "QOVA1");  // 19 carries a time bonus: arcade skips it
     El(20).takeCounter = 0;
     SetTake(0, {{0, 0}});
@@ -323,7 +323,7 @@ TEST_F(RespawnTest, ElementTimerFilters) {
     EXPECT_TRUE(EventsOf(19).empty());
     EXPECT_TRUE(EventsOf(20).empty());
     // Once killers are unleashed the killer carrier comes too.
-    KillersUnleashed = 1;
+    Respawn.KillersUnleashed = 1;
     ClearEvents();
     UpdateElementTimers();
     EXPECT_EQ(EventsOf(18).size(), 2u);
@@ -360,7 +360,7 @@ TEST_F(RespawnTest, TimeBonusBudgetOf45IsNeverOverspent) {
     const int seconds[] = {5, 10, 15, 20, 30, 45};
     for (unsigned seed = 1; seed <= 200; ++seed) {
         GameSrand(seed);
-        TimeBonusBudget = 45;
+        Respawn.TimeBonusBudget = 45;
         int paid = 0;
         for (int i = 0; i < 20; ++i) {
             const int c = PickTimeBonus();
@@ -368,7 +368,7 @@ TEST_F(RespawnTest, TimeBonusBudgetOf45IsNeverOverspent) {
             paid += seconds[c];
         }
         EXPECT_EQ(paid, 45) << seed;
-        EXPECT_EQ(TimeBonusBudget, 0) << seed;
+        EXPECT_EQ(Respawn.TimeBonusBudget, 0) << seed;
         EXPECT_EQ(PickTimeBonus(), -1);
     }
 }
@@ -426,7 +426,7 @@ TEST_F(RespawnTest, GroupChainArmsTheNextMemberOfItsEntry) {
 }
 
 TEST_F(RespawnTest, EggsLaunchWithinTheLimitAndTheGuards) {
-    EggPoolStart = 30;
+    Respawn.EggPoolStart = 30;
     for (int i = 30; i < 40; ++i) {
         El(i).actionState = 22;
         El(i).mode = 0;
@@ -453,7 +453,7 @@ TEST_F(RespawnTest, EggsLaunchWithinTheLimitAndTheGuards) {
         for (int i = 30; i < 40; ++i) El(i).mode = 0;
         LevelParams.eggSpeed[0] = c.eggSpeed;
         LevelParams.eggMinTime[0] = c.minTime;
-        BossEggThrow = static_cast<uint8_t>(c.bossThrow);
+        Respawn.BossEggThrow = static_cast<uint8_t>(c.bossThrow);
         LaunchEgg(100, 50, c.depth, c.boss);
         const Element& egg = El(30);
         EXPECT_EQ(egg.mode, 1) << c.what;
@@ -462,7 +462,7 @@ TEST_F(RespawnTest, EggsLaunchWithinTheLimitAndTheGuards) {
         EXPECT_EQ(egg.frameVariant, 10 * c.depth) << c.what;
         EXPECT_EQ(egg.verticalSpeed, 20) << c.what;
     }
-    BossEggThrow = 0;
+    Respawn.BossEggThrow = 0;
     for (int i = 30; i < 40; ++i) El(i).mode = 0;
     LaunchEgg(0, 0, 50, false);
     LaunchEgg(0, 0, 50, false);
@@ -473,7 +473,7 @@ TEST_F(RespawnTest, EggsLaunchWithinTheLimitAndTheGuards) {
 }
 
 TEST_F(RespawnTest, SpecialsByKeyAndOffset) {
-    SpecialPoolStart = 30;
+    Respawn.SpecialPoolStart = 30;
     for (int i = 30; i < 34; ++i) El(i).actionState = 28;
     El(32).pointsToAward = 30;
     LaunchSpecial(5, 6, 40, 30, 1);
@@ -505,7 +505,7 @@ TEST_F(RespawnTest, FreeSlotsForGiftCarriers) {
     ActorDefs[0].Santa = 1;
     El(0).flipped = 1;
     PlaceInFreeSlot(0);
-    const int b = LevelSlotByKind[1];
+    const int b = Respawn.LevelSlotByKind[1];
     ASSERT_GE(b, 0);
     EXPECT_NE(b, kGiftSlotNone);
     EXPECT_EQ(El(0).x, static_cast<float>(SlotX[b]));
@@ -513,11 +513,11 @@ TEST_F(RespawnTest, FreeSlotsForGiftCarriers) {
     EXPECT_EQ(El(0).depth, 38);
     EXPECT_EQ(El(0).sequenceNumber, 15);
     EXPECT_EQ(El(0).flipped, 0);
-    EXPECT_EQ(SlotTaken[b], 1);
+    EXPECT_EQ(Respawn.SlotTaken[b], 1);
     // Every slot taken: the element stays where it is.
-    SlotTaken.fill(1);
-    GameSlotByKind = {0, 1, 2, 3, 4, 6};
-    LevelSlotByKind = {7, 7, 7, 7, 7, 7};
+    Respawn.SlotTaken.fill(1);
+    Respawn.GameSlotByKind = {0, 1, 2, 3, 4, 6};
+    Respawn.LevelSlotByKind = {7, 7, 7, 7, 7, 7};
     El(1).x = 12.0f;
     PlaceInFreeSlot(1);
     EXPECT_EQ(El(1).x, 12.0f);
@@ -534,20 +534,20 @@ TEST_F(RespawnTest, ResetsSetTheTimers) {
     ResetElementTimers();
     EXPECT_EQ(El(0).reentryDeadline, 0u);
     EXPECT_GE(El(1).renewDeadline, 5u * 60);
-    EXPECT_EQ(KillerDeadline, 30u * 120);
+    EXPECT_EQ(Respawn.KillerDeadline, 30u * 120);
     SinglePlayerFlag = 0;
     ResetElementTimers();
-    EXPECT_EQ(KillerDeadline, 60000u);
+    EXPECT_EQ(Respawn.KillerDeadline, 60000u);
 
     StepClocks.GameTick = 77;
-    FlushCounter = 9;
-    AutoHitDeadline = 5;
+    GameEvents.FlushCounter = 9;
+    Scoring.AutoHitDeadline = 5;
     GameClock.RecipeTimer1 = -40;
     ResetLevelTicks();
     EXPECT_EQ(GameClock.RecipeTimer1.load(), 120);
     EXPECT_EQ(StepClocks.GameTick, 0u);
-    EXPECT_EQ(FlushCounter, 0);
-    EXPECT_EQ(AutoHitDeadline, 0u);
+    EXPECT_EQ(GameEvents.FlushCounter, 0);
+    EXPECT_EQ(Scoring.AutoHitDeadline, 0u);
 }
 
 TEST_F(RespawnTest, NextOfThreeStartsTheFirstStillWaiting) {

@@ -94,7 +94,7 @@ protected:
         for (const auto& e : kElements) AddElement(e.depth, e.state, e.colour, e.x, e.y);
         // Decals on every layer, over covered and open cells and the view's edges.
         static const std::vector<uint8_t> decal = DecalPicture();
-        for (const uint8_t*& f : DecalFlashFrames) f = decal.data();
+        for (const uint8_t*& f : SceneEffects.DecalFlashFrames) f = decal.data();
         for (int k = 0; k < kImpactDecalCount; ++k) {
             ImpactDecal& d = ImpactDecals[k];
             d.inUse = 1;
@@ -151,7 +151,7 @@ TEST_F(SceneCoverTest, LayeredFramesMatchTheSoftwareDrawingPixelForPixel) {
     const std::vector<Frame> software = DrawFrames();
     UnlockRenderTarget();
     SoftwareDrawMode = 0;
-    DecalFlashFrames.fill(nullptr);
+    SceneEffects.DecalFlashFrames.fill(nullptr);
 
     ASSERT_EQ(surfaces.size(), software.size());
     for (size_t f = 0; f < surfaces.size(); ++f) {

@@ -226,7 +226,7 @@ TEST_F(SceneTest, DecalsClippedAtEverySideMatchThePlainBlend) {
     image[2] = 20;
     for (int i = 0; i < 32; ++i) image[4 + 2 * static_cast<size_t>(i)] = static_cast<uint8_t>(i);
     for (size_t i = 516; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7 % 32);
-    for (const uint8_t*& f : DecalFlashFrames) f = image.data();
+    for (const uint8_t*& f : SceneEffects.DecalFlashFrames) f = image.data();
     ASSERT_EQ(LockRenderTarget(), 0);
     for (int y = 0; y < 1024; ++y)
         for (int x = 0; x < 1024; ++x)

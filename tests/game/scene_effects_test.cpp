@@ -43,14 +43,14 @@ protected:
         FrameShiftY[kSnowFrameSlot] = kShiftY;
         qftool::PutSceneElement(0, 0, kSnowFrameSlot, kActionFly, 50, 0, 0, kFlakeSurface, 16,
                                 true);
-        SnowSpriteSlot = 0;
-        SnowSpriteFrame = kSnowFrameSlot;
+        SceneEffects.SnowSpriteSlot = 0;
+        SceneEffects.SnowSpriteFrame = kSnowFrameSlot;
         StepClocks.WorldFrozen = 1;  // the flakes stay where the test puts them
     }
     void TearDown() override {
         StepClocks.WorldFrozen = 0;
-        SnowPlanes = {};
-        SnowSpriteSlot = SnowSpriteFrame = -1;
+        SceneEffects.SnowPlanes = {};
+        SceneEffects.SnowSpriteSlot = SceneEffects.SnowSpriteFrame = -1;
         FrameHotspotX[kSnowFrameSlot] = FrameHotspotY[kSnowFrameSlot] = 0;
         FrameShiftX[kSnowFrameSlot] = FrameShiftY[kSnowFrameSlot] = 0;
         SceneTest::TearDown();
@@ -163,7 +163,7 @@ TEST_F(SnowTest, SkippingFlakesOffTheScreenDrawsAndLeavesTheSpriteAsPlacingEvery
         ClearView(0x0001);
         UnlockRenderTarget();
         sprite.Place(0, 0, 50, nullptr, -1, false);
-        SnowPlane& p = SnowPlanes[c.plane];
+        SnowPlane& p = SceneEffects.SnowPlanes[c.plane];
         p.flakes = static_cast<int>(flakes.size());
         std::copy(flakes.begin(), flakes.end(), p.flake.begin());
         DrawSnowPlane(c.plane);

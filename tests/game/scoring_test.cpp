@@ -85,11 +85,11 @@ TEST_F(ScoringTest, AwardsAndPenaltiesChangeTheScoreAsRounded) {
         {100, -7, 93, -7}, {3, 10010, 0, -10}, {100, 9900, 10000, 9900}, {0, 10, 10, 10},
     };
     for (const Case& c : cases) {
-        Score = c.start;
-        HotStreak = 0;
+        Scoring.Score = c.start;
+        Scoring.HotStreak = 0;
         popups::Clear();
         AddScore(c.points, 300, 200);
-        EXPECT_EQ(Score, c.score) << c.points;
+        EXPECT_EQ(Scoring.Score, c.score) << c.points;
         EXPECT_EQ(HudData.scores[0], c.score) << c.points;
         EXPECT_EQ(std::atoi(HudData.scoreTexts[0].fullText + 2), c.score) << c.points;
         ASSERT_EQ(popups::Count(), 1) << c.points;
@@ -100,58 +100,58 @@ TEST_F(ScoringTest, AwardsAndPenaltiesChangeTheScoreAsRounded) {
 }
 
 TEST_F(ScoringTest, IgnoredValuesShowNothing) {
-    Score = 50;
+    Scoring.Score = 50;
     for (int p : {0, 102}) {
         AddScore(p, 10, 10);
-        EXPECT_EQ(Score, 50);
+        EXPECT_EQ(Scoring.Score, 50);
     }
-    LevelTargetReached = 1;
+    PlayRules.LevelTargetReached = 1;
     AddScore(100, 10, 10);
-    EXPECT_EQ(Score, 50);
+    EXPECT_EQ(Scoring.Score, 50);
     EXPECT_EQ(popups::Count(), 0);
     EXPECT_EQ(HudData.scores[0], 0);  // the HUD was not given the score
-    EXPECT_EQ(HotStreak.load(), 0);
+    EXPECT_EQ(Scoring.HotStreak.load(), 0);
 }
 
 TEST_F(ScoringTest, AnAwardAboveTheLimitFeedsOnlyTheStreak) {
-    Score = 10;
+    Scoring.Score = 10;
     AddScore(10000, 0, 0);
-    EXPECT_EQ(Score, 10);
+    EXPECT_EQ(Scoring.Score, 10);
     EXPECT_EQ(popups::Count(), 0);
-    EXPECT_TRUE(MascotMood == 7 || MascotMood == 8);
-    EXPECT_EQ(HotStreak.load(), 0);
+    EXPECT_TRUE(Combos.MascotMood == 7 || Combos.MascotMood == 8);
+    EXPECT_EQ(Scoring.HotStreak.load(), 0);
 }
 
 TEST_F(ScoringTest, TheMultiplierAppliesWhileDoublePointsRun) {
-    DoublePointsActive = 1;
-    PointsMultiplier = 3;
+    Scoring.DoublePointsActive = 1;
+    Scoring.PointsMultiplier = 3;
     AddScore(50, 300, 200);  // a popup above the top edge would leave at once
-    EXPECT_EQ(Score, 150);
+    EXPECT_EQ(Scoring.Score, 150);
     EXPECT_EQ(popups::Last().points, 150);
     AddScore(10010, 0, 0);
-    EXPECT_EQ(Score, 120);
-    DoublePointsActive = 0;
+    EXPECT_EQ(Scoring.Score, 120);
+    Scoring.DoublePointsActive = 0;
     AddScore(50, 0, 0);
-    EXPECT_EQ(Score, 170);
+    EXPECT_EQ(Scoring.Score, 170);
 }
 
 TEST_F(ScoringTest, TheHotStreakIsReachedByOneAwardOrSeveralButNotAcrossTheDecay) {
     AddScore(100, 0, 0);
-    EXPECT_TRUE(MascotMood == 7 || MascotMood == 8);
-    EXPECT_EQ(HotStreak.load(), 0);
+    EXPECT_TRUE(Combos.MascotMood == 7 || Combos.MascotMood == 8);
+    EXPECT_EQ(Scoring.HotStreak.load(), 0);
 
     RestMascotFace();
     for (int i = 0; i < 5; ++i) AddScore(20, 0, 0);
-    EXPECT_NE(MascotMood, -1);
-    EXPECT_EQ(HotStreak.load(), 0);
+    EXPECT_NE(Combos.MascotMood, -1);
+    EXPECT_EQ(Scoring.HotStreak.load(), 0);
 
     RestMascotFace();
     for (int i = 0; i < 5; ++i) {
         AddScore(20, 0, 0);
         for (int t = 0; t < 12; ++t) OnTimerTick();  // about a fifth of a second
     }
-    EXPECT_EQ(MascotMood, -1);
-    EXPECT_LT(HotStreak.load(), 1000);
+    EXPECT_EQ(Combos.MascotMood, -1);
+    EXPECT_LT(Scoring.HotStreak.load(), 1000);
 }
 
 TEST_F(ScoringTest, TheMascotCheersTwoTimesInThree) {
@@ -160,8 +160,8 @@ TEST_F(ScoringTest, TheMascotCheersTwoTimesInThree) {
     for (int i = 0; i < 300; ++i) {
         RestMascotFace();
         AddScore(100, 0, 0);
-        seven += MascotMood == 7;
-        eight += MascotMood == 8;
+        seven += Combos.MascotMood == 7;
+        eight += Combos.MascotMood == 8;
     }
     EXPECT_EQ(seven + eight, 300);
     EXPECT_GT(seven, eight);
@@ -169,16 +169,16 @@ TEST_F(ScoringTest, TheMascotCheersTwoTimesInThree) {
 }
 
 TEST_F(ScoringTest, TheDecayNeverGoesBelowZero) {
-    HotStreak = 5;
+    Scoring.HotStreak = 5;
     DecayHotStreak();
-    EXPECT_EQ(HotStreak.load(), 2);
+    EXPECT_EQ(Scoring.HotStreak.load(), 2);
     DecayHotStreak();
-    EXPECT_EQ(HotStreak.load(), 0);
+    EXPECT_EQ(Scoring.HotStreak.load(), 0);
     DecayHotStreak();
-    EXPECT_EQ(HotStreak.load(), 0);
-    HotStreak = -40;
+    EXPECT_EQ(Scoring.HotStreak.load(), 0);
+    Scoring.HotStreak = -40;
     DecayHotStreak();
-    EXPECT_EQ(HotStreak.load(), 0);
+    EXPECT_EQ(Scoring.HotStreak.load(), 0);
 }
 
 TEST_F(ScoringTest, PenaltiesEscalateToTheirCap) {
@@ -187,19 +187,19 @@ TEST_F(ScoringTest, PenaltiesEscalateToTheirCap) {
     for (int want : expected) {
         EXPECT_EQ(NextPenaltyPoints(), 10000 + want);
         total += want;
-        EXPECT_EQ(PenaltyTotal, -total);
-        PenaltyIndex += 1;
+        EXPECT_EQ(Scoring.PenaltyTotal, -total);
+        Scoring.PenaltyIndex += 1;
     }
-    PenaltyIndex = -4;
+    Scoring.PenaltyIndex = -4;
     EXPECT_EQ(NextPenaltyPoints(), 10010);
-    EXPECT_EQ(PenaltyIndex, 0);
+    EXPECT_EQ(Scoring.PenaltyIndex, 0);
 
-    PenaltyTotal = 0;
-    DoublePointsActive = 1;
-    PointsMultiplier = 2;
-    PenaltyIndex = 2;
+    Scoring.PenaltyTotal = 0;
+    Scoring.DoublePointsActive = 1;
+    Scoring.PointsMultiplier = 2;
+    Scoring.PenaltyIndex = 2;
     EXPECT_EQ(NextPenaltyPoints(), 10030);
-    EXPECT_EQ(PenaltyTotal, -60);
+    EXPECT_EQ(Scoring.PenaltyTotal, -60);
 }
 
 }  // namespace

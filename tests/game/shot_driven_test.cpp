@@ -19,8 +19,8 @@ protected:
     }
     static int QueuedNothing() {
         int n = 0;
-        for (int i = 0; i < ApplyQueue.count; ++i) {
-            const GameEvent& ev = ApplyQueue.events[i];
+        for (int i = 0; i < GameEvents.ApplyQueue.count; ++i) {
+            const GameEvent& ev = GameEvents.ApplyQueue.events[i];
             n += ev.type == ACTION && ev.code == kActionNothing;
         }
         return n;
@@ -183,10 +183,10 @@ TEST_F(ShotDrivenTest, StayCycleWaitsForTheFadeAndIsRemovedOnlyByTheDecidingMach
         NetIsHost = 0;
         Prop(kActionStayCycle, 2);
         Hit(0);
-        LevelStartFadeTicks = 5;
+        SceneEffects.LevelStartFadeTicks = 5;
         Step(3);
         EXPECT_EQ(El(0).pointsToAward, 0) << "no reaction during the fade";
-        LevelStartFadeTicks = 0;
+        SceneEffects.LevelStartFadeTicks = 0;
         Step(1);
         EXPECT_EQ(El(0).pointsToAward, kFinishedPoints);
         EXPECT_LT(El(0).motionY, -5) << "-7, and on an even tick already + 1";

@@ -52,11 +52,11 @@ protected:
         Weapons.ShotHitY = 200;
         StepClocks.GameTick = 1000;
         GameClock.ComboCounter = 0;
-        PenaltyIndex = 4;
-        KillerDeadline = 0;
+        Scoring.PenaltyIndex = 4;
+        Respawn.KillerDeadline = 0;
         NamedTargetHitCount = 0;
-        FrankPower = 50;
-        FrankPowerStart = 100;
+        Combos.FrankPower = 50;
+        Combos.FrankPowerStart = 100;
         ResetLayouts();
     }
     void TearDown() override { RestoreWeaponState(); }
@@ -66,15 +66,15 @@ protected:
     static LevelObject& O(int i = 0) { return LevelObjects[i]; }
     static std::vector<Ev> Events() {
         std::vector<Ev> out;
-        for (int i = 0; i < LocalQueue.count; ++i) {
-            const GameEvent& g = LocalQueue.events[i];
+        for (int i = 0; i < GameEvents.LocalQueue.count; ++i) {
+            const GameEvent& g = GameEvents.LocalQueue.events[i];
             out.push_back({g.type, g.slot, g.code, g.param});
         }
         return out;
     }
     // A shot that hits element 0: its reaction, then what it queued.
     static std::vector<Ev> Shoot() {
-        LocalQueue.count = 0;
+        GameEvents.LocalQueue.count = 0;
         ReactToShot(0);
         return Events();
     }
@@ -346,7 +346,7 @@ TEST_F(ReactionTest, TableByState) {
         ShtSound();
         c.setup();
         EXPECT_EQ(Shoot(), c.events) << c.what;
-        EXPECT_EQ(Score, c.score) << c.what;
+        EXPECT_EQ(Scoring.Score, c.score) << c.what;
         EXPECT_EQ(Weapons.ShotsHit, c.hits) << c.what;
         EXPECT_EQ(SoundPlays(77), c.sounds) << c.what;
     }
@@ -394,7 +394,7 @@ TEST_F(ReactionTest, ByShootOneWithinAndBeyondTheLimit) {
     InsRecipe(2, 1, 15);
     A().InsHitSound[0] = 88;
     EXPECT_EQ(Shoot(), (std::vector<Ev>{{kCS, 0, 23, 2}}));
-    EXPECT_EQ(Score, 45);  // 30 x 1.5
+    EXPECT_EQ(Scoring.Score, 45);  // 30 x 1.5
     EXPECT_EQ(A().InsTempo[0], 5);
     EXPECT_EQ(NamedTargetHitCount, 1);
     EXPECT_EQ(E().ownerPlayer, 2);
@@ -406,7 +406,7 @@ TEST_F(ReactionTest, ByShootOneWithinAndBeyondTheLimit) {
     // Beyond the limit: no reaction but the recipe's own sound.
     E().shotsReceived = 2;
     EXPECT_TRUE(Shoot().empty());
-    EXPECT_EQ(Score, 90);
+    EXPECT_EQ(Scoring.Score, 90);
     EXPECT_EQ(SoundPlays(88), 3);
     // ... except that a shotgun knocks energy objects to sequence 5.
     const struct {
@@ -460,7 +460,7 @@ TEST_F(ReactionTest, ByShootOnePointsVariants) {
         {"automatic-hit mark",
          [] {
              E().countedTarget = 1;
-             Score = 1000;
+             Scoring.Score = 1000;
          },
          950,
          50,
@@ -469,7 +469,7 @@ TEST_F(ReactionTest, ByShootOnePointsVariants) {
         {"mascot power",
          [] {
              E().flagBits = 1;
-             FrankPower = 90;
+             Combos.FrankPower = 90;
          },
          0,
          100,
@@ -487,8 +487,8 @@ TEST_F(ReactionTest, ByShootOnePointsVariants) {
         InsRecipe(1);
         c.setup();
         EXPECT_EQ(Shoot(), c.events) << c.what;
-        EXPECT_EQ(Score, c.score) << c.what;
-        EXPECT_EQ(FrankPower, c.frankPower) << c.what;
+        EXPECT_EQ(Scoring.Score, c.score) << c.what;
+        EXPECT_EQ(Combos.FrankPower, c.frankPower) << c.what;
         EXPECT_EQ(Weapons.ShotsHit, c.hits) << c.what;
     }
 }
@@ -500,12 +500,12 @@ TEST_F(ReactionTest, DamageFromTheFalloff) {
     Weapons.ShotFalloff = 0.5f;
     Shoot();
     EXPECT_EQ(E().pointsToAward, 40);
-    EXPECT_EQ(Score, 0);
+    EXPECT_EQ(Scoring.Score, 0);
     EXPECT_EQ(Weapons.ShotsHit, 1);
     Weapons.ShotFalloff = 0.5f;  // the second hit takes full effect
     Shoot();
     EXPECT_EQ(E().pointsToAward, 0);
-    EXPECT_EQ(Score, 100);
+    EXPECT_EQ(Scoring.Score, 100);
     // At least 5, and a falloff above 1 after the accuracy counts as a further hit.
     const struct {
         int base, points;
@@ -565,10 +565,10 @@ TEST_F(ReactionTest, KillBookkeeping) {
         c.setup();
         Shoot();
         EXPECT_EQ(E().pointsToAward, 0) << c.what;
-        EXPECT_EQ(KillCount, c.killCount) << c.what;
-        EXPECT_EQ(AutoHitDeadline, c.autoHit) << c.what;
-        EXPECT_EQ(PenaltyIndex, c.penaltyIndex) << c.what;
-        EXPECT_EQ(KillerDeadline, c.killer) << c.what;
+        EXPECT_EQ(Scoring.KillCount, c.killCount) << c.what;
+        EXPECT_EQ(Scoring.AutoHitDeadline, c.autoHit) << c.what;
+        EXPECT_EQ(Scoring.PenaltyIndex, c.penaltyIndex) << c.what;
+        EXPECT_EQ(Respawn.KillerDeadline, c.killer) << c.what;
         EXPECT_EQ(GameClock.ComboCounter.load(), 1) << c.what;
         EXPECT_EQ(E().countedTarget, 0) << c.what;
         EXPECT_EQ(Weapons.ShotsHit, 1) << c.what;
@@ -587,7 +587,7 @@ TEST_F(ReactionTest, DepthPointsOnAKill) {
         E().depthMode = 1;
         E().depth = static_cast<int16_t>(c.depth);
         Shoot();
-        EXPECT_EQ(Score, c.points) << c.depth;
+        EXPECT_EQ(Scoring.Score, c.points) << c.depth;
     }
 }
 
@@ -726,9 +726,9 @@ TEST_F(ReactionTest, LayoutPaysUnlessTheHitCompletesIt) {
     const int order[] = {1, 0, 2};
     const int scores[] = {20, 40, 40};  // the completing hit pays through the layout bonus
     for (int k = 0; k < 3; ++k) {
-        LocalQueue.count = 0;
+        GameEvents.LocalQueue.count = 0;
         ReactToShot(order[k]);
-        EXPECT_EQ(Score, scores[k]) << k;
+        EXPECT_EQ(Scoring.Score, scores[k]) << k;
     }
     EXPECT_EQ(LayoutDefs[0].cellFlags[0], 1);
     EXPECT_EQ(LayoutDefs[0].cellFlags[1], 1);

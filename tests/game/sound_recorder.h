@@ -25,18 +25,18 @@ public:
         if (!TimersInitialised) InitTimers();
         ASSERT_EQ(SoundInit(nullptr, 44100), 0);
         ASSERT_EQ(StopTimer(0), 0);
-        for (int k = 0; k < 5; ++k) EggSounds[k] = Load(kEggSlot + k);
-        for (int k = 0; k < 9; ++k) MascotSounds[k] = Load(kMascotSlot + k);
-        Bonus07Sound = Load(kBonus07Slot);
+        for (int k = 0; k < 5; ++k) GameplayAssets.EggSounds[k] = Load(kEggSlot + k);
+        for (int k = 0; k < 9; ++k) GameplayAssets.MascotSounds[k] = Load(kMascotSlot + k);
+        GameplayAssets.Bonus07Sound = Load(kBonus07Slot);
         Load(kComboSlot);
         sys::AudioNullClearCalls();
     }
     void Close() {
         SoundShutdown();
         sys::AudioNullClearCalls();
-        EggSounds.fill(-1);
-        MascotSounds.fill(-1);
-        Bonus07Sound = -1;
+        GameplayAssets.EggSounds.fill(-1);
+        GameplayAssets.MascotSounds.fill(-1);
+        GameplayAssets.Bonus07Sound = -1;
     }
     // The sample slots played since the last Clear.
     std::vector<int> Played() const {

@@ -27,10 +27,10 @@ class SpriteHolderTest : public SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
-        CrosshairFrames = Files(7, 10);
-        for (size_t w = 0; w < GunFrames.size(); ++w)
-            GunFrames[w] = Files(8, 20 + 10 * static_cast<int>(w));
-        FlamerMotionFrames = Files(7, 80);
+        GameplayAssets.CrosshairFrames = Files(7, 10);
+        for (size_t w = 0; w < GameplayAssets.GunFrames.size(); ++w)
+            GameplayAssets.GunFrames[w] = Files(8, 20 + 10 * static_cast<int>(w));
+        GameplayAssets.FlamerMotionFrames = Files(7, 80);
         MakeCrosshairFrames();
         ResetFiringState();
         ResetCrosshairTilt();
@@ -157,11 +157,11 @@ TEST_F(SpriteHolderTest, SnowAndSmokeSpritesRegisterOncePerLevel) {
     ActorDefs[Elements[smoke].actorIndex].FlyFrames[0] = 41;
     UpdateAllElements();
     EXPECT_EQ(SnowOnScene, 1);
-    EXPECT_EQ(SnowSpriteSlot, Elements[snow].spriteIndex);
-    EXPECT_EQ(SnowSpriteFrame, 40);
-    EXPECT_EQ(SmokeSpriteSet, 1);
-    EXPECT_EQ(SmokeSpriteSlot, Elements[smoke].spriteIndex);  // the first wins
-    EXPECT_EQ(SmokeFrame, 41);
+    EXPECT_EQ(SceneEffects.SnowSpriteSlot, Elements[snow].spriteIndex);
+    EXPECT_EQ(SceneEffects.SnowSpriteFrame, 40);
+    EXPECT_EQ(SceneEffects.SmokeSpriteSet, 1);
+    EXPECT_EQ(SceneEffects.SmokeSpriteSlot, Elements[smoke].spriteIndex);  // the first wins
+    EXPECT_EQ(SceneEffects.SmokeFrame, 41);
     EXPECT_EQ(Elements[smoke].active, 0);
     EXPECT_EQ(Elements[smoke2].active, 1);
 }
@@ -185,12 +185,12 @@ TEST_F(SpriteHolderTest, SmokePuffsDrawFromTheBurnSmokeRegistration) {
         {1, 85, 30, 9, -1},                      // the frame does not exist
     };
     for (const Case& c : cases) {
-        SmokeSpriteSet = c.registered;
-        SmokeSpriteSlot = Elements[smoke].spriteIndex;
-        SmokeFrame = c.first;
+        SceneEffects.SmokeSpriteSet = c.registered;
+        SceneEffects.SmokeSpriteSlot = Elements[smoke].spriteIndex;
+        SceneEffects.SmokeFrame = c.first;
         ResetSmokePuffs();
         ASSERT_EQ(SpawnSmokePuff(100, 100, c.depth, true, 0, 0), 1);
-        SmokePuffs[0].life = c.life;
+        SceneEffects.SmokePuffs[0].life = c.life;
         ASSERT_EQ(LockRenderTarget(), 0);
         ClearView(0x0001);
         UnlockRenderTarget();
@@ -208,19 +208,19 @@ TEST_F(SpriteHolderTest, APuffTakesTheFirstFreeSlotOnceTheTableWasFull) {
     for (int k = 0; k < kSmokePuffCount; ++k) ASSERT_EQ(SpawnSmokePuff(k, 0, 30, true, 0, 0), 1);
     EXPECT_EQ(SpawnSmokePuff(-1, 0, 30, true, 0, 0), 0);
     // At tick 0 every puff ages: slots 30 and 7 run out, the others live on.
-    for (SmokePuff& p : SmokePuffs) p.life = 5;
-    SmokePuffs[30].life = 0;
-    SmokePuffs[7].life = 0;
+    for (SmokePuff& p : SceneEffects.SmokePuffs) p.life = 5;
+    SceneEffects.SmokePuffs[30].life = 0;
+    SceneEffects.SmokePuffs[7].life = 0;
     StepClocks.GameTick = 0;
     UpdateSmokePuffs();
     EXPECT_EQ(SpawnSmokePuff(100, 0, 30, true, 0, 0), 1);
     EXPECT_EQ(SpawnSmokePuff(101, 0, 30, true, 0, 0), 1);
     EXPECT_EQ(SpawnSmokePuff(102, 0, 30, true, 0, 0), 0);
-    EXPECT_EQ(SmokePuffs[7].x, 100);
-    EXPECT_EQ(SmokePuffs[30].x, 101);
+    EXPECT_EQ(SceneEffects.SmokePuffs[7].x, 100);
+    EXPECT_EQ(SceneEffects.SmokePuffs[30].x, 101);
     ResetSmokePuffs();
     EXPECT_EQ(SpawnSmokePuff(103, 0, 30, true, 0, 0), 1);
-    EXPECT_EQ(SmokePuffs[0].x, 103);
+    EXPECT_EQ(SceneEffects.SmokePuffs[0].x, 103);
 }
 
 }  // namespace

@@ -18,12 +18,12 @@
 namespace {
 
 void ResetTuning() {
-    FrankPowerStart = 100;
+    Combos.FrankPowerStart = 100;
     LevelFlow.LevelTimeTable[5] = 60;
-    ComboKillCount = 10;
-    ComboWindowTicks = 300;
+    Combos.ComboKillCount = 10;
+    Combos.ComboWindowTicks = 300;
     LevelFlow.ComboDecayTicks = 60;
-    LevelPoints = 3000;
+    PlayRules.LevelPoints = 3000;
     Weapons.WeaponUpgradeTable = kDefaultWeaponUpgradeTable;
     Weapons.WeaponSpreadTable = kDefaultWeaponSpreadTable;
     NetRatios = {{0.5f, 0.7f, 1.0f}, {1.0f, 2.0f, 3.0f}, {2.0f, 3.0f, 4.0f}};
@@ -71,8 +71,8 @@ TEST_F(TuningFileTest, ComboEntries) {
     for (const auto& c : cases) {
         ResetTuning();
         Load(c.text);
-        EXPECT_EQ(ComboKillCount, c.count) << c.text;
-        EXPECT_EQ(ComboWindowTicks, c.window) << c.text;
+        EXPECT_EQ(Combos.ComboKillCount, c.count) << c.text;
+        EXPECT_EQ(Combos.ComboWindowTicks, c.window) << c.text;
         EXPECT_EQ(LevelFlow.ComboDecayTicks.load(), c.decay) << c.text;
     }
 }
@@ -87,7 +87,7 @@ TEST_F(TuningFileTest, ValuesByDifficultyAtReadingTime) {
         LevelFlow.LevelTimeTable[5] = 99;
         SettingsBlock.difficulty = c.difficulty;
         Load(text);
-        EXPECT_EQ(LevelPoints, c.points) << c.difficulty;
+        EXPECT_EQ(PlayRules.LevelPoints, c.points) << c.difficulty;
         EXPECT_EQ(LevelFlow.LevelTimeTable[5], c.time) << c.difficulty;
     }
 }
@@ -117,9 +117,9 @@ TEST_F(TuningFileTest, CommentsAndCase) {
         "CHCOMBO c 5 10\n"
         "eof\n"
         "FRANKPOWER f 7\n");
-    EXPECT_EQ(FrankPowerStart, 80);
-    EXPECT_EQ(LevelPoints, 2);  // the entries after one-token comments are read
-    EXPECT_EQ(ComboKillCount, 5);
+    EXPECT_EQ(Combos.FrankPowerStart, 80);
+    EXPECT_EQ(PlayRules.LevelPoints, 2);  // the entries after one-token comments are read
+    EXPECT_EQ(Combos.ComboKillCount, 5);
     EXPECT_EQ(sys::MessageBoxCount(), 0);
 }
 
@@ -128,8 +128,8 @@ TEST_F(TuningFileTest, UnknownKeywordShowsTheBoxAndStops) {
     ASSERT_EQ(sys::MessageBoxCount(), 1);
     EXPECT_EQ(sys::LastMessageBox().text, "BOGUS");
     EXPECT_EQ(sys::LastMessageBox().caption, "BAD COMMAND");
-    EXPECT_EQ(FrankPowerStart, 90);  // kept
-    EXPECT_EQ(LevelPoints, 3000);    // never reached
+    EXPECT_EQ(Combos.FrankPowerStart, 90);   // kept
+    EXPECT_EQ(PlayRules.LevelPoints, 3000);  // never reached
 }
 
 TEST_F(TuningFileTest, BadValuesKeepWhatTheyReplace) {
@@ -137,9 +137,9 @@ TEST_F(TuningFileTest, BadValuesKeepWhatTheyReplace) {
         "FRANKPOWER f 0\n"
         "LEVELPOINTS p 10 abc 30\n"
         "NETCHRATIO c 0.25 x 1e999\n"
-        "NETPLRATIO p 1.5 2.5 3.5");  // no EOF, no final line end
-    EXPECT_EQ(FrankPowerStart, 100);  // below 1: ignored
-    EXPECT_EQ(LevelPoints, 3000);     // "abc" left the preset value
+        "NETPLRATIO p 1.5 2.5 3.5");         // no EOF, no final line end
+    EXPECT_EQ(Combos.FrankPowerStart, 100);  // below 1: ignored
+    EXPECT_EQ(PlayRules.LevelPoints, 3000);  // "abc" left the preset value
     EXPECT_FLOAT_EQ(NetRatios.chickens[0], 0.25f);
     EXPECT_FLOAT_EQ(NetRatios.chickens[1], 0.7f);
     EXPECT_TRUE(std::isfinite(NetRatios.chickens[2]));
@@ -154,7 +154,7 @@ TEST_F(TuningFileTest, LongTokensAndTrailingSpace) {
     sys::ResetMessageBoxRecord();
     Load("FRANKPOWER f 50\n\n   \t\n");
     EXPECT_EQ(sys::MessageBoxCount(), 0);
-    EXPECT_EQ(FrankPowerStart, 50);
+    EXPECT_EQ(Combos.FrankPowerStart, 50);
 }
 
 }  // namespace

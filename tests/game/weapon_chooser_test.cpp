@@ -106,7 +106,7 @@ TEST_F(WeaponChooserTest, NoOpeningOverAMenuAPauseOrTheLevelEndOrWithNothingElse
         uint8_t* flag;
     } gates[] = {{"menu", &MenuCommands.MainMenuShown},    {"demo", &LevelFlow.DemoActive},
                  {"statistics", &Panels.LevelStatsActive}, {"board", &Panels.HighScoreBoardShown},
-                 {"level end", &Panels.LevelEndLock},      {"paused", &PlayerPaused[0]}};
+                 {"level end", &Panels.LevelEndLock},      {"paused", &GameEvents.PlayerPaused[0]}};
     for (const auto& g : gates) {
         SCOPED_TRACE(g.what);
         SetUp();

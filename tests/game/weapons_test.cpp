@@ -196,13 +196,13 @@ TEST_F(WeaponsTest, AreaHitsAndTheGunAllowRule) {
     QueueAreaHit(1, 2);
     QueueAreaHit(2, 2);
     Step(0);  // takes the last one queued
-    ASSERT_EQ(LocalQueue.count, 1);
-    EXPECT_EQ(LocalQueue.events[0].type, CHANGE_STATE);
-    EXPECT_EQ(LocalQueue.events[0].slot, 2 + kEventVariantOffset);
-    EXPECT_EQ(LocalQueue.events[0].code, 32);
+    ASSERT_EQ(GameEvents.LocalQueue.count, 1);
+    EXPECT_EQ(GameEvents.LocalQueue.events[0].type, CHANGE_STATE);
+    EXPECT_EQ(GameEvents.LocalQueue.events[0].slot, 2 + kEventVariantOffset);
+    EXPECT_EQ(GameEvents.LocalQueue.events[0].code, 32);
     EXPECT_EQ(Weapons.AreaShot, 1);
     Step(0);
-    EXPECT_EQ(LocalQueue.count, 1);  // GUNALLOW 3 refuses the pistol
+    EXPECT_EQ(GameEvents.LocalQueue.count, 1);  // GUNALLOW 3 refuses the pistol
     EXPECT_EQ(Weapons.AreaHitCount, 0);
     EXPECT_EQ(Weapons.ShotsFired, 0);  // area hits fire no shot
     // A full list takes nothing more.
@@ -255,9 +255,9 @@ protected:
 TEST_F(PickupTest, CodesTable) {
     Give(3);
     EXPECT_EQ(WeaponPanel::GetClips(3), 1);
-    ASSERT_GE(LocalQueue.count, 1);
-    EXPECT_EQ(LocalQueue.events[0].code, 23);
-    EXPECT_EQ(LocalQueue.events[0].param, -12345);
+    ASSERT_GE(GameEvents.LocalQueue.count, 1);
+    EXPECT_EQ(GameEvents.LocalQueue.events[0].code, 23);
+    EXPECT_EQ(GameEvents.LocalQueue.events[0].param, -12345);
     for (int i = 0; i < 10; ++i) Give(3);
     EXPECT_EQ(WeaponPanel::GetClips(3), 8);  // nothing beyond 8
     Give(62);
@@ -285,13 +285,13 @@ TEST_F(PickupTest, OtherPlayersPickupOnlyDisappears) {
     LevelObjects[0].cartridge = 3;
     ApplyPickup(0, 0);
     EXPECT_EQ(WeaponPanel::GetClips(3), 0);
-    EXPECT_EQ(LocalQueue.count, 1);
+    EXPECT_EQ(GameEvents.LocalQueue.count, 1);
     SinglePlayerFlag = 0;  // a client decides nothing
     ApplyPickup(0, 0);
-    EXPECT_EQ(LocalQueue.count, 1);
+    EXPECT_EQ(GameEvents.LocalQueue.count, 1);
     ApplyPickup(5, 0);  // no such element
     ApplyPickup(-1, 0);
-    EXPECT_EQ(LocalQueue.count, 1);
+    EXPECT_EQ(GameEvents.LocalQueue.count, 1);
 }
 
 TEST_F(PickupTest, CarriedPickupsAndUselessOnes) {
@@ -316,7 +316,7 @@ TEST_F(PickupTest, CarriedPickupsAndUselessOnes) {
     Elements[1].carryChoice = 400;
     EXPECT_FALSE(IsPickupUseless(1));
     ApplyCarriedPickup(1, NormalizePlayerSlot(LocalPlayerSlot));
-    EXPECT_EQ(LocalQueue.count, 0);
+    EXPECT_EQ(GameEvents.LocalQueue.count, 0);
     Elements[1].carryChoice = 0;
     LevelObjects[0].cartridge = 2;
     ApplyCarriedPickup(1, NormalizePlayerSlot(LocalPlayerSlot));

@@ -82,7 +82,7 @@ protected:
         SetRole(Role::Host);
         GameSession.host = 1;
         for (int i = 0; i < kClientSlotCount; ++i) FakeClients()[i].gameSlot = active[i] ? i : -1;
-        PlayerSlotActive = active;
+        GameEvents.PlayerSlotActive = active;
     }
     void BeClient(int slot) {
         SetRole(Role::Client, slot);
@@ -95,8 +95,8 @@ protected:
     static NetPlayer* Client(int slot) { return &FakeClients()[slot]; }
     static int Received() {
         MergeReceivedEvents();
-        const int n = ApplyQueue.count;
-        ApplyQueue.count = 0;
+        const int n = GameEvents.ApplyQueue.count;
+        GameEvents.ApplyQueue.count = 0;
         return n;
     }
     // One status round as the play step runs it.
@@ -166,7 +166,7 @@ TEST_F(GameMessages, TheRecordNamesTheSender) {
     EXPECT_EQ(Received(), 0);
     Deliver(Batch(1, iChangePauseState, 0), Client(0));
     EXPECT_EQ(Received(), 1);
-    EXPECT_EQ(RelayQueues[0].count, 1);
+    EXPECT_EQ(GameEvents.RelayQueues[0].count, 1);
 }
 
 // Every event a client sends is judged by what that client may do before the host applies or
@@ -218,7 +218,7 @@ TEST_F(GameMessages, AClientsEventsAreCheckedBeforeTheHostAppliesOrRelaysThem) {
         SCOPED_TRACE(c.what);
         SetUp();
         BeHost();
-        const int before = RejectedClientEvents.load();
+        const int before = GameEvents.RejectedClientEvents.load();
         Deliver(netmsg::Batch({c.e}), Client(kSenderSlot));
         StepClocks.WorldFrozen = 1;  // the host's own clock stays out of the count
         SentMessages().clear();
@@ -230,7 +230,7 @@ TEST_F(GameMessages, AClientsEventsAreCheckedBeforeTheHostAppliesOrRelaysThem) {
         EXPECT_EQ(applied, c.taken ? 1 : 0);
         // Relayed to the two other clients exactly when applied.
         EXPECT_EQ(relayed, c.taken ? 2 : 0);
-        EXPECT_EQ(RejectedClientEvents.load() - before, c.taken ? 0 : 1);
+        EXPECT_EQ(GameEvents.RejectedClientEvents.load() - before, c.taken ? 0 : 1);
     }
 }
 
@@ -290,28 +290,28 @@ TEST_F(GameMessages, HostDropsASilentClientAtTheMissLimitAndUnpausesIt) {
         SCOPED_TRACE(mode);
         SetUp();
         BeHost({1, 1, 0});
-        PlayerPaused = {0, 1, 0, 0};
-        PlayerSlotReady = {1, 0, 0};
+        GameEvents.PlayerPaused = {0, 1, 0, 0};
+        GameEvents.PlayerSlotReady = {1, 0, 0};
         int droppedAt = 0;
         for (int round = 1; round <= 8 && !droppedAt; ++round) {
             Round(mode);
-            if (!PlayerSlotActive[1]) droppedAt = round;
+            if (!GameEvents.PlayerSlotActive[1]) droppedAt = round;
             // Slot 0 answers every request but the first four: the reply resets its count.
             if (round > 4)
                 Deliver(Status(iStatusReply, 2, LogicStep.NetFrameCounter, 0), Client(0));
         }
         // Five requests went unanswered; the sixth round's check drops the slot.
         EXPECT_EQ(droppedAt, 6);
-        EXPECT_EQ(PlayerSlotActive[0], 1);
+        EXPECT_EQ(GameEvents.PlayerSlotActive[0], 1);
         EXPECT_EQ(MissedStatusReplies[0], 0);
         EXPECT_EQ(Client(1)->gameSlot, -1);  // its later messages count for nothing
         if (mode == 0) {
-            EXPECT_EQ(AllPlayersReady, 1);
-            EXPECT_EQ(PlayerPaused[1], 1);
+            EXPECT_EQ(GameEvents.AllPlayersReady, 1);
+            EXPECT_EQ(GameEvents.PlayerPaused[1], 1);
         } else {
-            EXPECT_EQ(PlayerPaused[1], 0);
-            ASSERT_EQ(LocalQueue.count, 1);
-            EXPECT_EQ(LocalQueue.events[0], (GameEvent{iChangePauseState, 1, 0, 1}));
+            EXPECT_EQ(GameEvents.PlayerPaused[1], 0);
+            ASSERT_EQ(GameEvents.LocalQueue.count, 1);
+            EXPECT_EQ(GameEvents.LocalQueue.events[0], (GameEvent{iChangePauseState, 1, 0, 1}));
         }
     }
 }
@@ -341,7 +341,7 @@ TEST_F(GameMessages, AClientWithoutRepliesEndsItsGame) {
     };
     EXPECT_FALSE(RunStartHandshake());
     EXPECT_EQ(App.AppState, kStateGameOver);
-    EXPECT_EQ(WaitingForStart, 0);
+    EXPECT_EQ(GameEvents.WaitingForStart, 0);
     EXPECT_EQ(Banner.WaitBannerShown, 0);
     // Requests at frames 100..500 go unanswered and the check at 600 ends the wait; the
     // counter is past 200 already, so only the 60 frames follow.
@@ -364,10 +364,10 @@ TEST_F(GameMessages, PlayerSlotsSkipDepartedRecords) {
     GameSession.players = records.back().get();
     BeHost({0, 0, 0});
     BuildPlayerList();
-    EXPECT_EQ(PlayerSlotActive, (std::array<uint8_t, 3>{1, 1, 1}));
-    EXPECT_STREQ(PlayerNames[0], "Ann");
-    EXPECT_STREQ(PlayerNames[1], "Cid");
-    EXPECT_STREQ(PlayerNames[2], "Dan");
+    EXPECT_EQ(GameEvents.PlayerSlotActive, (std::array<uint8_t, 3>{1, 1, 1}));
+    EXPECT_STREQ(GameEvents.PlayerNames[0], "Ann");
+    EXPECT_STREQ(GameEvents.PlayerNames[1], "Cid");
+    EXPECT_STREQ(GameEvents.PlayerNames[2], "Dan");
     EXPECT_EQ(RemotePlayers[1], records[2].get());
     EXPECT_EQ(records[3]->gameSlot, -1);  // Bob
     EXPECT_EQ(records[0]->gameSlot, -1);  // Eve: no slot left
@@ -376,13 +376,13 @@ TEST_F(GameMessages, PlayerSlotsSkipDepartedRecords) {
     BeClient(0);
     GameSession.players = records[2].get();  // Cid
     BuildPlayerList();
-    EXPECT_STREQ(PlayerNames[3], "Cid");
+    EXPECT_STREQ(GameEvents.PlayerNames[3], "Cid");
     GameSession.players = nullptr;
 }
 
 TEST_F(GameMessages, ALeftPlayerIsUnpausedOnTheMainThread) {
     BeHost();
-    PlayerPaused = {0, 1, 1, 0};
+    GameEvents.PlayerPaused = {0, 1, 1, 0};
     Client(1)->active = 0;
     Client(1)->left = 1;
     std::thread network(
@@ -390,13 +390,13 @@ TEST_F(GameMessages, ALeftPlayerIsUnpausedOnTheMainThread) {
     network.join();
     // The network thread only marks it.
     EXPECT_EQ(PlayerLeftPending.load(), 1);
-    EXPECT_EQ(PlayerPaused[1], 1);
-    EXPECT_EQ(LocalQueue.count, 0);
+    EXPECT_EQ(GameEvents.PlayerPaused[1], 1);
+    EXPECT_EQ(GameEvents.LocalQueue.count, 0);
     ServicePlayerLeft();
     EXPECT_EQ(PlayerLeftPending.load(), 0);
-    EXPECT_EQ(PlayerPaused, (std::array<uint8_t, 4>{0, 0, 1, 0}));
-    ASSERT_EQ(LocalQueue.count, 1);
-    EXPECT_EQ(LocalQueue.events[0], (GameEvent{iChangePauseState, 1, 0, 1}));
+    EXPECT_EQ(GameEvents.PlayerPaused, (std::array<uint8_t, 4>{0, 0, 1, 0}));
+    ASSERT_EQ(GameEvents.LocalQueue.count, 1);
+    EXPECT_EQ(GameEvents.LocalQueue.events[0], (GameEvent{iChangePauseState, 1, 0, 1}));
 }
 
 TEST_F(GameMessages, AReplyDuringACheckIsNeverLost) {
@@ -422,7 +422,7 @@ TEST_F(GameMessages, AReplyDuringACheckIsNeverLost) {
     }
     network.join();
     EXPECT_EQ(worst, 0);
-    EXPECT_EQ(PlayerSlotActive[0], 1);
+    EXPECT_EQ(GameEvents.PlayerSlotActive[0], 1);
 }
 
 TEST_F(GameMessages, SessionEndAndIgnoredLoss) {
@@ -462,7 +462,7 @@ TEST_F(GameMessages, SlotTablesGoWithThePlayerList) {
         PlayerLeftPending = 1;
         c.free();
         EXPECT_EQ(RemotePlayers, (std::array<NetPlayer*, 3>{}));
-        EXPECT_EQ(PlayerSlotActive, (std::array<uint8_t, 3>{}));
+        EXPECT_EQ(GameEvents.PlayerSlotActive, (std::array<uint8_t, 3>{}));
         EXPECT_EQ(StatusPending, (std::array<uint8_t, 4>{}));
         EXPECT_EQ(PlayerLeftPending.load(), 0);
         int step = 0;

@@ -135,7 +135,7 @@ protected:
         ApplyEvents();
         MergeLocalEvents();
         SendEvents(false);
-        LocalQueue.count = 0;
+        GameEvents.LocalQueue.count = 0;
         Pause();
     }
 
@@ -281,8 +281,8 @@ TEST_F(HostilePeer, TheRoomAndTheGameHoldAgainstALyingClient) {
     DP_SetClosed(GameSession, true);
     DP_SetHandler(GameSession, OnNetMessage);
     BuildPlayerList();
-    ASSERT_EQ(PlayerSlotActive, (std::array<uint8_t, 3>{1, 0, 0}));
-    EXPECT_STREQ(PlayerNames[0], "Host#01");
+    ASSERT_EQ(GameEvents.PlayerSlotActive, (std::array<uint8_t, 3>{1, 0, 0}));
+    EXPECT_STREQ(GameEvents.PlayerNames[0], "Host#01");
     Elements[0] = Element{};
     Elements[0].actorIndex = 0;
     Elements[0].actionState = kActionFly;
@@ -295,10 +295,10 @@ TEST_F(HostilePeer, TheRoomAndTheGameHoldAgainstALyingClient) {
     LayerCount = 1;
     MouseX = 320;
     MouseY = 240;
-    WaitingForStart = 0;
+    GameEvents.WaitingForStart = 0;
 
     // About 6000 lying events: out-of-range indexes, states, slots, coordinates, pause words.
-    const int rejectedBefore = RejectedClientEvents.load();
+    const int rejectedBefore = GameEvents.RejectedClientEvents.load();
     const int32_t types[] = {ACTION,          NEW_POSITION,      SET_POSITION,   CHANGE_STATE,
                              iActionSetMouse, iActionPC,         iActionPoints,  iActionStartGame,
                              iEndOfDose,      iChangePauseState, iActionImReady, 12345};
@@ -326,8 +326,8 @@ TEST_F(HostilePeer, TheRoomAndTheGameHoldAgainstALyingClient) {
     const auto last = netmsg::Batch({{iActionPoints, 0, kLastScore, 0}});
     sys::NetSend(liar, last.data(), last.size(), nullptr, nullptr);
     EXPECT_TRUE([&] {
-        while (PlayerScores[0] != kLastScore && InTime()) PlayStep();
-        return PlayerScores[0] == kLastScore;
+        while (GameEvents.PlayerScores[0] != kLastScore && InTime()) PlayStep();
+        return GameEvents.PlayerScores[0] == kLastScore;
     }());
     PlayStep();
 
@@ -339,10 +339,11 @@ TEST_F(HostilePeer, TheRoomAndTheGameHoldAgainstALyingClient) {
     EXPECT_EQ(MouseY, 240);
     EXPECT_GE(Elements[0].actionState, 0);
     EXPECT_LT(Elements[0].actionState, kActionNameCount);
-    EXPECT_EQ(PlayerPaused[3], 0);
-    EXPECT_EQ(WaitingForStart, 0);
-    EXPECT_EQ(PlayerSlotActive[0], 1);
-    EXPECT_GT(RejectedClientEvents.load() - rejectedBefore, kLyingBatches * kEventsPerBatch / 2);
+    EXPECT_EQ(GameEvents.PlayerPaused[3], 0);
+    EXPECT_EQ(GameEvents.WaitingForStart, 0);
+    EXPECT_EQ(GameEvents.PlayerSlotActive[0], 1);
+    EXPECT_GT(GameEvents.RejectedClientEvents.load() - rejectedBefore,
+              kLyingBatches * kEventsPerBatch / 2);
     EXPECT_EQ(GameSession.state.load(), 1);
 }
 

@@ -141,7 +141,7 @@ protected:
         ApplyEvents();
         MergeLocalEvents();
         SendEvents(false);
-        LocalQueue.count = 0;
+        GameEvents.LocalQueue.count = 0;
         if (NetSessionLost) OpenGameOver();
         longestStep = std::max(longestStep, Clock::now() - start);
         std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs));
@@ -233,7 +233,7 @@ protected:
         DP_SetHandler(GameSession, OnNetMessage);
         DP_SetClosed(GameSession, true);
         BuildPlayerList();
-        ASSERT_EQ(PlayerSlotActive[0], 1);
+        ASSERT_EQ(GameEvents.PlayerSlotActive[0], 1);
         AnswerAs(0, 0);
     }
     void Vanishes(Vanish how) {
@@ -248,7 +248,7 @@ TEST_P(LyingPeer, AgainstTheHost) {
     if (HasFatalFailure()) return;
     // Its own pause counts; the pause it claims for slot 1 does not.
     Send(Batch({{iChangePauseState, 0, 1, 0}, {iChangePauseState, 1, 1, 0}}), 0);
-    ASSERT_TRUE(StepUntil([] { return PlayerPaused[0] == 1; }));
+    ASSERT_TRUE(StepUntil([] { return GameEvents.PlayerPaused[0] == 1; }));
     // The host's own ping is answered, so the peer stays.
     ASSERT_TRUE(StepUntil([&] { return frame > 3 * kPingFrames; }));
     EXPECT_EQ(MissedStatusReplies[0], 0);
@@ -257,11 +257,11 @@ TEST_P(LyingPeer, AgainstTheHost) {
 
     // Dropped at the miss limit (or gone with its link), and unpaused either way.
     const int vanishedAt = frame;
-    EXPECT_TRUE(StepUntil([] { return PlayerSlotActive[0] == 0; }));
+    EXPECT_TRUE(StepUntil([] { return GameEvents.PlayerSlotActive[0] == 0; }));
     EXPECT_LE(frame - vanishedAt, (kStatusMissLimit + 1) * kPingFrames);
-    EXPECT_TRUE(
-        StepUntil([] { return PlayerPaused[0] == 0 && StepClocks.WorldFrozen.load() == 0; }));
-    EXPECT_EQ(PlayerPaused[1], 0);
+    EXPECT_TRUE(StepUntil(
+        [] { return GameEvents.PlayerPaused[0] == 0 && StepClocks.WorldFrozen.load() == 0; }));
+    EXPECT_EQ(GameEvents.PlayerPaused[1], 0);
     EXPECT_LT(longestStep, kStepLimit);
     // Only the request for its own slot got an answer.
     if (how == Vanish::Silent) {
@@ -328,19 +328,20 @@ protected:
     void StartTheGame() {
         ResetNetworkGameEvents();
         std::snprintf(PlayerNickname, sizeof PlayerNickname, "Ann");
-        Score = kHostScore;
+        Scoring.Score = kHostScore;
     }
     void Report(int32_t score) { Send(Batch({{iActionPoints, 0, score, 0}}), 0); }
     // Sent with a step between reports, each one waits for the host to apply it or drop it.
     void ReportAndStep(int32_t score) {
-        const int before = RejectedScoreReports.load();
+        const int before = GameEvents.RejectedScoreReports.load();
         Report(score);
-        ASSERT_TRUE(
-            StepUntil([&] { return PlayerScores[0] == score || RejectedScoreReports > before; }));
+        ASSERT_TRUE(StepUntil([&] {
+            return GameEvents.PlayerScores[0] == score || GameEvents.RejectedScoreReports > before;
+        }));
         Step();
     }
     void TearDown() override {
-        Score = 0;
+        Scoring.Score = 0;
         PlayerNickname[0] = 0;
         LyingPeer::TearDown();
     }
@@ -371,13 +372,13 @@ TEST_F(LyingScores, TheHostKeepsOnlyScoresTheGameCanHaveAwarded) {
         if (HasFatalFailure()) return;
         dropped += c.kept ? 0 : 1;
         if (c.kept) kept = c.score;
-        EXPECT_EQ(PlayerScores[0], kept);
-        EXPECT_EQ(RejectedScoreReports.load(), dropped);
+        EXPECT_EQ(GameEvents.PlayerScores[0], kept);
+        EXPECT_EQ(GameEvents.RejectedScoreReports.load(), dropped);
     }
-    EXPECT_EQ(PlayerSlotActive[0], 1);  // a liar is not thrown out for it
+    EXPECT_EQ(GameEvents.PlayerSlotActive[0], 1);  // a liar is not thrown out for it
     RecordFinalScore();
-    EXPECT_EQ(BestPlayerScore, kHostScore);
-    EXPECT_STREQ(BestPlayerName, "Ann");
+    EXPECT_EQ(GameEvents.BestPlayerScore, kHostScore);
+    EXPECT_STREQ(GameEvents.BestPlayerName, "Ann");
 }
 
 // A client that leads and then leaves is shown with its score as a player gone, and the player
@@ -388,19 +389,19 @@ TEST_F(LyingScores, AClientThatLeadsAndLeavesIsNotTheWinner) {
     StartTheGame();
     ReportAndStep(9000);
     if (HasFatalFailure()) return;
-    ASSERT_EQ(PlayerScores[0], 9000);
+    ASSERT_EQ(GameEvents.PlayerScores[0], 9000);
     RecordFinalScore();
-    EXPECT_STREQ(BestPlayerName, "Liar");  // while it plays, it leads
+    EXPECT_STREQ(GameEvents.BestPlayerName, "Liar");  // while it plays, it leads
 
     net.Close(endpoint);
     endpoint = nullptr;
-    ASSERT_TRUE(StepUntil([] { return PlayerLeftGame[0] == 1; }));
+    ASSERT_TRUE(StepUntil([] { return GameEvents.PlayerLeftGame[0] == 1; }));
     // Every client hears of it: the host's own pause event marks the slot gone.
-    EXPECT_EQ(PlayerPaused[0], 0);
-    EXPECT_EQ(PlayerScores[0], 9000);
+    EXPECT_EQ(GameEvents.PlayerPaused[0], 0);
+    EXPECT_EQ(GameEvents.PlayerScores[0], 9000);
     RecordFinalScore();
-    EXPECT_EQ(BestPlayerScore, kHostScore);
-    EXPECT_STREQ(BestPlayerName, "Ann");
+    EXPECT_EQ(GameEvents.BestPlayerScore, kHostScore);
+    EXPECT_STREQ(GameEvents.BestPlayerName, "Ann");
 }
 
 INSTANTIATE_TEST_SUITE_P(Vanishing, LyingPeer,

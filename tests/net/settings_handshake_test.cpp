@@ -74,8 +74,8 @@ protected:
     }
     void Seat(int slot, NetPlayer* p, const char* name) {
         RemotePlayers[slot] = p;
-        PlayerSlotActive[slot] = 1;
-        std::strncpy(PlayerNames[slot], name, kPlayerNameSize - 1);
+        GameEvents.PlayerSlotActive[slot] = 1;
+        std::strncpy(GameEvents.PlayerNames[slot], name, kPlayerNameSize - 1);
     }
     static void Apply(const std::vector<uint8_t>& b) {
         ApplyGameSettings(b.data(), static_cast<int>(b.size()));
@@ -119,17 +119,17 @@ TEST_F(SettingsHandshake, AHostWithTwoClientsSendsEachItsOwnMessageAndEachNumber
     for (const Client& c : {Client{toAnn, 0, 1, "Bob"}, Client{toBob, 1, 0, "Ann"}}) {
         SCOPED_TRACE(c.slot);
         ResetSettingsHandshakeState();
-        std::memset(PlayerNames, 0, sizeof PlayerNames);
+        std::memset(GameEvents.PlayerNames, 0, sizeof GameEvents.PlayerNames);
         Outbox.clear();
         SettingsBlock = SettingsRecord{};
         Apply(c.message);
         EXPECT_EQ(SettingsAcked.load(), 1);
         EXPECT_EQ(LocalPlayerSlot, c.slot);
         EXPECT_EQ(NetClientCount, 2);
-        EXPECT_EQ(PlayerNumberBySlot[3], 1);
-        EXPECT_EQ(PlayerNumberBySlot[c.other], 2);
+        EXPECT_EQ(GameEvents.PlayerNumberBySlot[3], 1);
+        EXPECT_EQ(GameEvents.PlayerNumberBySlot[c.other], 2);
         EXPECT_EQ(OtherPlayerSlots[0], c.other);
-        EXPECT_STREQ(PlayerNames[c.other], c.otherName);
+        EXPECT_STREQ(GameEvents.PlayerNames[c.other], c.otherName);
         EXPECT_EQ(SettingsBlock.netAmmunition, 2);
         EXPECT_EQ(SettingsBlock.netChickens, 1);
         EXPECT_EQ(SettingsBlock.netSpeed, 150);

@@ -103,8 +103,8 @@ void SendNumberedBatch(int slot, int number) {
 
 void CountReceived() {
     MergeReceivedEvents();
-    for (int k = 0; k < ApplyQueue.count; ++k) {
-        const GameEvent& e = ApplyQueue.events[k];
+    for (int k = 0; k < GameEvents.ApplyQueue.count; ++k) {
+        const GameEvent& e = GameEvents.ApplyQueue.events[k];
         if (e.type != iActionPoints || e.slot < 0 || e.slot >= kPlayerSlotCount) continue;
         BatchCount& b = Batches[e.slot];
         // Counted from the first one this side was ready for.
@@ -112,7 +112,7 @@ void CountReceived() {
         b.last = e.code;
         b.received += 1;
     }
-    ApplyQueue.count = 0;
+    GameEvents.ApplyQueue.count = 0;
 }
 
 // One frame of a running game; false once it has ended.
@@ -143,8 +143,9 @@ bool GameFrame(int frame, std::array<uint8_t, kClientSlotCount>& wasActive) {
         Say(line);
     }
     for (int i = 0; i < kClientSlotCount; ++i) {
-        if (wasActive[i] && !PlayerSlotActive[i]) Say("dropped slot " + std::to_string(i));
-        wasActive[i] = PlayerSlotActive[i];
+        if (wasActive[i] && !GameEvents.PlayerSlotActive[i])
+            Say("dropped slot " + std::to_string(i));
+        wasActive[i] = GameEvents.PlayerSlotActive[i];
     }
     SendNumberedBatch(NetIsHost ? kStatusHostSlot : LocalPlayerSlot, frame);
     CountReceived();
@@ -165,12 +166,13 @@ int PlayGame(int seconds) {
     App.AppState = kStatePlaying;
     DP_SetHandler(GameSession, OnNetMessage);
     BuildPlayerList();
-    std::array<uint8_t, kClientSlotCount> wasActive = PlayerSlotActive;
+    std::array<uint8_t, kClientSlotCount> wasActive = GameEvents.PlayerSlotActive;
     if (NetIsHost) {
         for (int i = 0; i < kClientSlotCount; ++i)
-            if (PlayerSlotActive[i]) Say("slot " + std::to_string(i) + " " + PlayerNames[i]);
+            if (GameEvents.PlayerSlotActive[i])
+                Say("slot " + std::to_string(i) + " " + GameEvents.PlayerNames[i]);
     } else {
-        Say("host is " + std::string(PlayerNames[kStatusHostSlot]));
+        Say("host is " + std::string(GameEvents.PlayerNames[kStatusHostSlot]));
     }
     Say("playing");
     Frames f;

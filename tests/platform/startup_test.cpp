@@ -264,7 +264,7 @@ TEST_F(InputScriptTest, ANewGameWaitsForTheMainMenuWithTheScriptClockStopped) {
         App.AppState = kStateIntroFilms;
         App.SessionBuilt = 0;
         GameMode = 1 - c.mode;
-        CarriedClock = 0;
+        PlayRules.CarriedClock = 0;
         for (int i = 0; i < 3; ++i) OnLogicCallForScript();
         EXPECT_EQ(App.AppState, kStateIntroFilms) << c.line;
         EXPECT_TRUE(Drain().empty()) << c.line;
@@ -284,8 +284,8 @@ TEST_F(InputScriptTest, ANewGameWaitsForTheMainMenuWithTheScriptClockStopped) {
         EXPECT_STREQ(LevelFlow.LevelNameBuffer, c.name) << c.line;
         const int carried = c.carriesSeconds ? LevelFlow.LevelTimeTable[kFirstCampaignLevel] : 0;
         EXPECT_GT(LevelFlow.LevelTimeTable[kFirstCampaignLevel], 0);
-        EXPECT_EQ(StatsClock, carried) << c.line;
-        EXPECT_EQ(CarriedClock, carried) << c.line;
+        EXPECT_EQ(PlayRules.StatsClock, carried) << c.line;
+        EXPECT_EQ(PlayRules.CarriedClock, carried) << c.line;
         EXPECT_EQ(Drain(), (std::vector<uint32_t>{sys::WM_SETCURSOR, sys::WM_MOUSEMOVE}));
         // The later events keep their distance from the new game.
         OnLogicCallForScript();
