@@ -256,7 +256,7 @@ void ApplyMusicVolume(int volume) {
 }
 
 void StartCampaignFromMenu(int mode) {
-    GameMode = mode;
+    Play.GameMode = mode;
     NetworkMenuActive = 0;
     Calls().showMascot();
 }
@@ -323,7 +323,7 @@ void LeaveOptions() {
 }
 
 void QuitGame() {
-    if (!SinglePlayerFlag) {
+    if (!Play.SinglePlayerFlag) {
         ReturnToMenuFromNetGame();
         return;
     }
@@ -716,12 +716,12 @@ void PlayVolumeTestSound() {
 void RecreateUiObjects() {
     InitScreenBanner(ScreenWidth, ScreenHeight, kBannerNoName);
     // The host and its clients: the others' rows below the local score.
-    const int players = SinglePlayerFlag ? 1 : NetClientCount + 1;
-    const FontTable others = SinglePlayerFlag ? FontTable(&FontsL) : FontTable(&FontsSL);
+    const int players = Play.SinglePlayerFlag ? 1 : NetClientCount + 1;
+    const FontTable others = Play.SinglePlayerFlag ? FontTable(&FontsL) : FontTable(&FontsSL);
     GameHud::Open(ScreenWidth, ScreenHeight, &FontsA, &FontsL, others, players, "0:00",
                   LevelParams.kwtMenu1Window, LevelParams.kwtMenu1Points,
                   LevelParams.kwtMenu2Window, LevelParams.kwtMenu2Points);
-    if (SinglePlayerFlag || LevelNumber != kMenuSceneLevel)
+    if (Play.SinglePlayerFlag || Play.LevelNumber != kMenuSceneLevel)
         OpenMenuAt(MainMenuMode ? "Menu_00" : "iMenu_00");
     RequestRefreshMeasure();
 }
@@ -739,7 +739,7 @@ void InitWeaponPanel() {
 }
 
 void SetWeaponPanelMask() {
-    WeaponPanel::SetAvailable(SinglePlayerFlag ? 1u : 63u);
+    WeaponPanel::SetAvailable(Play.SinglePlayerFlag ? 1u : 63u);
 }
 
 void EnterMainMenu() {
@@ -761,7 +761,7 @@ void LeaveToMainMenu() {
 void StartIdleDemo() {
     MenuIdlePending = 0;
     MainMenuShown = 0;
-    GameMode = kGameModeArcade;
+    Play.GameMode = kGameModeArcade;
     NetworkMenuActive = 0;
     StartLevelNumber(kFirstCampaignLevel);
     Calls().playSelectedMusic();

@@ -165,7 +165,7 @@ void OpenResultBanner(int type, uint64_t& deadline) {
 }
 
 int LevelKindNow() {
-    const int n = LevelNumber.load();
+    const int n = Play.LevelNumber.load();
     return n >= 0 && n < kLevelKindCount ? LevelKindTable[n] : 0;
 }
 
@@ -183,7 +183,7 @@ void FinishNameEntry() {
         StoreProfileText(ProfileText::LastHighScoreName, LastHighScoreName);
     NameEntryPending = 0;
     NameEntryFailed = 0;
-    if (GameMode == kGameModeArcade) {
+    if (Play.GameMode == kGameModeArcade) {
         HighScoresA.SetSubmitted(kHighScoreEntryCount - 1, 0);
         InsertHighScore(kHighScoreEntryCount - 1, LastHighScoreName,
                         LevelKindNow() + kLevelsPerRound * CampaignRound, Score, HighScoresA);
@@ -204,7 +204,7 @@ void PollTimeUp(bool click) {
     if (TimeUpResult != kBannerTimeUp) return;
     TimeUpResult = 0;
     ClearTimeUpFlag();
-    if (!SinglePlayerFlag) {
+    if (!Play.SinglePlayerFlag) {
         OpenMatchResults();
     } else if (Score > HighScoreEntryThreshold && !DebugKeysOn) {
         if (!LevelResultsShown) OpenLevelResults();
@@ -393,7 +393,7 @@ void CycleDemoPanels() {
         NextDemoLevelRequest = 0;
         return;
     }
-    const int level = LevelNumber.load();
+    const int level = Play.LevelNumber.load();
     if (level == kLastCampaignLevel || level == kSecondBossLevel) {
         DemoEnded = 1;
         FrankPower = FrankPowerStart;
@@ -425,7 +425,7 @@ void DrawActivePanel() {
 
 void LeaveWeaponChooser() {
     // The camera's travel to the boss holds the field however the chooser closes.
-    if (SinglePlayerFlag) WorldFrozen = BossEntryHoldsWorld() ? 1 : 0;
+    if (Play.SinglePlayerFlag) WorldFrozen = BossEntryHoldsWorld() ? 1 : 0;
     WeaponChooserOpen = 0;
     EdgeScrollOn = 1;
 }
@@ -484,7 +484,7 @@ void EnterLevelEndHud(int keepScores) {
     SwitchHudToEndMode(keepScores);
     LevelEndHudActive = 1;
     LevelEndLock = 1;
-    if (GameMode == kGameModeClassic) LevelOver = 1;
+    if (Play.GameMode == kGameModeClassic) LevelOver = 1;
 }
 
 // Shown over a capture of the last frame with the HUD on it. A session lost from here on no
@@ -560,8 +560,8 @@ void OpenStatistics() {
     AppState = kStateLevelPanels;
     if (SettingsBlock.musicMode == kMusicModePieces) PlayMusic("STATS.PCM");
     // The time shown: the bonus level's carried or classic seconds, else the level clock.
-    const bool bonus = LevelNumber == kBonusLevel;
-    const bool byTime = bonus && BonusFromArcade;
+    const bool bonus = Play.LevelNumber == kBonusLevel;
+    const bool byTime = bonus && Play.BonusFromArcade;
     int seconds = LevelClock.load();
     if (bonus) {
         seconds = byTime ? ClassicSecondsPlayed.load() : CarriedClock;
@@ -569,7 +569,7 @@ void OpenStatistics() {
     }
     char time[kLevelStatsTimeBytes];
     FormatClock(seconds, time, sizeof time);
-    const bool classic = GameMode == kGameModeClassic;
+    const bool classic = Play.GameMode == kGameModeClassic;
     LevelStatsScreen::Open(
         ScreenWidth, ScreenHeight, &FontsA, LanguageString(kStringStatsTitle),
         LanguageString(kStringStatsFirstLabel), LanguageString(kStringStatsFirstLabel + 1),

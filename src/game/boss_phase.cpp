@@ -37,8 +37,8 @@ size_t At(int i) {
 void UpdateBossPhases() {
     // The phases wait while the game is not played: behind the boss picture, a menu, a pause
     // or the weapon chooser that holds a single player's field.
-    if (LevelNumber != kLastCampaignLevel || AppState != kStatePlaying || MainMenuShown ||
-        AnyPlayerPaused() || (WeaponChooserOpen && SinglePlayerFlag))
+    if (Play.LevelNumber != kLastCampaignLevel || AppState != kStatePlaying || MainMenuShown ||
+        AnyPlayerPaused() || (WeaponChooserOpen && Play.SinglePlayerFlag))
         return;
     if (BossPhase10 == BossPhaseEntry) {
         ScrollCameraRight();
@@ -61,7 +61,7 @@ void StartBossPhase() {
 }
 
 void ClearFieldForBoss() {
-    for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
+    for (int i = 0; i < ElementTables.ElementCount && i < kElementCount; ++i) {
         Element& e = ElementRecord(i);
         const LevelObject* object = ElementObject(e);
         const bool flying = e.actionState >= kActionFly && e.actionState <= kActionEscapeBack;
@@ -70,7 +70,7 @@ void ClearFieldForBoss() {
 }
 
 void EndBossPhase() {
-    for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
+    for (int i = 0; i < ElementTables.ElementCount && i < kElementCount; ++i) {
         Element& e = ElementRecord(i);
         const LevelObject* object = ElementObject(e);
         // The boss itself enters by its own recipes.
@@ -88,7 +88,7 @@ void EndBossPhase() {
 }
 
 bool BossEntryHoldsWorld() {
-    return LevelNumber == kLastCampaignLevel &&
+    return Play.LevelNumber == kLastCampaignLevel &&
            (BossPhase10 == BossPhaseEntry || BossPhase10 == BossPhaseArrived);
 }
 
@@ -113,7 +113,7 @@ void ResetBossPhaseState() {
 
 void FindBossLevelElements() {
     ClearBossLevelElements();
-    if (LevelNumber != kLastCampaignLevel) return;
+    if (Play.LevelNumber != kLastCampaignLevel) return;
     char name[kElementNameSize];
     for (int k = 0; k < kBossPoleCount; ++k) {
         std::snprintf(name, sizeof name, "PALW%dE", k + 1);

@@ -35,9 +35,9 @@ void DecrementWhileAtLeast(std::atomic<int32_t>& counter, int32_t floor) {
 }
 
 void OneSecondPassed() {
-    if (GameMode.load(kRelaxed) == 1) {
+    if (Play.GameMode.load(kRelaxed) == 1) {
         ClassicSecondsPlayed.fetch_add(1);
-        if (LevelClockRunning.load(kRelaxed) != 0 || LevelNumber.load(kRelaxed) == 21)
+        if (LevelClockRunning.load(kRelaxed) != 0 || Play.LevelNumber.load(kRelaxed) == 21)
             DecrementWhileAtLeast(LevelClock, 0);
     } else {
         LevelClock.fetch_add(1);

@@ -132,8 +132,8 @@ int64_t Magnitude(int32_t v) {
 // The element an event names, or -1 when it is not a live element with an actor: the slot
 // comes from a peer and indexes fixed tables.
 int EventElement(int64_t index) {
-    if (index < 0 || index >= ElementCount || index >= kElementCount) return -1;
-    const Element& e = Elements[index];
+    if (index < 0 || index >= ElementTables.ElementCount || index >= kElementCount) return -1;
+    const Element& e = ElementTables.Elements[index];
     if (e.actorIndex < 0 || e.actorIndex >= kActorDefCount) return -1;
     return static_cast<int>(index);
 }
@@ -151,14 +151,14 @@ void StartFall(int index, Element& e, int32_t param, int16_t vyTenths) {
 void ApplyAction(const GameEvent& ev) {
     const int index = EventElement(ev.slot);
     if (index < 0 || ev.code < 0 || ev.code >= kActionNameCount) return;
-    Element& e = Elements[index];
-    const ActorDef& actor = ActorDefs[e.actorIndex];
+    Element& e = ElementTables.Elements[index];
+    const ActorDef& actor = ActorTables.ActorDefs[e.actorIndex];
     const int32_t c = ev.code;
     const int32_t p = ev.param;
     if (c == kActionNothing) {
         e.actionState = kActionNothing;
         const int carried = CarriedElementOf(index);
-        if (carried >= 0) Elements[carried].x = 10000.0f;
+        if (carried >= 0) ElementTables.Elements[carried].x = 10000.0f;
         return;
     }
     if (e.actionState == kActionFallDown || e.actionState == kActionBurned) return;
@@ -236,8 +236,8 @@ void ApplyNewPosition(const GameEvent& ev) {
     const bool variant = ev.slot >= kEventVariantOffset + 1;
     const int index = EventElement(variant ? int64_t{ev.slot} - kEventVariantOffset : ev.slot);
     if (index < 0) return;
-    Element& e = Elements[index];
-    const ActorDef& actor = ActorDefs[e.actorIndex];
+    Element& e = ElementTables.Elements[index];
+    const ActorDef& actor = ActorTables.ActorDefs[e.actorIndex];
     e.frameVariant = variant && CarriedElementOf(index) < 0 ? 1 : 0;
     // An actor without FLY frames takes frame 0.
     e.sequenceNumber =
@@ -273,7 +273,7 @@ void ApplySetPosition(const GameEvent& ev) {
     const bool variant = ev.slot >= kEventVariantOffset;
     const int index = EventElement(variant ? int64_t{ev.slot} - kEventVariantOffset : ev.slot);
     if (index < 0) return;
-    Element& e = Elements[index];
+    Element& e = ElementTables.Elements[index];
     SetElementMirrored(e, variant);
     if ((!variant && e.horizontalSpeed > 0) || (variant && e.horizontalSpeed < 0))
         e.horizontalSpeed = static_cast<int16_t>(-e.horizontalSpeed);
@@ -298,8 +298,8 @@ void ApplyChangeState(const GameEvent& ev) {
     const int32_t c = ev.code;
     const int32_t p = ev.param;
     if (c == kActionHitLayer) {
-        if (ev.slot < 0 || ev.slot >= LayerCount || ev.slot >= kLevelLayerCount) return;
-        LevelLayer& layer = LevelLayers[ev.slot];
+        if (ev.slot < 0 || ev.slot >= LayerTables.LayerCount || ev.slot >= kLevelLayerCount) return;
+        LevelLayer& layer = LayerTables.LevelLayers[ev.slot];
         layer.flightState = 1;
         layer.flightSpeedY = p;
         return;
@@ -307,7 +307,7 @@ void ApplyChangeState(const GameEvent& ev) {
     const bool strong = ev.slot >= kEventVariantOffset + 1;
     const int index = EventElement(strong ? int64_t{ev.slot} - kEventVariantOffset : ev.slot);
     if (index < 0) return;
-    Element& e = Elements[index];
+    Element& e = ElementTables.Elements[index];
     e.strongHit = strong ? 1 : 0;
     switch (c) {
         case kActionEgg:
@@ -347,7 +347,7 @@ void ApplyChangeState(const GameEvent& ev) {
         case kActionShotBurned:
             e.shotsReceived = Clamp16(int64_t{e.shotsReceived} + 1);
             e.hitValue = Clamp16(p);
-            if (e.mustBeKilled && !ActorDefs[e.actorIndex].Burnable) {
+            if (e.mustBeKilled && !ActorTables.ActorDefs[e.actorIndex].Burnable) {
                 e.burnMark = 2;
                 if (Sprite* sprite = ElementSprite(e)) sprite->darkened = 1;
             }
@@ -450,12 +450,12 @@ bool SpriteHolderState(int state) {
 // What the event names exists in this level and may be hit. Main thread: both the host's merge
 // and its relay judge a client's event by this, so it is applied exactly when it is relayed.
 bool NamesClientTarget(const GameEvent& e) {
-    if (e.type == CHANGE_STATE && e.code == kActionHitLayer) return e.slot < LayerCount;
+    if (e.type == CHANGE_STATE && e.code == kActionHitLayer) return e.slot < LayerTables.LayerCount;
     if (e.type != ACTION && e.type != CHANGE_STATE) return true;
     const bool variant = e.type == CHANGE_STATE && e.slot >= kEventVariantOffset + 1;
     const int index = EventElement(variant ? int64_t{e.slot} - kEventVariantOffset : e.slot);
     if (index < 0) return false;
-    const Element& el = Elements[index];
+    const Element& el = ElementTables.Elements[index];
     if (SpriteHolderState(el.actionState)) return false;
     const LevelObject* o = ElementObject(el);
     return !o || !SpriteHolderState(o->actionState);
@@ -468,7 +468,7 @@ void ApplyPause(const GameEvent& e) {
     if (e.param != 0) PlayerLeftGame[s] = 1;
     // The boss's entry keeps the field still whoever unpauses.
     WorldFrozen = AnyPlayerPaused() || BossEntryHoldsWorld() ? 1 : 0;
-    if (!SinglePlayerFlag) {
+    if (!Play.SinglePlayerFlag) {
         const bool shown =
             NetIsHost ? s < kClientSlotCount : s != NormalizePlayerSlot(LocalPlayerSlot);
         if (shown) {
@@ -677,7 +677,7 @@ bool AnyPlayerPaused() {
 }
 
 void SyncNetworkPauseBanner() {
-    if (SinglePlayerFlag || AppState != kStatePlaying) return;
+    if (Play.SinglePlayerFlag || AppState != kStatePlaying) return;
     // A request during a fly-in or fly-out would be lost: the next step asks again.
     if (ScreenBanner::transition != 0) return;
     if (ScreenBanner::type == 0) OthersPauseBannerUp = false;
@@ -915,7 +915,7 @@ void QueuePauseEvent(int slot, int paused, int param) {
 }
 
 void PauseOnDeactivate() {
-    if (AppState != kStatePlaying || SinglePlayerFlag) return;
+    if (AppState != kStatePlaying || Play.SinglePlayerFlag) return;
     const int slot = NormalizePlayerSlot(LocalPlayerSlot);
     if (slot < 0 || slot >= kPlayerSlotCount || PlayerPaused[slot]) return;
     WorldFrozen = 1;

@@ -153,7 +153,7 @@ void LoadSounds() {
         {"EGG%02d.WAV", 1, 5, EggSounds.data()},
     };
     for (const SoundRow& row : singles) LoadSoundRow(row);
-    BombSoundName = "BOMBA.WAV";
+    LevelResources.BombSoundName = "BOMBA.WAV";
 }
 
 // The picture in a buffer, or null when the buffer does not hold a whole picture with pixels.
@@ -194,7 +194,7 @@ const char* HudSpriteName(int slot, int* archive) {
 
 void LoadGameplayAssets() {
     LoadSounds();
-    FirstLevelSoundId = NextSoundId;
+    LevelResources.FirstLevelSoundId = LevelResources.NextSoundId;
 
     LoadFrameRun(CrosshairFrames, "SG\\CELOWNIK1B_F%02d.SPR", 7, 6400);
     LoadFrameRun(GunFrames[0], "SG\\SHOTGUN_F%02d.SPR", 7, 6400);
@@ -220,9 +220,9 @@ void LoadGameplayAssets() {
         d.savedPixels.fill(0);
     }
 
-    LevelProgressOn = 1;
-    LoadingFileCount = 0;
-    LoadingPercent = 0;
+    LevelResources.LevelProgressOn = 1;
+    LevelResources.LoadingFileCount = 0;
+    LevelResources.LoadingPercent = 0;
 }
 
 void LoadHudSprites() {
@@ -311,8 +311,8 @@ void ResetGameplayAssets() {
     BombSounds = {-1, -1};
     MascotSounds.fill(-1);
     EggSounds.fill(-1);
-    LevelProgressOn = 0;
-    LoadingFileCount = 0;
-    LoadingPercent = 0;
-    LoadingProgressNames.clear();
+    LevelResources.LevelProgressOn = 0;
+    LevelResources.LoadingFileCount = 0;
+    LevelResources.LoadingPercent = 0;
+    LevelResources.LoadingProgressNames.clear();
 }

@@ -138,20 +138,20 @@ int NextDemoLevel(int level) {
 // Picks the level after the statistics and applies what the branch changes.
 int ChooseLevelAfterStatistics(int finished) {
     if (finished == kBonusLevel) {
-        if (BonusFromArcade) {
-            GameMode = kGameModeArcade;
-            BonusFromArcade = 0;
+        if (Play.BonusFromArcade) {
+            Play.GameMode = kGameModeArcade;
+            Play.BonusFromArcade = 0;
         }
         return kAfterBonusLevel;
     }
     if (LevelKindTable[finished] == 3) {
         LevelStartScore = Score;
         if (!AllBonusFlagsSet()) return kAfterBonusLevel;
-        if (GameMode == kGameModeArcade) {
-            GameMode = kGameModeClassic;
-            BonusFromArcade = 1;
+        if (Play.GameMode == kGameModeArcade) {
+            Play.GameMode = kGameModeClassic;
+            Play.BonusFromArcade = 1;
         } else {
-            BonusFromArcade = 0;
+            Play.BonusFromArcade = 0;
         }
         return kBonusLevel;
     }
@@ -172,7 +172,8 @@ int ChooseLevelAfterStatistics(int finished) {
 
 // The common steps of a new game, from the magazines to the background picture.
 void PrepareNewGame() {
-    Trace("flow new game %s", SinglePlayerFlag ? "single player" : (NetIsHost ? "host" : "client"));
+    Trace("flow new game %s",
+          Play.SinglePlayerFlag ? "single player" : (NetIsHost ? "host" : "client"));
     ResetMagazineSizes();
     ResetGameProgress();
     InitWeaponPanel();
@@ -203,7 +204,7 @@ void StartFade(int target) {
 }
 
 void FormatLevelName() {
-    const int level = LevelNumber.load();
+    const int level = Play.LevelNumber.load();
     std::snprintf(LevelNameBuffer, sizeof LevelNameBuffer, level < 10 ? "level0%d" : "level%d",
                   level);
 }
@@ -212,20 +213,20 @@ void ChangeLevelFlow(int kind) {
     LevelFlowBusy = 1;
     switch (kind) {
         case 1:
-            if (LevelNumber >= kLastCampaignLevel) {
+            if (Play.LevelNumber >= kLastCampaignLevel) {
                 DemoEnded = 1;
                 FrankPower = FrankPowerStart;
             } else {
-                LevelNumber = NextDemoLevel(LevelNumber);
+                Play.LevelNumber = NextDemoLevel(Play.LevelNumber);
             }
             StartFade(4);
             break;
         case 2:
             MainMenuMode = 1;
             WorldFrozen = 0;
-            if (LevelNumber != kMenuSceneLevel) {
+            if (Play.LevelNumber != kMenuSceneLevel) {
                 std::snprintf(LevelNameBuffer, sizeof LevelNameBuffer, "level12");
-                LevelNumber = kMenuSceneLevel;
+                Play.LevelNumber = kMenuSceneLevel;
                 LoadBackgroundPicture();
                 LoadFormattedLevel();
             }
@@ -238,7 +239,7 @@ void ChangeLevelFlow(int kind) {
             StartFade(5);
             break;
         case 4:
-            LevelNumber = RequestedLevel;
+            Play.LevelNumber = RequestedLevel;
             FormatLevelName();
             LoadFormattedLevel();
             break;
@@ -311,7 +312,7 @@ void StartDemoLevel(int showScores) {
     AppState = kStatePlaying;
     if (showScores == 0) {
         OpenDemoBanner();
-    } else if (GameMode == kGameModeClassic) {
+    } else if (Play.GameMode == kGameModeClassic) {
         FillHighScoreBoardB();
         DemoNextTable = 0;
         OpenHighScoreTable(1);
@@ -331,9 +332,9 @@ void BeginPlay() {
     CameraScrollRequest = 0;
     HighScoreBoardShown = 0;
     StartLevelClock();
-    if (SinglePlayerFlag) WorldFrozen = 0;
+    if (Play.SinglePlayerFlag) WorldFrozen = 0;
     MainMenuShown = 0;
-    if (GameMode == kGameModeClassic) {
+    if (Play.GameMode == kGameModeClassic) {
         GameHud::SetMode(0);
         HighScoreEntryThreshold = GetLowestScoreB();
         HighScoreTopThreshold = GetTopScoreB();
@@ -344,7 +345,7 @@ void BeginPlay() {
     }
     StatsPending = 1;
     // Before the level's timers draw their deadlines: the lockstep seeds the generator anew.
-    if (!SinglePlayerFlag) BeginLockstep();
+    if (!Play.SinglePlayerFlag) BeginLockstep();
     ResetLevelTicks();
     RequestWeaponSwitch(1);
     LoopSoundPlaying = 0;
@@ -402,7 +403,7 @@ void StartGameSession() {
     LoadGameplayAssetsCall();
 
     std::snprintf(LevelNameBuffer, sizeof LevelNameBuffer, "level12");
-    LevelNumber = kMenuSceneLevel;
+    Play.LevelNumber = kMenuSceneLevel;
     LoadLevelCall(LevelNameBuffer);
     Trace("flow level %s loaded", LevelNameBuffer);
     LevelLoadPending = 0;
@@ -440,11 +441,11 @@ void ResetSessionState() {
         WeaponHalfSpread[i] = WeaponSpread[i] / 2;
     }
     SetThrowArea(ScreenWidth, ScreenHeight);
-    for (LevelLayer& layer : LevelLayers) {
+    for (LevelLayer& layer : LayerTables.LevelLayers) {
         layer.waterMaskLoaded = 0;
         layer.metalMaskLoaded = 0;
     }
-    LayerCount = 0;
+    LayerTables.LayerCount = 0;
     HotStreakLimit = 1000;
     HotStreak = 0;
     HotStreakWindow = 300;
@@ -472,7 +473,7 @@ void NewCampaignGame() {
     FrameRateApplied = 0;
     PrepareNewGame();
     std::snprintf(LevelNameBuffer, sizeof LevelNameBuffer, "LEVEL05");
-    LevelNumber = kFirstCampaignLevel;
+    Play.LevelNumber = kFirstCampaignLevel;
     ChangeLevelFlow(3);
 }
 
@@ -498,7 +499,7 @@ void NewNetworkGame() {
     PrepareNewGame();
     const NetworkGameChoice choice =
         ChooseNetworkGame(SettingsBlock.netLevel, SettingsBlock.netGameTime);
-    LevelNumber = choice.level;
+    Play.LevelNumber = choice.level;
     FormatLevelName();
     LevelTimeTable[choice.level] = choice.seconds;
     LevelClock = choice.seconds;
@@ -517,9 +518,9 @@ void AdvanceAfterStatistics() {
 
     AppState = kStatePlaying;
     CaptureBackBuffer();
-    const int finished = LevelNumber.load();
+    const int finished = Play.LevelNumber.load();
     const bool known = finished >= 0 && finished < kLevelKindCount;
-    LevelNumber = known ? ChooseLevelAfterStatistics(finished) : kFirstCampaignLevel;
+    Play.LevelNumber = known ? ChooseLevelAfterStatistics(finished) : kFirstCampaignLevel;
     FormatLevelName();
     LevelLoadPending = 1;
     LevelStatsActive = 0;
@@ -531,7 +532,7 @@ void RunFadeTransition() {
         NetCloseStep = 0;
         WaitingNetClose = 0;
         EndLockstep();
-        SinglePlayerFlag = 1;
+        Play.SinglePlayerFlag = 1;
         NetIsHost = 0;
         NetIsClient = 0;
         Trace("flow network session closed");
@@ -564,10 +565,10 @@ void ClearDemoEnded() {
 }
 
 void ResetLevelFlowState() {
-    LevelNumber = -1;
-    GameMode = kGameModeArcade;
+    Play.LevelNumber = -1;
+    Play.GameMode = kGameModeArcade;
     LevelNameBuffer[0] = 0;
-    BonusFromArcade = 0;
+    Play.BonusFromArcade = 0;
     FadeStep = 0;
     DemoActive = 0;
     DemoEnded = 0;

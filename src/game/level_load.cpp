@@ -32,14 +32,14 @@ void PumpUntilServed(const uint8_t& pending) {
 }  // namespace
 
 void ServeLevelLoadRequests() {
-    if (SpawnElementsPending) {
+    if (LevelLoader.SpawnElementsPending) {
         SpawnLevelElements();
-        SpawnElementsPending = 0;
+        LevelLoader.SpawnElementsPending = 0;
     }
-    if (BuildLayersPending) {
+    if (LevelLoader.BuildLayersPending) {
         BuildLayerSurfaces();
         ClearImpactDecals();  // they marked the surfaces just rebuilt
-        BuildLayersPending = 0;
+        LevelLoader.BuildLayersPending = 0;
     }
 }
 
@@ -59,12 +59,12 @@ void LoadLevelTables(const char* base) {
     SetRepeatFactors();
 
     ResetLevelCounters();
-    QueuedFlyerCount = 0;
+    ElementTables.QueuedFlyerCount = 0;
     for (int i = 0; i < kSampleSlotCount; ++i) SoundStop(kSampleChannel | i);
     for (int channel = 1; channel <= 4; ++channel) SoundStop(channel);
 
-    LevelSurfacesReady = 0;
-    LevelLoaded = 0;
+    LevelLoader.LevelSurfacesReady = 0;
+    LevelLoader.LevelLoaded = 0;
     ResetLevelData();
     ReleaseLevelSurfaces();
     MarkAllElementsFree();
@@ -72,35 +72,37 @@ void LoadLevelTables(const char* base) {
     ResetScriptReading();
 
     MakeLevelFileNames(base);
-    LevelPak = OpenPak(LevelPakName, kPakReadOnlyFlags);
-    LevelCfg = LevelPak >= 0 ? OpenPakFile(LevelPak, LevelCfgName, "t") : -1;
-    CheckScriptSections(LevelCfg);
+    LevelLoader.LevelPak = OpenPak(LevelLoader.LevelPakName, kPakReadOnlyFlags);
+    LevelLoader.LevelCfg = LevelLoader.LevelPak >= 0
+                               ? OpenPakFile(LevelLoader.LevelPak, LevelLoader.LevelCfgName, "t")
+                               : -1;
+    CheckScriptSections(LevelLoader.LevelCfg);
 
-    ParseLayersSection(LevelCfg);
+    ParseLayersSection(LevelLoader.LevelCfg);
     ResetLevelTicks();
-    ParseActorsSection(LevelCfg);
-    ParseLevelSection(LevelCfg);
+    ParseActorsSection(LevelLoader.LevelCfg);
+    ParseLevelSection(LevelLoader.LevelCfg);
     ApplyTakeOnly();
 
-    ElementCount = 0;
+    ElementTables.ElementCount = 0;
     LoadLayerImages();
 
-    SpawnElementsPending = 1;
-    PumpUntilServed(SpawnElementsPending);
-    ElementSurfaceCount = NextSurfaceSlot;
-    LevelSurfacesReady = 1;
+    LevelLoader.SpawnElementsPending = 1;
+    PumpUntilServed(LevelLoader.SpawnElementsPending);
+    LevelLoader.ElementSurfaceCount = LevelLoader.NextSurfaceSlot;
+    LevelLoader.LevelSurfacesReady = 1;
 
-    ComboCount = 0;
-    ParseComboSection(LevelCfg);
-    ParseBkgSfxSection(LevelCfg);
-    if (LevelCfg >= 0) ClosePakFile(LevelCfg);
-    if (LevelPak >= 0) ClosePak(LevelPak);
-    LevelCfg = -1;
-    LevelPak = -1;
+    ComboTables.ComboCount = 0;
+    ParseComboSection(LevelLoader.LevelCfg);
+    ParseBkgSfxSection(LevelLoader.LevelCfg);
+    if (LevelLoader.LevelCfg >= 0) ClosePakFile(LevelLoader.LevelCfg);
+    if (LevelLoader.LevelPak >= 0) ClosePak(LevelLoader.LevelPak);
+    LevelLoader.LevelCfg = -1;
+    LevelLoader.LevelPak = -1;
 
-    BuildLayersPending = 1;
-    PumpUntilServed(BuildLayersPending);
-    LevelLoaded = 1;
+    LevelLoader.BuildLayersPending = 1;
+    PumpUntilServed(LevelLoader.BuildLayersPending);
+    LevelLoader.LevelLoaded = 1;
 
     PlaceBottomLayers();
 }

@@ -180,12 +180,12 @@ void LoadLevelRandomSounds() {
     n = PickDistinctIndices(drawn.data(), 40, 150);
     for (short& d : drawn) d = static_cast<short>(d + 1);
     LoadRandomSounds(drawn.data(), n, "SFXFALLD\\S%d.WAV", nullptr, FallSoundFirst, FallSoundLast);
-    if (LevelNumber == kLastCampaignLevel) {
+    if (Play.LevelNumber == kLastCampaignLevel) {
         const int boss[] = {1, 2, 3, 4, 5, 6};
         LoadRandomSounds(boss, 6, "SFXSHOT\\M0%d.WAV", nullptr, BossShotSoundFirst,
                          BossShotSoundLast);
     }
-    LoadingFileCount = 100000;
+    LevelResources.LoadingFileCount = 100000;
     const int stay[] = {1, 2, 3, 4, 5, 6, 7};
     LoadRandomSounds(stay, 7, "SFXSTAY\\A%d.WAV", nullptr, StaySoundFirst, StaySoundLast);
 }
@@ -267,16 +267,16 @@ void ResetLevelRandomSounds() {
 
 void ResetLevelCounters() {
     if (PreviousLevel == kLastCampaignLevel) ReleaseGauges();
-    PreviousLevel = LevelNumber;
+    PreviousLevel = Play.LevelNumber;
     CrosshairShown = 0;
     InterfaceSpriteSet = 0;
-    LoadingFileCount = 0;
-    LoadingPercent = 0;
-    LoadingProgressNames.clear();
-    RespawnQueueLength = 0;
+    LevelResources.LoadingFileCount = 0;
+    LevelResources.LoadingPercent = 0;
+    LevelResources.LoadingProgressNames.clear();
+    ElementTables.RespawnQueueLength = 0;
     ClearLevelParamCounters();
-    FrameSlotHighWater = 0;
-    ElementHighWater = 0;
+    LevelResources.FrameSlotHighWater = 0;
+    ElementTables.ElementHighWater = 0;
 }
 
 bool RunStartHandshake() {
@@ -322,19 +322,19 @@ bool RunStartHandshake() {
 }
 
 void StartLevel() {
-    for (ObjectGroupDef& g : ObjectGroup)
+    for (ObjectGroupDef& g : LevelObjectTables.ObjectGroup)
         if (g.memberCount > 0) g.chosenMember = static_cast<int16_t>(GameRand() % g.memberCount);
     ClearLevelEventQueues();
-    SnowFallStep = LevelNumber == kFirstCampaignLevel ? 60 : 10;
+    SnowFallStep = Play.LevelNumber == kFirstCampaignLevel ? 60 : 10;
     ResetCrosshairTilt();
-    if (LevelNumber == kLastCampaignLevel) BuildGauges();
+    if (Play.LevelNumber == kLastCampaignLevel) BuildGauges();
 
     for (int i = 0; i < kLevelLayerCount; ++i)
-        LayerVisible[i] = LevelLayers[i].cloud && !CloudsShown ? 0 : 1;
+        LayerVisible[i] = LayerTables.LevelLayers[i].cloud && !CloudsShown ? 0 : 1;
 
     if (!StaticAlphaParts) {
-        for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
-            const Element& e = Elements[i];
+        for (int i = 0; i < ElementTables.ElementCount && i < kElementCount; ++i) {
+            const Element& e = ElementTables.Elements[i];
             if (e.actorIndex < 0 || FlightState(e.actionState)) continue;
             if (e.spriteIndex >= 0 && e.spriteIndex < kSpriteTableSize &&
                 SpriteTable[e.spriteIndex])
@@ -382,9 +382,9 @@ void StartLevel() {
     InitScreenBanner(ScreenWidth, ScreenHeight, kBannerNoName);
     ScreenBanner::InitScorePopups(ScreenWidth, ScreenHeight);
 
-    if (LevelNumber >= 0 && LevelNumber < static_cast<int>(LevelKindTable.size()) &&
-        SettingsBlock.highestLevel < LevelKindTable[LevelNumber])
-        SettingsBlock.highestLevel = LevelKindTable[LevelNumber];
+    if (Play.LevelNumber >= 0 && Play.LevelNumber < static_cast<int>(LevelKindTable.size()) &&
+        SettingsBlock.highestLevel < LevelKindTable[Play.LevelNumber])
+        SettingsBlock.highestLevel = LevelKindTable[Play.LevelNumber];
 
     if (CampaignRound > 2) {
         LevelParams.eggLimit = {5, 5};
@@ -392,35 +392,35 @@ void StartLevel() {
         LevelParams.eggMinTime = {1.0f, 1.0f};
     }
 
-    if (!SinglePlayerFlag && LevelNumber != kMenuSceneLevel) {
+    if (!Play.SinglePlayerFlag && Play.LevelNumber != kMenuSceneLevel) {
         if (!RunStartHandshake()) return;
     }
 
     ClearPlayerPauses();
     // Every end of a network game comes back to the menu scene, with the player's own settings.
-    if (LevelNumber == kMenuSceneLevel) RestoreOwnNetSettings();
-    if (LevelNumber == kMenuSceneLevel && NetworkMenuActive) ResumeNetworkMenu();
-    if (!SinglePlayerFlag) NameHudRows();
+    if (Play.LevelNumber == kMenuSceneLevel) RestoreOwnNetSettings();
+    if (Play.LevelNumber == kMenuSceneLevel && NetworkMenuActive) ResumeNetworkMenu();
+    if (!Play.SinglePlayerFlag) NameHudRows();
 
     ClearNetStatus();
     RequestRefreshMeasure();
     RestartNetFrameCounter();
 
-    if (LevelNumber == kFirstCampaignLevel) ResetHiddenTargetState();
+    if (Play.LevelNumber == kFirstCampaignLevel) ResetHiddenTargetState();
     ResetCloseUpView();
 
     FindBossLevelElements();
 }
 
 void StartLevelClock() {
-    const int number = LevelNumber.load();
+    const int number = Play.LevelNumber.load();
     const int level = number >= 0 && number < kLevelTimeTableSize ? number : 0;
     const int table = LevelTimeTable[level];
-    if (!SinglePlayerFlag) {
+    if (!Play.SinglePlayerFlag) {
         LevelClock = table;
-    } else if (GameMode == kGameModeArcade) {
+    } else if (Play.GameMode == kGameModeArcade) {
         LevelClock = 0;
-    } else if (LevelNumber == kBonusLevel) {
+    } else if (Play.LevelNumber == kBonusLevel) {
         LevelClock = table;
         ClassicSecondsPlayed = 0;
     } else if (LevelKindTable[level] == 4) {

@@ -262,7 +262,7 @@ LockstepTaken TakeLockstepStep(int peer, int step, GameEvent* out, int capacity)
 }
 
 void BeginLockstep() {
-    if (!LockstepWanted() || SinglePlayerFlag) return;
+    if (!LockstepWanted() || Play.SinglePlayerFlag) return;
     bool any = false;
     for (int peer = 0; peer < kLockstepPeerCount; ++peer)
         if (Participates(peer)) any = true;

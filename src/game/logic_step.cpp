@@ -198,7 +198,7 @@ void BossKey() {
 void PlayStep() {
     UpdateDecalFrames();
 
-    const LevelLayer& main = LevelLayers[MainLayer];
+    const LevelLayer& main = LayerTables.LevelLayers[LayerTables.MainLayer];
     // The previous camera is kept in pixels, the scroll in tenths: the move in pixels keeps the
     // trail fixed on the scene.
     const int cameraX = static_cast<int>(main.scrollX / 10.0f);
@@ -210,7 +210,7 @@ void PlayStep() {
 
     if (SmokePuffsActive()) UpdateSmokePuffs();
 
-    if (SinglePlayerFlag) {
+    if (Play.SinglePlayerFlag) {
         RunLevelEndTest();
     } else {
         if (UiTick > 10 && !FrameRateApplied) {
@@ -253,7 +253,7 @@ void PlayStep() {
     }
 
     if (Pressed(BoundKey(kKeySlotPause)) && !MainMenuShown && !WeaponChooserOpen && !DemoActive &&
-        !LevelEndLock && (SinglePlayerFlag || LevelClock.load() > 3 || Frozen()) &&
+        !LevelEndLock && (Play.SinglePlayerFlag || LevelClock.load() > 3 || Frozen()) &&
         KeyDebounceCount > PauseKeyDeadline) {
         PauseKeyDeadline = KeyDebounceCount + 60;
         const bool wasRunning = PlayerPaused[slot] == 0;
@@ -335,7 +335,7 @@ void OneStep() {
 
     if (MainMenuMode && AppState == kStateMainMenu) {
         FrameAdvanced = 1;
-        if (LevelNumber == kMenuSceneLevel) WorldFrozen = 0;
+        if (Play.LevelNumber == kMenuSceneLevel) WorldFrozen = 0;
         // The menu scene's decisions (re-entries, turns) and the pointer's effect on it act as in
         // play, a step later; unapplied, its hens left for good and the queues filled. Nothing
         // of it goes to other players.
@@ -435,7 +435,7 @@ void CountLogicCall() {
     LogicCallCount += 1;
     KeyDebounceCount += 1;
     NetFrameCounter += 1;
-    if (!SinglePlayerFlag && NetFrameCounter % 100 == 0) StatusCheckDue = 1;
+    if (!Play.SinglePlayerFlag && NetFrameCounter % 100 == 0) StatusCheckDue = 1;
     // What a client's status replies say, read on the network thread.
     ClientPlayStatus = AppState == kStatePlaying ? kStatusPlaying : kStatusWaiting;
 }
@@ -458,7 +458,7 @@ void LoadingCall() {
     LoadingScreen::Animate();
     LogicGuard = 0;
     LogicInput.pollInput();
-    if (!SinglePlayerFlag && WaitingForStart) {
+    if (!Play.SinglePlayerFlag && WaitingForStart) {
         MergeReceivedEvents();
         ApplyEvents();
         MergeLocalEvents();
@@ -486,7 +486,7 @@ void SteerOrScroll() {
         AppState != kStateLoading && AppState != kStateLevelPanels && !Frozen())
         SteerCrosshair();
 
-    if (CameraScrollRequest != 0 && (DemoActive || LevelNumber == kMenuSceneLevel)) {
+    if (CameraScrollRequest != 0 && (DemoActive || Play.LevelNumber == kMenuSceneLevel)) {
         if (CameraScrollRequest == 1) ScrollCameraLeft();
         if (CameraScrollRequest == 2) ScrollCameraRight();
     }
@@ -527,7 +527,7 @@ void GameLogicFrame() {
 
     if (IntroFilmsDone && !SessionBuilt) Bootstrap();
 
-    if (SinglePlayerFlag) DebugKeys();
+    if (Play.SinglePlayerFlag) DebugKeys();
 
     UpdateCursorInWindow();
     if (DisplayChanging) {

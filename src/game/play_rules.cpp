@@ -56,12 +56,12 @@ std::array<int16_t, kLevelKindCount> LevelKindTable = {1, 1, 2, 3, 4, 1, 3, 2, 4
 namespace {
 
 bool Deciding() {
-    return NetIsHost || SinglePlayerFlag;
+    return NetIsHost || Play.SinglePlayerFlag;
 }
 
 int LevelKind() {
-    if (LevelNumber < 0 || LevelNumber >= kLevelKindCount) return 0;
-    return LevelKindTable[LevelNumber];
+    if (Play.LevelNumber < 0 || Play.LevelNumber >= kLevelKindCount) return 0;
+    return LevelKindTable[Play.LevelNumber];
 }
 
 void OpenLevelStatistics() {
@@ -84,12 +84,13 @@ void PlayWhistle() {
 }
 
 void RespawnPacing() {
-    const int32_t wanted = static_cast<int32_t>(QueuedFlyerCount) * LevelParams.waitStart[0] / 100;
+    const int32_t wanted =
+        static_cast<int32_t>(ElementTables.QueuedFlyerCount) * LevelParams.waitStart[0] / 100;
     MinFlyers = static_cast<int16_t>(wanted);
     if (MinFlyers < 1) MinFlyers = 1;
-    const int queued = RespawnQueueLength;
-    if (GameMode == kGameModeClassic) {
-        FlyersLeft = static_cast<int16_t>(QueuedFlyerCount - queued);
+    const int queued = ElementTables.RespawnQueueLength;
+    if (Play.GameMode == kGameModeClassic) {
+        FlyersLeft = static_cast<int16_t>(ElementTables.QueuedFlyerCount - queued);
         if (FlyersLeft <= MinFlyers) RespawnDue = 1;
         if (queued == 0) RespawnDue = 0;
         if (RespawnDue) {
@@ -100,15 +101,15 @@ void RespawnPacing() {
         }
     } else {
         TargetsListed = TargetsStillListed() - queued;
-        const int inPlay = QueuedFlyerCount - queued;
+        const int inPlay = ElementTables.QueuedFlyerCount - queued;
         FlyersLeft = static_cast<int16_t>(inPlay < TargetsListed ? inPlay : TargetsListed);
         if (FlyersLeft < MinFlyers) RespawnDue = 1;
         if (queued == 0) RespawnDue = 0;
         if (RespawnDue) {
-            RespawnDeadline = GameTick + (QueuedFlyerCount < 15 ? 600 : 1800);
+            RespawnDeadline = GameTick + (ElementTables.QueuedFlyerCount < 15 ? 600 : 1800);
         } else if (GameTick > RespawnDeadline) {
             RespawnDue = 1;
-            RespawnDeadline = GameTick + (QueuedFlyerCount < 6 ? 600 : 1800);
+            RespawnDeadline = GameTick + (ElementTables.QueuedFlyerCount < 6 ? 600 : 1800);
         }
     }
     const bool onRound = OnPeriod(GameTick, static_cast<int64_t>(LevelParams.goTime) * 60);
@@ -121,7 +122,7 @@ void ThirtyTickRules() {
     CheckComboGroups();
     CheckBonusGroups();
 
-    if (LevelNumber < kAfterBonusLevel) {  // the hidden-target levels
+    if (Play.LevelNumber < kAfterBonusLevel) {  // the hidden-target levels
         if (!AllBonusFlagsSet()) {
             EvalHitBonusesLevels5To7();
             if (AllBonusFlagsSet() && SoundOk(JiggleSound))
@@ -129,12 +130,13 @@ void ThirtyTickRules() {
         }
     }
 
-    if (SinglePlayerFlag) {
+    if (Play.SinglePlayerFlag) {
         if (Score > HighScoreEntryThreshold) PlayHighScoreEntryJingle();
         if (Score > HighScoreTopThreshold) PlayHighScoreTopJingle();
     }
 
-    if (GameMode == kGameModeArcade && GameTick > 120 && !LevelEndDecided) CheckLevelComplete();
+    if (Play.GameMode == kGameModeArcade && GameTick > 120 && !LevelEndDecided)
+        CheckLevelComplete();
 
     if (ThirtyTickCount % 3 == 0 && Deciding()) UpdateElementTimers();
 
@@ -157,8 +159,8 @@ void ThirtyTickRules() {
 
 int CountMustKillInPlay() {
     int n = 0;
-    for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
-        const Element& e = Elements[i];
+    for (int i = 0; i < ElementTables.ElementCount && i < kElementCount; ++i) {
+        const Element& e = ElementTables.Elements[i];
         if (e.mustBeKilled && e.active && (!e.objUp || BossPhase10 != 0)) n += 1;
     }
     return n;
@@ -186,24 +188,26 @@ void DriftLayer(LevelLayer& layer) {
 }
 
 int Layers() {
-    return LayerCount < 0 ? 0 : LayerCount > kLevelLayerCount ? kLevelLayerCount : LayerCount;
+    return LayerTables.LayerCount < 0                  ? 0
+           : LayerTables.LayerCount > kLevelLayerCount ? kLevelLayerCount
+                                                       : LayerTables.LayerCount;
 }
 
 }  // namespace
 
 void RunLevelEndTest() {
-    if (GameMode == kGameModeClassic) {
+    if (Play.GameMode == kGameModeClassic) {
         int64_t target = static_cast<int64_t>(LevelKind()) * LevelPoints + LevelScoreBase;
         if (BossPhase10 != 0) target += 1000000;
-        const bool passed =
-            (Score >= target && LevelNumber != kMenuSceneLevel && LevelNumber != kBonusLevel) ||
-            BonusLevelOver;
+        const bool passed = (Score >= target && Play.LevelNumber != kMenuSceneLevel &&
+                             Play.LevelNumber != kBonusLevel) ||
+                            BonusLevelOver;
         if (!passed) {
             ClassicEndSteps = 0;
             return;
         }
-        if (LevelNumber != kLastCampaignLevel) LevelTargetReached = 1;
-        if (LevelNumber == kLastCampaignLevel) {
+        if (Play.LevelNumber != kLastCampaignLevel) LevelTargetReached = 1;
+        if (Play.LevelNumber == kLastCampaignLevel) {
             if (BossPhase10 == 0) StartBossPhase();
             return;
         }
@@ -224,11 +228,11 @@ void RunLevelEndTest() {
         ArcadeEndSteps = 0;
         return;
     }
-    if (ArcadeEndSteps < 10 && LevelNumber != kLastCampaignLevel) {
+    if (ArcadeEndSteps < 10 && Play.LevelNumber != kLastCampaignLevel) {
         EnterLevelEndHud(0);
         ArcadeEndSteps += 1;
     } else if (!LevelStatsActive && StatsPending) {
-        if (LevelNumber == kLastCampaignLevel && !BossDefeated) {
+        if (Play.LevelNumber == kLastCampaignLevel && !BossDefeated) {
             if (BossPhase10 == 0) StartBossPhase();
         } else {
             OpenLevelStatistics();
@@ -239,7 +243,7 @@ void RunLevelEndTest() {
 void DriftSkyLayers() {
     if (WorldFrozen.load()) return;
     for (int i = 0; i < Layers(); ++i) {
-        LevelLayer& layer = LevelLayers[i];
+        LevelLayer& layer = LayerTables.LevelLayers[i];
         if (layer.sky) DriftLayer(layer);
     }
 }
@@ -247,7 +251,7 @@ void DriftSkyLayers() {
 void MoveLayers() {
     if (WorldFrozen.load()) return;
     for (int i = 0; i < Layers(); ++i) {
-        LevelLayer& layer = LevelLayers[i];
+        LevelLayer& layer = LayerTables.LevelLayers[i];
         if (LevelStartFadeTicks.load() <= 0) DriftLayer(layer);
         if (layer.flightState != 1) continue;
         if (layer.flightSound >= 0) {
@@ -265,22 +269,24 @@ void MoveLayers() {
 void RunTickRules() {
     RespawnPacing();
     if (GameTick % 30 == 0) ThirtyTickRules();
-    if (SinglePlayerFlag && GameMode == kGameModeArcade && TargetsLeftShown < 11 &&
+    if (Play.SinglePlayerFlag && Play.GameMode == kGameModeArcade && TargetsLeftShown < 11 &&
         BossPhase10 == 0 && !LevelTimeUp && GameTick > AutoHitDeadline) {
         AutoHitDeadline = GameTick + 240;
         AutoHitTick();
     }
-    if (GameTick % 7 == 0 && GameMode == kGameModeArcade && !LevelStatsActive)
+    if (GameTick % 7 == 0 && Play.GameMode == kGameModeArcade && !LevelStatsActive)
         UpdateMascotMeter(FrankPower);
     // Lowers the mascot's face and meter off the HUD once it has gone down.
     if (MascotMood == kMascotDown) MascotSinkCounter += 1;
 }
 
 int TargetsStillListed() {
-    if (!CurrentTakeList || !CurrentTakeListCount) return 0;
+    if (!LevelObjectTables.CurrentTakeList || !LevelObjectTables.CurrentTakeListCount) return 0;
     int sum = 0;
-    const int count = *CurrentTakeListCount < kTakeListSize ? *CurrentTakeListCount : kTakeListSize;
-    for (int i = 0; i < count; ++i) sum += CurrentTakeList[i].remaining;
+    const int count = *LevelObjectTables.CurrentTakeListCount < kTakeListSize
+                          ? *LevelObjectTables.CurrentTakeListCount
+                          : kTakeListSize;
+    for (int i = 0; i < count; ++i) sum += LevelObjectTables.CurrentTakeList[i].remaining;
     return sum;
 }
 
@@ -290,11 +296,11 @@ int ElementsInPlay() {
 
 void CountTargetsLeft() {
     TargetsListed =
-        (LevelNumber == kLastCampaignLevel && BossPhase10 != 0) ? 0 : TargetsStillListed();
+        (Play.LevelNumber == kLastCampaignLevel && BossPhase10 != 0) ? 0 : TargetsStillListed();
     CountedInPlay = CountMustKillInPlay();
     TargetsLeftShown = TargetsListed + ExtraTargets - ExtraTargetsDown - 3;
     if (TargetsLeftShown < 0) TargetsLeftShown = 0;
-    if (!(LevelNumber == kLastCampaignLevel && (BossPhase10 == 2 || BossPhase10 == 3))) {
+    if (!(Play.LevelNumber == kLastCampaignLevel && (BossPhase10 == 2 || BossPhase10 == 3))) {
         GameHud::SetNumber(HudCountMinusOne && TargetsLeftShown > 0 ? TargetsLeftShown - 1
                                                                     : TargetsLeftShown);
     }
@@ -329,8 +335,9 @@ void ResetTargetAndDrift() {
 void ResetExtraTargets() {
     ExtraTargetsDown = 0;
     ExtraTargets = 0;
-    for (int t = 0; t < TakeOnlyCount && t < kTakeOnlyCount; ++t)
-        if (TakeOnly[t].mustKillPresent) ExtraTargets += TakeOnly[t].wanted;
+    for (int t = 0; t < LevelObjectTables.TakeOnlyCount && t < kTakeOnlyCount; ++t)
+        if (LevelObjectTables.TakeOnly[t].mustKillPresent)
+            ExtraTargets += LevelObjectTables.TakeOnly[t].wanted;
 }
 
 void ResetPlayRules() {

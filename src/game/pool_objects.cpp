@@ -49,7 +49,7 @@ void PlayEggSound(int number) {
 
 const ActorDef* ActorOf(const Element& e) {
     if (e.actorIndex < 0 || e.actorIndex >= kActorDefCount) return nullptr;
-    return &ActorDefs[e.actorIndex];
+    return &ActorTables.ActorDefs[e.actorIndex];
 }
 
 bool HasRecipe(const ActorDef& a, int r) {
@@ -131,7 +131,7 @@ void EggSplashes(Element& e) {
             SetMascotMood(10);
             break;
     }
-    if (GameMode == kGameModeClassic) {
+    if (Play.GameMode == kGameModeClassic) {
         AddScore(-EggPoints(e.eggKind), ElementScreenX(e), ElementScreenY(e));
     } else if (!LevelStatsActive && EggDamageOn) {
         const int power = FrankPower - EggPower(e.eggKind);

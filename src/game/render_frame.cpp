@@ -191,7 +191,7 @@ void ResetRenderFrameLevelState() {
 }
 
 void ResetCloseUpView() {
-    CloseUpLayer = LevelNumber == kMenuSceneLevel ? MainLayer + 1 : 3;
+    CloseUpLayer = Play.LevelNumber == kMenuSceneLevel ? LayerTables.MainLayer + 1 : 3;
     MenuSceneCloseUp = 0;
 }
 
@@ -297,12 +297,13 @@ void DrawLoadingScreen() {
     UnlockRenderTarget();
     BlitBackground(true);
     LockRenderTarget();
-    if (!SinglePlayerFlag && (WaitingForStart || WaitBannerShown)) {
+    if (!Play.SinglePlayerFlag && (WaitingForStart || WaitBannerShown)) {
         ScreenBanner::Run(0);
         ScreenBanner::ScrollDraw(0, 0);
     }
     if (LoadingScreenStarted) {
-        if (LevelProgressOn) LoadingScreen::SetProgress(LoadingPercent);
+        if (LevelResources.LevelProgressOn)
+            LoadingScreen::SetProgress(LevelResources.LoadingPercent);
         LoadingScreen::Draw();
     }
 }

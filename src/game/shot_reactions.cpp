@@ -45,7 +45,7 @@ size_t At(int i) {
     return static_cast<size_t>(i);
 }
 bool ValidElement(int e) {
-    return e >= 0 && e < ElementCount && e < kElementCount;
+    return e >= 0 && e < ElementTables.ElementCount && e < kElementCount;
 }
 bool GunWeapon() {
     return CurrentWeapon >= kWeaponPistol && CurrentWeapon <= kWeaponMinigun;
@@ -99,9 +99,9 @@ void Stay(int index, Element& e, const ActorDef& a) {
             Change(index, kActionExplode, LocalPlayerSlot);
             Award(e.basePoints, OnScreen(e));
             ShotsHit += 1;
-        } else if (Elements[At(linked)].pointsToAward > 0) {
+        } else if (ElementTables.Elements[At(linked)].pointsToAward > 0) {
             Change(index, kActionExplode, LocalPlayerSlot);
-            Award(Elements[At(linked)].basePoints, PopupAt(e));
+            Award(ElementTables.Elements[At(linked)].basePoints, PopupAt(e));
             ShotsHit += 1;
         }
     }
@@ -115,13 +115,13 @@ void ByShootOne(int index, Element& e, const ActorDef& a) {
     const int limit = recipe < 0 ? 0 : a.InsShootLimit[At(recipe)];
     const LevelObject* object = ElementObject(e);
     if (e.shotsReceived + 1 <= limit) {
-        ActorDef& def = ActorDefs[At(e.actorIndex)];
+        ActorDef& def = ActorTables.ActorDefs[At(e.actorIndex)];
         if (recipe >= 0 && def.InsShootSpeedUp[At(recipe)]) {
             const int tempo = def.InsTempo[At(recipe)] - 10;
             def.InsTempo[At(recipe)] = static_cast<int16_t>(tempo <= 0 ? 1 : tempo);
         }
         if (!FlagsHold(e, 4 | 8)) Change(index, kActionExplode, LocalPlayerSlot);
-        if (SinglePlayerFlag) CountNamedTargetHit(index);
+        if (Play.SinglePlayerFlag) CountNamedTargetHit(index);
         if (FlagsHold(e, 1)) {
             FrankPower = std::min(FrankPower + e.basePoints, FrankPowerStart);
             SetMascotMood(GameRand() % 2 == 1 ? 6 : 7);
@@ -200,7 +200,7 @@ void SpeedupProp(int index, Element& e, const ActorDef& a) {
 bool MarkLayoutHit(const Element& e) {
     const LevelObject* object = ElementObject(e);
     if (!object || object->layoutIndex < 0 || object->layoutIndex >= kLayoutCount) return false;
-    LayoutDef& layout = LayoutDefs[At(object->layoutIndex)];
+    LayoutDef& layout = LevelBlockWords.LayoutDefs[At(object->layoutIndex)];
     const int cells = std::clamp(layout.cellCount, 0, kLayoutCells);
     if (object->layoutCopy) {
         if (object->layoutCell >= 0 && object->layoutCell < cells)
@@ -243,7 +243,7 @@ void FallAfterKill(int index, Element& e, const ActorDef& a) {
 }
 
 void Kill(int index, Element& e, const ActorDef& a) {
-    if (SinglePlayerFlag)
+    if (Play.SinglePlayerFlag)
         KillerDeadline =
             GameTick + static_cast<uint64_t>(std::max(LevelParams.killerStartDelay, 0)) * 120;
     ComboCounter.fetch_add(1);
@@ -323,9 +323,9 @@ void DefaultReaction(int index, Element& e, const ActorDef& a) {
 
 void ReactToShot(int element) {
     if (!ValidElement(element)) return;
-    Element& e = Elements[At(element)];
+    Element& e = ElementTables.Elements[At(element)];
     if (e.actorIndex < 0 || e.actorIndex >= kActorDefCount) return;
-    const ActorDef& a = ActorDefs[At(e.actorIndex)];
+    const ActorDef& a = ActorTables.ActorDefs[At(e.actorIndex)];
     switch (e.actionState) {
         case kActionStay:
             Stay(element, e, a);

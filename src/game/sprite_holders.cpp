@@ -98,7 +98,7 @@ void SnowState(int element) {
     SnowSpriteSlot = e.spriteIndex;
     SnowSpriteFrame = -1;
     if (e.actorIndex >= 0 && e.actorIndex < kActorDefCount) {
-        const ActorDef& a = ActorDefs[e.actorIndex];
+        const ActorDef& a = ActorTables.ActorDefs[e.actorIndex];
         if (a.FlyFrameCount > 0) SnowSpriteFrame = a.FlyFrames[0];
     }
 }
@@ -110,7 +110,7 @@ void BurnSmokeState(int element) {
     SmokeSpriteSlot = e.spriteIndex;
     SmokeFrame = -1;
     if (e.actorIndex >= 0 && e.actorIndex < kActorDefCount) {
-        const ActorDef& a = ActorDefs[e.actorIndex];
+        const ActorDef& a = ActorTables.ActorDefs[e.actorIndex];
         if (a.FlyFrameCount > 0) SmokeFrame = a.FlyFrames[0];
     }
     e.active = 0;
@@ -167,7 +167,7 @@ void SightMaskState(int element) {
     Sprite* s = ElementSprite(e);
     if (!s) return;
     if (e.actorIndex >= 0 && e.actorIndex < kActorDefCount) {
-        const ActorDef& a = ActorDefs[e.actorIndex];
+        const ActorDef& a = ActorTables.ActorDefs[e.actorIndex];
         const int k = CurrentWeapon - 1;
         if (k >= 0 && k < a.FlyFrameCount && k < kFlyFrameCount) {
             const int slot = a.FlyFrames[k];

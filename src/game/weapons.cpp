@@ -122,7 +122,7 @@ bool ValidStage(int s) {
     return s >= 1 && s < kWeaponStageCount;
 }
 bool ValidElement(int e) {
-    return e >= 0 && e < ElementCount && e < kElementCount;
+    return e >= 0 && e < ElementTables.ElementCount && e < kElementCount;
 }
 int BurstLength(int w) {
     return ValidWeapon(w) ? WeaponPatternTable[At(w)].burstLength : 0;
@@ -144,13 +144,13 @@ void StopShotSound(int w) {
 
 int PickupCode(int element) {
     if (!ValidElement(element)) return -1;
-    const int object = Elements[At(element)].objectIndex;
+    const int object = ElementTables.Elements[At(element)].objectIndex;
     if (object < 0 || object >= kLevelObjectCount) return -1;
-    return LevelObjects[At(object)].cartridge;
+    return LevelObjectTables.LevelObjects[At(object)].cartridge;
 }
 
 void AddLevelTime(int seconds) {
-    if (GameMode != kGameModeClassic) return;
+    if (Play.GameMode != kGameModeClassic) return;
     LevelClock.fetch_add(seconds);
     StopAlarm();
     PlayGameplaySound("PACZKAZ.WAV");
@@ -281,12 +281,12 @@ int TestElements(int x, int y, int nearDepth, int farDepth) {
 int TestShotPoint(int w, int x, int y) {
     LayerShotResult = 0;
     SplashDecalNext = 0;
-    const int n = std::min(LayerCount, kLevelLayerCount);
+    const int n = std::min(LayerTables.LayerCount, kLevelLayerCount);
     if (n <= 0) return TestElements(x, y, INT_MIN, INT_MAX);
-    int hit = TestElements(x, y, 1, LevelLayers[At(n - 1)].depth);
+    int hit = TestElements(x, y, 1, LayerTables.LevelLayers[At(n - 1)].depth);
     if (hit >= 0) return hit;
     for (int i = n - 1; i >= 0; --i) {
-        const LevelLayer& layer = LevelLayers[At(i)];
+        const LevelLayer& layer = LayerTables.LevelLayers[At(i)];
         if (layer.flightState == 0) {
             if (HitTestLayers(x, y, i)) return -1;
             if (layer.collisionKind != 0) {
@@ -303,8 +303,8 @@ int TestShotPoint(int w, int x, int y) {
             }
         }
         // The band behind a layer is tested whatever the layer's motion.
-        if (i > 0 && layer.depth != LevelLayers[At(i - 1)].depth) {
-            hit = TestElements(x, y, layer.depth + 1, LevelLayers[At(i - 1)].depth);
+        if (i > 0 && layer.depth != LayerTables.LevelLayers[At(i - 1)].depth) {
+            hit = TestElements(x, y, layer.depth + 1, LayerTables.LevelLayers[At(i - 1)].depth);
             if (hit >= 0) return hit;
         }
     }
@@ -356,7 +356,7 @@ void FireBlock() {
         AreaShot = 0;
     }
     if (!ValidElement(hit) || LayerShotResult != 0) return;
-    const Element& e = Elements[At(hit)];
+    const Element& e = ElementTables.Elements[At(hit)];
     if (e.gunAllow != -1 && e.gunAllow != w) return;
     if (burst != 0) {
         uint8_t& count = HitThisTrigger[At(hit)];
@@ -367,7 +367,8 @@ void FireBlock() {
         QueueLocalEvent(CHANGE_STATE, hit + kEventVariantOffset, kActionShooted, LocalPlayerSlot);
     } else if (w == kWeaponLaser || w == kWeaponFlamer) {
         const int recipe = ElementInsRecipe(hit);
-        const int limit = recipe < 0 ? 0 : ActorDefs[At(e.actorIndex)].InsShootLimit[At(recipe)];
+        const int limit =
+            recipe < 0 ? 0 : ActorTables.ActorDefs[At(e.actorIndex)].InsShootLimit[At(recipe)];
         if (limit != 0) QueueLocalEvent(CHANGE_STATE, hit, kActionShotBurned, LocalPlayerSlot);
     } else {
         QueueLocalEvent(CHANGE_STATE, hit, kActionShooted, LocalPlayerSlot);
@@ -492,7 +493,7 @@ int MagazineWeapon(int code, int* stage) {
 
 void ApplyPickup(int element, int playerSlot) {
     if (!ValidElement(element)) return;
-    if (NetIsHost || SinglePlayerFlag)
+    if (NetIsHost || Play.SinglePlayerFlag)
         QueueLocalEvent(CHANGE_STATE, element, kActionExplode, kVanishParam);
     const int code = PickupCode(element);
     if (code < 0 || playerSlot != NormalizePlayerSlot(LocalPlayerSlot)) return;
@@ -519,7 +520,7 @@ void ApplyCarriedPickup(int carrier, int playerSlot) {
 }
 
 bool IsPickupUseless(int carrier) {
-    if (!SinglePlayerFlag) return false;
+    if (!Play.SinglePlayerFlag) return false;
     const int carried = CarriedElementOf(carrier);
     if (carried < 0) return false;
     const int code = PickupCode(carried);
@@ -609,9 +610,9 @@ void QueueAreaHit(int element, int multiplier) {
 
 int ElementInsRecipe(int element) {
     if (!ValidElement(element)) return -1;
-    const Element& e = Elements[At(element)];
+    const Element& e = ElementTables.Elements[At(element)];
     if (e.actorIndex < 0 || e.actorIndex >= kActorDefCount) return -1;
-    const ActorDef& a = ActorDefs[At(e.actorIndex)];
+    const ActorDef& a = ActorTables.ActorDefs[At(e.actorIndex)];
     const int seq = e.sequenceNumber;
     if (seq < 0 || seq >= kInsRecipeCount || seq >= a.InsRecipeCount) return -1;
     return seq;
@@ -637,7 +638,7 @@ bool RunWeaponChooserInput() {
         if (!taken) return false;
         WeaponChooserOpen = 1;
         EdgeScrollOn = 0;
-        if (SinglePlayerFlag) WorldFrozen = 1;
+        if (Play.SinglePlayerFlag) WorldFrozen = 1;
         return false;
     }
     if (MouseButtonPressed(1) || pressed(kKeyEnter) || pressed(kKeyPadEnter)) {

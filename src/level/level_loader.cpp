@@ -22,32 +22,7 @@
 #include "platform/pak_archive.h"
 #include "sound/sound_engine.h"
 
-int32_t* DifficultySettingPtr = nullptr;
-int32_t* NetOption2Ptr = nullptr;
-int32_t* NetOption4Ptr = nullptr;
-int32_t* NetPlayerCountPtr = nullptr;
-
-char LevelPakName[kLevelFileNameSize] = {};
-char LevelCfgName[kLevelFileNameSize] = {};
-
-int LevelPak = -1;
-int LevelCfg = -1;
-
-NetRatioTable NetRatios = {{0.5f, 0.7f, 1.0f}, {1.0f, 2.0f, 3.0f}, {2.0f, 3.0f, 4.0f}};
-float ObjectRepeatFactor = 1.0f;
-float NetRepeatFactor = 1.0f;
-float ObjectRepeatAccum = 0.0f;
-float NetRepeatAccum = 0.0f;
-int RepeatIndex = 0;
-
-uint8_t SpawnElementsPending = 0;
-uint8_t BuildLayersPending = 0;
-uint8_t LevelSurfacesReady = 0;
-uint8_t LevelLoaded = 0;
-
-int NextSurfaceSlot = 0;
-int ElementSurfaceCount = 0;
-int LevelSurfaceCount = 0;
+LevelLoaderState LevelLoader;
 
 namespace {
 
@@ -92,28 +67,32 @@ void ReleaseLevelFrames() {
 }
 
 void ReleaseLevelSounds() {
-    for (auto& name : LevelSoundNames) name.fill('\0');
-    for (auto& reason : LevelSoundRefusals) reason.fill('\0');
-    for (int id = FirstLevelSoundId; id < NextSoundId; ++id) SampleFree(id);
-    NextSoundId = FirstLevelSoundId;
+    for (auto& name : LevelResources.LevelSoundNames) name.fill('\0');
+    for (auto& reason : LevelResources.LevelSoundRefusals) reason.fill('\0');
+    for (int id = LevelResources.FirstLevelSoundId; id < LevelResources.NextSoundId; ++id)
+        SampleFree(id);
+    LevelResources.NextSoundId = LevelResources.FirstLevelSoundId;
 }
 
 }  // namespace
 
 void MakeLevelFileNames(const char* base) {
-    FormatLevelName(LevelPakName, "%s.PAK", base);
-    FormatLevelName(LevelCfgName, "%s.CFG", base);
+    FormatLevelName(LevelLoader.LevelPakName, "%s.PAK", base);
+    FormatLevelName(LevelLoader.LevelCfgName, "%s.CFG", base);
     FormatLevelName(LevelMusicNameB, "%sB.MUZ", base);
-    int musicMode = GameMode;
-    if (LevelNumber == kSecondBonusLevel || LevelNumber == kBonusLevel)
-        musicMode = BonusFromArcade ? kGameModeArcade : kGameModeClassic;
+    int musicMode = Play.GameMode;
+    if (Play.LevelNumber == kSecondBonusLevel || Play.LevelNumber == kBonusLevel)
+        musicMode = Play.BonusFromArcade ? kGameModeArcade : kGameModeClassic;
     FormatLevelName(LevelMusicNameA, musicMode == kGameModeArcade ? "%s.MUZ" : "%sC.MUZ", base);
 }
 
 void SetRepeatFactors() {
-    ObjectRepeatFactor = RatioFor(NetRatios.chickens, SettingValue(NetOption2Ptr));
-    NetRepeatFactor = RatioFor(NetRatios.ammunition, SettingValue(NetOption4Ptr));
-    ObjectRepeatFactor *= RatioFor(NetRatios.players, SettingValue(NetPlayerCountPtr) - 1);
+    LevelLoader.ObjectRepeatFactor =
+        RatioFor(LevelLoader.NetRatios.chickens, SettingValue(LevelLoader.NetOption2Ptr));
+    LevelLoader.NetRepeatFactor =
+        RatioFor(LevelLoader.NetRatios.ammunition, SettingValue(LevelLoader.NetOption4Ptr));
+    LevelLoader.ObjectRepeatFactor *=
+        RatioFor(LevelLoader.NetRatios.players, SettingValue(LevelLoader.NetPlayerCountPtr) - 1);
 }
 
 void ReleaseLevelSurfaces() {
@@ -125,13 +104,18 @@ void ResetLevelData() {
     ReleaseLevelSprites();
     ReleaseLevelFrames();
     ReleaseLevelSounds();
-    for (int i = 0; i < LevelSurfaceCount && i < kSurfaceTableSize; ++i) SurfaceTable[i].Release();
-    LevelSurfaceCount = 0;
-    NextSurfaceSlot = 0;
+    for (int i = 0; i < LevelLoader.LevelSurfaceCount && i < kSurfaceTableSize; ++i)
+        SurfaceTable[i].Release();
+    LevelLoader.LevelSurfaceCount = 0;
+    LevelLoader.NextSurfaceSlot = 0;
     FreeLayerImages();
     FreeLevelBlocks();
-    HighestSoundId = 0;
+    LevelResources.HighestSoundId = 0;
     ResetRecipeTables();
     ResetLevelObjectCounts();
     ResetLevelParams();
+}
+
+void ResetLevelLoaderState() {
+    LevelLoader = LevelLoaderState{};
 }

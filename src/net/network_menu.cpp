@@ -137,7 +137,7 @@ int List() {
 void BeginHandshake() {
     NetIsHost = GameSession.host;
     NetIsClient = GameSession.host ? 0 : 1;
-    SinglePlayerFlag = 0;
+    Play.SinglePlayerFlag = 0;
     DP_SetClosed(GameSession, true);
     if (!Lan()) Calls().unlistHostedGame(LobbySession, GameSession);
     // A second game of one run starts from nothing acknowledged.
@@ -211,7 +211,7 @@ int Back() {
     MainMenuShown = 1;
     RefreshMeasurePending = 1;
     FrameRateApplied = 0;
-    SinglePlayerFlag = 1;
+    Play.SinglePlayerFlag = 1;
     NetIsHost = 0;
     NetIsClient = 0;
     return 1;
@@ -371,7 +371,7 @@ void PollNetworkError() {
 
 void StartNetworkGame() {
     SettingsBlock.difficulty = 1;
-    GameMode = kGameModeClassic;
+    Play.GameMode = kGameModeClassic;
     // The menu runs once more with its pending input and the level load is requested there.
     Calls().newNetworkGame();
     WorldFrozen = 1;

@@ -201,10 +201,10 @@ bool OpenWindow(void* previousInstance) {
 ScreenLayout LoadProfile(int* settingsResult) {
     CrashReporterServices.shutdownDisplay = ShutdownDisplay;
     CrashHandlerInstall();
-    DifficultySettingPtr = &SettingsBlock.difficulty;
-    NetOption2Ptr = &SettingsBlock.netChickens;
-    NetOption4Ptr = &SettingsBlock.netAmmunition;
-    NetPlayerCountPtr = &NetClientCount;
+    LevelLoader.DifficultySettingPtr = &SettingsBlock.difficulty;
+    LevelLoader.NetOption2Ptr = &SettingsBlock.netChickens;
+    LevelLoader.NetOption4Ptr = &SettingsBlock.netAmmunition;
+    LevelLoader.NetPlayerCountPtr = &NetClientCount;
     // No installer makes the key here: the first start makes it as one would.
     ProfileFrontEndCalls.setBoardRow = HighScoreBoard::SetEntry;
     ProfileFrontEndCalls.readSettingsPage = ReadSettingsFromMenu;
@@ -315,7 +315,7 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
 
     // 34-36.
     Score = 0;
-    LevelNumber = -1;
+    Play.LevelNumber = -1;
     AppState = kStateIntroFilms;
     ResetLevelTicks();
     Trace("startup main loop");
@@ -369,8 +369,8 @@ void TraceClocksEachSecond() {
     static int lastState = -1;
     if (AppState != lastState) {
         lastState = AppState;
-        Trace("state %d level=%d mode=%d score=%d", AppState, LevelNumber.load(), GameMode.load(),
-              Score);
+        Trace("state %d level=%d mode=%d score=%d", AppState, Play.LevelNumber.load(),
+              Play.GameMode.load(), Score);
     }
     // On the game's own clock: a scripted run's script clock, else the wall clock.
     static const uint64_t start = sys::MonotonicNs();
@@ -387,5 +387,5 @@ void TraceClocksEachSecond() {
         ms, total, static_cast<unsigned long long>(LogicCallCount),
         static_cast<unsigned long long>(UiTick), static_cast<unsigned long long>(GameTick),
         static_cast<unsigned long long>(TimerTicks.load()), WorldFrozen.load(), AppState, Score,
-        GameMode.load(), LevelNumber.load());
+        Play.GameMode.load(), Play.LevelNumber.load());
 }

@@ -27,8 +27,8 @@ protected:
 
 TEST_F(SampleLevelEndTest, AnArcadeLevelEndsOnceItsHensAreShotThenItsStatisticsLeadToTheNextLevel) {
     StartSampleLevel("LEVEL05", 5, 0);
-    ASSERT_GT(*CurrentTakeListCount, 0);
-    const int listed = CurrentTakeList[0].wanted;
+    ASSERT_GT(*LevelObjectTables.CurrentTakeListCount, 0);
+    const int listed = LevelObjectTables.CurrentTakeList[0].wanted;
     ASSERT_GT(listed, 0);
 
     // Hunt hen after hen until the level is over.
@@ -45,7 +45,8 @@ TEST_F(SampleLevelEndTest, AnArcadeLevelEndsOnceItsHensAreShotThenItsStatisticsL
     EXPECT_GT(ShotsHit, 0);
     // The list used up or the count shown at 0.
     int wanted = 0;
-    for (int i = 0; i < *CurrentTakeListCount; ++i) wanted += CurrentTakeList[i].wanted;
+    for (int i = 0; i < *LevelObjectTables.CurrentTakeListCount; ++i)
+        wanted += LevelObjectTables.CurrentTakeList[i].wanted;
     EXPECT_TRUE(wanted == 0 || TargetsLeftShown == 0) << wanted << " " << TargetsLeftShown;
     EXPECT_LT(wanted, listed);
 
@@ -71,13 +72,13 @@ TEST_F(SampleLevelEndTest, AnArcadeLevelEndsOnceItsHensAreShotThenItsStatisticsL
     Steps(150, Idle());
     Step(PlayInput{320, 240, true});
     for (int i = 0;
-         i < 400 && !(AppState == kStatePlaying && LevelNumber == 7 && !LevelLoadPending); ++i)
+         i < 400 && !(AppState == kStatePlaying && Play.LevelNumber == 7 && !LevelLoadPending); ++i)
         Step(Idle());
     ASSERT_EQ(AppState, kStatePlaying);
-    EXPECT_EQ(LevelNumber, 7);
+    EXPECT_EQ(Play.LevelNumber, 7);
     EXPECT_STREQ(LevelNameBuffer, "level07");
-    EXPECT_EQ(LevelLoaded, 1);
-    EXPECT_EQ(GameMode, 0);
+    EXPECT_EQ(LevelLoader.LevelLoaded, 1);
+    EXPECT_EQ(Play.GameMode, 0);
     EXPECT_EQ(LevelStatsActive, 0);
     EXPECT_EQ(LevelOver, 0);
     EXPECT_EQ(LevelEndLock, 0);
@@ -166,7 +167,7 @@ TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTh
     EXPECT_EQ(AppState, kStateLevelPanels);
     EXPECT_EQ(LevelStatsActive, 0);
     EXPECT_EQ(ActivePanel, 5);
-    EXPECT_EQ(LevelNumber, 5);
+    EXPECT_EQ(Play.LevelNumber, 5);
     EXPECT_EQ(sys::MessageBoxCount(), 0);
     EXPECT_TRUE(IoRecorder::reports.empty());
 }

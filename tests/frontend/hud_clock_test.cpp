@@ -21,7 +21,7 @@ protected:
     void TearDown() override { Reset(); }
     static void Reset() {
         // A running clock ends whatever time-up the last test left.
-        GameMode = 0;
+        Play.GameMode = 0;
         ClassicOverSeen = 0;
         LevelClock = 1;
         UpdateHudClock();
@@ -33,8 +33,8 @@ protected:
         TimeUpFollowUp = 0;
         ActivePanel = 0;
         AppState = kStateMainMenu;
-        GameMode = 1;
-        LevelNumber = -1;
+        Play.GameMode = 1;
+        Play.LevelNumber = -1;
         LevelOver = 0;
         LevelEndLock = 0;
         GameHud::mode = 0;
@@ -44,8 +44,8 @@ protected:
         Score = 0;
         HighScoreEntryThreshold = 0x7FFFFFFF;
         UiTick = 0;
-        for (Element& e : Elements) e = Element{};
-        ElementCount = 0;
+        for (Element& e : ElementTables.Elements) e = Element{};
+        ElementTables.ElementCount = 0;
     }
     // The clock running again: its end is shown afresh.
     static void RunClock(int seconds) {
@@ -107,14 +107,14 @@ TEST_F(HudClockTest, TheAlarmStartsOnceInTheLastTenClassicSecondsWhileTheClockRu
     };
     for (const auto& c : cases) {
         Reset();
-        GameMode = c.mode;
+        Play.GameMode = c.mode;
         LevelClockRunning = c.running;
         RunClock(c.seconds);
         EXPECT_EQ(AlarmPlaying, c.alarm) << c.what;
     }
     // The clock runs out: the alarm stops with the time-up.
     Reset();
-    LevelNumber = 5;
+    Play.LevelNumber = 5;
     RunClock(3);
     ASSERT_EQ(AlarmPlaying, 1);
     RunClock(-1);
@@ -124,7 +124,7 @@ TEST_F(HudClockTest, TheAlarmStartsOnceInTheLastTenClassicSecondsWhileTheClockRu
 }
 
 TEST_F(HudClockTest, AClockRunOutShowsTheEndHudAndThenOpensTheTimeUpPanelOnce) {
-    LevelNumber = 6;
+    Play.LevelNumber = 6;
     AppState = kStatePlaying;
     UiTick = 1000;
     RunClock(-1);  // the level-end HUD first, the scores kept on screen
@@ -148,8 +148,8 @@ TEST_F(HudClockTest, AClockRunOutShowsTheEndHudAndThenOpensTheTimeUpPanelOnce) {
 }
 
 TEST_F(HudClockTest, AnArcadeLevelEndKeepsLevelOverAsTheTargetsLeftIt) {
-    GameMode = 0;
-    LevelNumber = 5;
+    Play.GameMode = 0;
+    Play.LevelNumber = 5;
     LevelClock = -1;  // never in arcade play; the end HUD alone would not end the level
     UpdateHudClock();
     EXPECT_EQ(GameHud::mode, 3);
@@ -163,7 +163,7 @@ TEST_F(HudClockTest, AScriptEndedLevelEndsAtOnceAndFollowsUpWhenItsScoreMissesTh
     } cases[] = {{500, 1000, 1}, {1000, 1000, 1}, {1001, 1000, 0}};
     for (const auto& c : cases) {
         Reset();
-        LevelNumber = 7;
+        Play.LevelNumber = 7;
         AppState = kStatePlaying;
         ClassicOverSeen = 1;
         Score = c.score;
@@ -177,31 +177,31 @@ TEST_F(HudClockTest, AScriptEndedLevelEndsAtOnceAndFollowsUpWhenItsScoreMissesTh
 }
 
 TEST_F(HudClockTest, TheBonusLevelStartsItsClosingPieceOnceAndOpensNoPanel) {
-    LevelNumber = kBonusLevel;
+    Play.LevelNumber = kBonusLevel;
     AppState = kStatePlaying;
-    ElementCount = 3;
-    std::snprintf(Elements[2].name, sizeof Elements[2].name, "SO_END");
-    Elements[2].actorIndex = 0;
-    Elements[2].recipeFrame = 7;
+    ElementTables.ElementCount = 3;
+    std::snprintf(ElementTables.Elements[2].name, sizeof ElementTables.Elements[2].name, "SO_END");
+    ElementTables.Elements[2].actorIndex = 0;
+    ElementTables.Elements[2].recipeFrame = 7;
     ClassicSecondsPlayed = 121;
     RunClock(-1);
-    EXPECT_EQ(Elements[2].sequenceNumber, 0);
+    EXPECT_EQ(ElementTables.Elements[2].sequenceNumber, 0);
     UpdateHudClock();
-    EXPECT_EQ(Elements[2].sequenceNumber, 1);
-    EXPECT_EQ(Elements[2].recipeFrame, 0);
+    EXPECT_EQ(ElementTables.Elements[2].sequenceNumber, 1);
+    EXPECT_EQ(ElementTables.Elements[2].recipeFrame, 0);
     EXPECT_EQ(SavedSecondsPlayed, 120);
     // Once: the piece plays on undisturbed.
-    Elements[2].recipeFrame = 4;
+    ElementTables.Elements[2].recipeFrame = 4;
     ClassicSecondsPlayed = 130;
     for (int i = 0; i < 3; ++i) UpdateHudClock();
-    EXPECT_EQ(Elements[2].recipeFrame, 4);
+    EXPECT_EQ(ElementTables.Elements[2].recipeFrame, 4);
     EXPECT_EQ(SavedSecondsPlayed, 120);
     EXPECT_EQ(AppState, kStatePlaying);
     EXPECT_EQ(TimeUpPanelShown, 0);
     EXPECT_EQ(LevelTimeUp, 0);
 
     // A clock running again starts over: its end is shown first, then the panel.
-    LevelNumber = 7;
+    Play.LevelNumber = 7;
     RunClock(5);
     RunClock(-1);
     EXPECT_EQ(TimeUpPanelShown, 0);

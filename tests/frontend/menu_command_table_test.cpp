@@ -131,7 +131,7 @@ protected:
         ResetPanelsState();
         LevelStartFadeTicks = 0;
         ResetNetworkMenuState();
-        SinglePlayerFlag = 1;
+        Play.SinglePlayerFlag = 1;
         FireInputs = {0, 0};
         UiTick = 1000;
         MenuIdleDeadline = UiTick + MenuIdleTimeout;
@@ -311,8 +311,8 @@ TEST_F(MenuCommandTableTest, MainMenuCommands) {
         void (*check)();
     };
     const Case cases[] = {
-        {0x10000011, {"mascot"}, [] { EXPECT_EQ(GameMode.load(), 0); }},
-        {0x10000012, {"mascot"}, [] { EXPECT_EQ(GameMode.load(), 1); }},
+        {0x10000011, {"mascot"}, [] { EXPECT_EQ(Play.GameMode.load(), 0); }},
+        {0x10000012, {"mascot"}, [] { EXPECT_EQ(Play.GameMode.load(), 1); }},
         {0x10000031, {"fill 0", "board 0", "music HIDISP.PCM"}, nullptr},
         {0x10000032, {"fill 1", "board 1", "music HIDISP.PCM"}, nullptr},
         {0x10000033, {"fill 2", "board 2", "music HIDISP.PCM"}, nullptr},
@@ -335,7 +335,7 @@ TEST_F(MenuCommandTableTest, MainMenuCommands) {
         MainMenuMode = 1;
         NetworkMenuState = 0;
         AppState = kStateMainMenu;
-        GameMode = 5;
+        Play.GameMode = 5;
         MenuCommand = c.code;
         HandleMenuCommand();
         for (const std::string& call : c.calls) EXPECT_TRUE(Logged(call)) << call;
@@ -452,7 +452,7 @@ TEST_F(MenuCommandTableTest, InGameMenuCommands) {
         MainMenuShown = 1;
         AppState = kStatePlaying;
         FadeTarget = 0;
-        SinglePlayerFlag = static_cast<uint8_t>(c.single);
+        Play.SinglePlayerFlag = static_cast<uint8_t>(c.single);
         LocalPlayerSlot = 0;
         NetShutdownStep = 5;
         AllPlayersReady = 1;
@@ -462,7 +462,7 @@ TEST_F(MenuCommandTableTest, InGameMenuCommands) {
         for (const std::string& call : c.calls) EXPECT_TRUE(Logged(call)) << call;
         if (c.check) c.check();
     }
-    SinglePlayerFlag = 1;
+    Play.SinglePlayerFlag = 1;
 }
 
 TEST_F(MenuCommandTableTest, LiveItemsActEveryStepWithTheirPercentConversions) {
@@ -649,13 +649,13 @@ TEST_F(MenuCommandTableTest, TheInterfaceObjectsGiveEveryPlayerOfTheGameAHudRow)
     const Case cases[] = {{1, 0, 1}, {1, 3, 1}, {0, 1, 2}, {0, 2, 3}, {0, 3, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int{c.single} << " " << c.clients);
-        SinglePlayerFlag = c.single;
+        Play.SinglePlayerFlag = c.single;
         NetClientCount = c.clients;
         RecreateUiObjects();
         EXPECT_EQ(GameHud::playerCount, c.rows);
         EXPECT_EQ(GameHud::fontsC.first, c.single ? FontsL[0].data() : FontsSL[0].data());
     }
-    SinglePlayerFlag = 1;
+    Play.SinglePlayerFlag = 1;
     NetClientCount = 0;
 }
 

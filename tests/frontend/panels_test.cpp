@@ -203,8 +203,8 @@ TEST_F(PanelsTest, OpenStatisticsFillsTheScreenByModeAndThePollEndsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time);
         ResetMusicChannels();
-        GameMode = c.mode;
-        LevelNumber = 5;
+        Play.GameMode = c.mode;
+        Play.LevelNumber = 5;
         SettingsBlock.musicMode = c.musicMode;
         LevelClock = c.clock;
         ShotsFired = 20;
@@ -252,9 +252,9 @@ TEST_F(PanelsTest, TheBonusLevelsStatisticsTakeTheirTimeByTheBranchAndScoreFromI
     };
     for (const Case& c : {Case{1, "1:05", "S96"}, Case{0, "0:09", "S95"}}) {
         SCOPED_TRACE(c.time);
-        GameMode = 1;
-        LevelNumber = kBonusLevel;
-        BonusFromArcade = c.byTime;
+        Play.GameMode = 1;
+        Play.LevelNumber = kBonusLevel;
+        Play.BonusFromArcade = c.byTime;
         ClassicSecondsPlayed = 65;
         CarriedClock = 9;
         LevelClock = 30;
@@ -266,9 +266,9 @@ TEST_F(PanelsTest, TheBonusLevelsStatisticsTakeTheirTimeByTheBranchAndScoreFromI
         EXPECT_EQ(std::string(LevelStatsScreen::labels[4].data()), c.lastLabel);
         EXPECT_EQ(LevelScoreBase, 3200 - 2000);
     }
-    BonusFromArcade = 0;
+    Play.BonusFromArcade = 0;
     LevelPoints = kDefaultLevelPoints;
-    LevelNumber = -1;
+    Play.LevelNumber = -1;
 }
 
 // The name input as a recording fake: the opener's answer, and the getter's once the poll after
@@ -312,8 +312,8 @@ protected:
         Dialog = FakeNameDialog{};
         NameEntryDialog = {FakeShow, FakeResult};
         ProfileFrontEndCalls.setBoardRow = HighScoreBoard::SetEntry;
-        SinglePlayerFlag = 1;
-        LevelNumber = 5;
+        Play.SinglePlayerFlag = 1;
+        Play.LevelNumber = 5;
         CampaignRound = 0;
         std::snprintf(LastHighScoreName, sizeof LastHighScoreName, "Bob");
     }
@@ -323,7 +323,7 @@ protected:
         ResetScreenBannerState();
         ResetCreditsScreenState();
         ResetProfileStore();
-        SinglePlayerFlag = 1;
+        Play.SinglePlayerFlag = 1;
         ResetLevelFlowState();
         PanelsTest::TearDown();
     }
@@ -368,7 +368,7 @@ TEST_F(PanelScenarioTest, ASinglePlayersTimeUpLeadsThroughResultsAndNameEntryToT
         Dialog = FakeNameDialog{};
         Dialog.text = "Ann";
         std::snprintf(LastHighScoreName, sizeof LastHighScoreName, "Bob");
-        GameMode = c.mode;
+        Play.GameMode = c.mode;
         CampaignRound = c.round;
         HighScoreEntryThreshold = c.mode == 0 ? GetLowestScoreA() : GetLowestScoreB();
         Score = (c.mode == 0 ? GetTopScoreA() : GetTopScoreB()) + 100;
@@ -476,7 +476,7 @@ TEST_F(PanelScenarioTest, TheSkipKeyIsPressedForTimeUpAndHeldForTheOtherBanners)
         {"results", OpenLevelResults, false},
         {"match",
          [] {
-             SinglePlayerFlag = 0;
+             Play.SinglePlayerFlag = 0;
              OpenMatchResults();
          },
          false},
@@ -495,7 +495,7 @@ TEST_F(PanelScenarioTest, TheSkipKeyIsPressedForTimeUpAndHeldForTheOtherBanners)
             InitScreenBanner(640, 480, "XXX");
             Down.clear();
             Fresh.clear();
-            SinglePlayerFlag = 1;
+            Play.SinglePlayerFlag = 1;
             AppState = kStatePlaying;
             c.open();
             if (way == 2) {
@@ -527,7 +527,7 @@ TEST_F(PanelScenarioTest, AResultBannerNobodyClosesLeavesAfterItsDeadline) {
         {"results", OpenLevelResults, &LevelResultsDeadline},
         {"match",
          [] {
-             SinglePlayerFlag = 0;
+             Play.SinglePlayerFlag = 0;
              OpenMatchResults();
          },
          &MatchResultsDeadline},
@@ -600,7 +600,7 @@ TEST(RecordFinalScoreTest, EveryCopyNamesTheSameWinnerAndNeverOneWhoLeft) {
 }
 
 TEST_F(PanelScenarioTest, ANetworkTimeUpShowsTheBestPlayerAndReturnsToTheMenu) {
-    SinglePlayerFlag = 0;
+    Play.SinglePlayerFlag = 0;
     LocalPlayerSlot = 1;
     std::snprintf(PlayerNickname, sizeof PlayerNickname, "Local");
     std::snprintf(PlayerNames[0], kPlayerNameSize, "Zero");
@@ -636,7 +636,7 @@ TEST_F(PanelScenarioTest, ANetworkTimeUpShowsTheBestPlayerAndReturnsToTheMenu) {
 }
 
 TEST_F(PanelScenarioTest, GameOverShowsItsBannerUntilItsDeadlineAndKeepsThePanel) {
-    SinglePlayerFlag = 0;
+    Play.SinglePlayerFlag = 0;
     NetSessionLost = 1;
     ActivePanel = kPanelNone;
     UiTick = 50;
@@ -700,7 +700,7 @@ TEST_F(PanelScenarioTest, EverySecondBoardOfTheDemoEndsItOnTheLastLevelsOrAsksFo
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.counter) + " level " + std::to_string(c.level));
         DemoCycleCounter = c.counter;
-        LevelNumber = c.level;
+        Play.LevelNumber = c.level;
         SettingsBlock.highestLevel = c.highest;
         NextDemoLevelRequest = 1;
         DemoEnded = 0;
@@ -721,14 +721,14 @@ TEST_F(PanelScenarioTest, TheDemosBoardGoesOnToTheNextDemoLevelOrTheMenuOnInput)
     // Flown out with the demo's request: the next level is asked for, then the banner shows.
     DemoActive = 1;
     AppState = kStatePlaying;
-    LevelNumber = 6;
+    Play.LevelNumber = 6;
     OpenHighScoreTable(0);
     ASSERT_GT(StepUntil([] { return HighScoreBoardResult == kPanelShown; }), 0);
     HideHighScoreBoard();
     NextDemoLevelRequest = 1;
     ASSERT_GT(StepUntil([] { return HighScoreBoardShown == 0; }), 0);
     EXPECT_EQ(NextDemoLevelRequest, 0);
-    EXPECT_NE(LevelNumber.load(), 6);  // FinishLevel chose the next demo level
+    EXPECT_NE(Play.LevelNumber.load(), 6);  // FinishLevel chose the next demo level
     EXPECT_EQ(DemoBannerShown, 1);
     EXPECT_EQ(ActivePanel, kPanelDemoBanner);
 
@@ -816,7 +816,7 @@ TEST_F(PanelScenarioTest, EveryClickOnTheDemosPanelsFadesToTheMenuAtEveryChangeO
 // the level's start shows that banner anew, and the click still leads to the menu.
 TEST_F(PanelScenarioTest, AClickDuringTheFadeToTheNextDemoLevelLeadsToTheMenu) {
     SettingsBlock.highestLevel = 99;
-    LevelNumber = 6;
+    Play.LevelNumber = 6;
     StartDemoLevel(1);
     ASSERT_GT(StepUntil([] { return HighScoreBoardResult == kPanelShown; }), 0);
     DemoCycleCounter = 1;  // the board's cycle asks for the next demo level
@@ -863,7 +863,7 @@ TEST_F(PanelScenarioTest, ANameInputThatFailsOrIsCancelledKeepsThePresetOrGivesD
         Dialog.text = c.typed;
         NameEntryDialog = {FakeShow, FakeResult};
         std::snprintf(LastHighScoreName, sizeof LastHighScoreName, "%s", c.preset);
-        GameMode = 1;
+        Play.GameMode = 1;
         Score = GetTopScoreB() + 5;
         OpenNameEntry();
         EXPECT_EQ(ActivePanel, kPanelNameEntry);

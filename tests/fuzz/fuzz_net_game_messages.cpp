@@ -36,7 +36,7 @@ void RunAs(bool host, const uint8_t* data, size_t size) {
     ResetGameEventsState();
     ClearNetSlotTables();
     fuzz::BuildElementTable();
-    SinglePlayerFlag = 0;
+    Play.SinglePlayerFlag = 0;
     NetIsHost = host ? 1 : 0;
     NetIsClient = host ? 0 : 1;
     LocalPlayerSlot = host ? -1 : 0;

@@ -19,7 +19,7 @@ protected:
         ResetLogicStepState();
         ResetLevelFlowState();
         LevelStartFadeTicks = 0;
-        LevelNumber = 5;
+        Play.LevelNumber = 5;
         LevelClockRunning = 1;
         SecondTicks = 0;
         ClassicSecondsPlayed = 0;
@@ -60,8 +60,8 @@ TEST_F(GameClockTest, TicksSecondsAndTheLevelClockByModeAndState) {
     };
     for (const Case& c : cases) {
         SetUp();
-        GameMode = c.mode;
-        LevelNumber = c.level;
+        Play.GameMode = c.mode;
+        Play.LevelNumber = c.level;
         LevelClockRunning = static_cast<uint8_t>(c.running);
         WorldFrozen = static_cast<uint8_t>(c.frozen);
         LevelStartFadeTicks = c.fade;
@@ -118,7 +118,7 @@ TEST_F(GameClockTest, ComboDecaysEveryPeriodWhileTheWorldRuns) {
 TEST_F(GameClockTest, TimerThreadAndMainThreadNeverLoseAnUpdate) {
     constexpr int TimerCalls = 60000;
     constexpr int MainChanges = 50000;
-    GameMode = 0;
+    Play.GameMode = 0;
     ComboDecayTicks = 1;
     ComboCounter = 100000;  // stays far above zero, so every decay counts
     std::atomic<bool> go{false};

@@ -58,7 +58,7 @@ protected:
         StartWaitFlag = 0;
         ResetPanelsState();
         ResetWindowProcState();
-        SinglePlayerFlag = 1;
+        Play.SinglePlayerFlag = 1;
         ResetScoringState();
         CampaignRound = 0;
         ComboKillCount = 10;
@@ -95,14 +95,14 @@ TEST_F(LevelFlowTest, FormatsLevelNamesWithTwoDigits) {
     const std::pair<int, const char*> cases[] = {
         {5, "level05"}, {9, "level09"}, {10, "level10"}, {12, "level12"}, {21, "level21"}};
     for (const auto& [level, name] : cases) {
-        LevelNumber = level;
+        Play.LevelNumber = level;
         FormatLevelName();
         EXPECT_STREQ(LevelNameBuffer, name);
     }
 }
 
 TEST_F(LevelFlowTest, EachKindLoadsWhatItShouldWithTheFlowMarkedBusy) {
-    LevelNumber = 5;
+    Play.LevelNumber = 5;
     ChangeLevelFlow(2);
     ASSERT_EQ(g_loads.size(), 1u);
     EXPECT_EQ(g_loads[0].name, "level12");
@@ -120,7 +120,7 @@ TEST_F(LevelFlowTest, EachKindLoadsWhatItShouldWithTheFlowMarkedBusy) {
     RequestedLevel = 8;
     ChangeLevelFlow(4);
     EXPECT_EQ(g_loads.back().name, "level08");
-    EXPECT_EQ(LevelNumber.load(), 8);
+    EXPECT_EQ(Play.LevelNumber.load(), 8);
 
     ChangeLevelFlow(5);
     EXPECT_EQ(g_loads.back().name, "level08");
@@ -136,7 +136,7 @@ TEST_F(LevelFlowTest, EachKindLoadsWhatItShouldWithTheFlowMarkedBusy) {
 TEST_F(LevelFlowTest, TheDemoShowsItsLevelsInOrderAndThenEnds) {
     FrankPowerStart = 77;
     FrankPower = 3;
-    LevelNumber = 5;
+    Play.LevelNumber = 5;
     for (int i = 0; i < 5; ++i) {
         FinishLevel();
         EXPECT_EQ(FadeTarget, 4);
@@ -194,21 +194,21 @@ TEST_F(LevelFlowTest, TheBonusBranchAfterLevelSixInBothModes) {
                           {1, false, "level08", 1}};
     for (const Case& c : cases) {
         SetUp();
-        GameMode = c.mode;
-        LevelNumber = 6;
+        Play.GameMode = c.mode;
+        Play.LevelNumber = 6;
         Score = 1234;
         if (c.allFlags) BonusFlagL5 = BonusFlagL6 = BonusFlagL7 = BonusFlagExtra = 1;
         EndLevelThroughStatistics();
         EXPECT_STREQ(LevelNameBuffer, c.next) << c.mode;
-        EXPECT_EQ(GameMode.load(), c.modeInBonus) << c.mode;
+        EXPECT_EQ(Play.GameMode.load(), c.modeInBonus) << c.mode;
         EXPECT_EQ(LevelStartScore, 1234) << c.mode;
         if (!c.allFlags) continue;
-        EXPECT_EQ(BonusFromArcade, c.mode == 0 ? 1 : 0);
+        EXPECT_EQ(Play.BonusFromArcade, c.mode == 0 ? 1 : 0);
         // The bonus level ends: level 8, in the mode the game was started in.
         EndLevelThroughStatistics();
         EXPECT_STREQ(LevelNameBuffer, "level08");
-        EXPECT_EQ(GameMode.load(), c.mode);
-        EXPECT_EQ(BonusFromArcade, 0);
+        EXPECT_EQ(Play.GameMode.load(), c.mode);
+        EXPECT_EQ(Play.BonusFromArcade, 0);
     }
 }
 
@@ -225,7 +225,7 @@ TEST_F(LevelFlowTest, TheStatisticsTakeAClickOnlyInTheirWindow) {
     EXPECT_EQ(StatsEndTick, 230u);
     EXPECT_EQ(LevelLoadPending, 0);
     GameTick = 230;
-    LevelNumber = 5;
+    Play.LevelNumber = 5;
     AdvanceAfterStatistics();
     EXPECT_EQ(LevelLoadPending, 1);
     EXPECT_STREQ(LevelNameBuffer, "level07");
@@ -310,7 +310,7 @@ TEST_F(LevelFlowTest, TheFadeStepsOrWaitsForTheNetworkToClose) {
 
     FadeStep = 0;
     WaitingNetClose = 1;
-    SinglePlayerFlag = 0;
+    Play.SinglePlayerFlag = 0;
     NetIsHost = 1;
     // The session's shutdown runs one step per call (four for a session never created).
     for (int i = 0; i < 4 && WaitingNetClose; ++i) {
@@ -318,7 +318,7 @@ TEST_F(LevelFlowTest, TheFadeStepsOrWaitsForTheNetworkToClose) {
         EXPECT_EQ(FadeStep, 0);
     }
     EXPECT_EQ(WaitingNetClose, 0);
-    EXPECT_EQ(SinglePlayerFlag, 1);
+    EXPECT_EQ(Play.SinglePlayerFlag, 1);
     EXPECT_EQ(NetIsHost, 0);
     EXPECT_EQ(NetIsClient, 0);
 }
@@ -329,7 +329,7 @@ TEST_F(LevelFlowTest, LeavingANetworkGameClosesTheSessionBeforeTheMenu) {
     for (const bool host : {true, false}) {
         SCOPED_TRACE(host);
         ResetLevelFlowState();
-        SinglePlayerFlag = 0;
+        Play.SinglePlayerFlag = 0;
         NetIsHost = host ? 1 : 0;
         NetIsClient = host ? 0 : 1;
         SettingsAcked = 1;
@@ -342,7 +342,7 @@ TEST_F(LevelFlowTest, LeavingANetworkGameClosesTheSessionBeforeTheMenu) {
         for (int i = 0; i < 10 && WaitingNetClose; ++i) RunFadeTransition();
         EXPECT_EQ(WaitingNetClose, 0);
         EXPECT_EQ(FadeStep, 0);
-        EXPECT_EQ(SinglePlayerFlag, 1);
+        EXPECT_EQ(Play.SinglePlayerFlag, 1);
         EXPECT_EQ(NetIsHost, 0);
         EXPECT_EQ(NetIsClient, 0);
         EXPECT_EQ(GameSession.initialised.load(), 0);
@@ -516,7 +516,7 @@ TEST_F(LevelFlowTest, TheSessionLoadsItsAssetsThenTheMenuSceneBehindTheLoadingSc
     LoadLevelCall = [](const char* base) {
         order.push_back(base);
         EXPECT_EQ(LevelLoadPending, 1);
-        EXPECT_EQ(LevelNumber.load(), kMenuSceneLevel);
+        EXPECT_EQ(Play.LevelNumber.load(), kMenuSceneLevel);
     };
     SettingsBlock.highestLevel = 9;
     StartGameSession();

@@ -44,17 +44,17 @@ class LevelStartArchiveTest : public LevelFixture {
 protected:
     void SetUp() override {
         LevelFixture::SetUp();
-        ElementCount = 0;
-        NextSoundId = 30;
-        FirstLevelSoundId = 30;
+        ElementTables.ElementCount = 0;
+        LevelResources.NextSoundId = 30;
+        LevelResources.FirstLevelSoundId = 30;
     }
     void TearDown() override {
-        SinglePlayerFlag = 1;
+        Play.SinglePlayerFlag = 1;
         ResetSessionRoles();
         ResetNetworkMenuState();
         CloudsShown = 1;
         LayerVisible.fill(1);
-        LevelLayers[2] = LevelLayer{};
+        LayerTables.LevelLayers[2] = LevelLayer{};
         LevelFixture::TearDown();
     }
 };
@@ -78,7 +78,7 @@ TEST_F(LevelStartArchiveTest, RandomSoundsTakeConsecutiveIdsAndSkipMissingFiles)
     EXPECT_EQ(BossShotSoundFirst, -1);  // only on level 10
     EXPECT_EQ(StaySoundFirst, 70);
     EXPECT_EQ(StaySoundLast, 71);
-    EXPECT_GE(LoadingFileCount, 100000);
+    EXPECT_GE(LevelResources.LoadingFileCount, 100000);
 }
 
 TEST_F(LevelStartArchiveTest, SnowWindowsFollowTheFirstBit) {
@@ -112,8 +112,8 @@ TEST_F(LevelStartArchiveTest, SnowWindowsFollowTheFirstBit) {
 
 TEST_F(LevelStartArchiveTest, PerLevelStateIsResetAndCarriedStateKept) {
     OpenGlobal({});
-    LevelLayers[2].cloud = 1;
-    LayerCount = 3;
+    LayerTables.LevelLayers[2].cloud = 1;
+    LayerTables.LayerCount = 3;
     CloudsShown = 0;
     SnowOnScene = SpecialsInPlay = EggsInPlay = SmokeSpriteSet = AlarmPlaying = 1;
     MascotMood = 11;
@@ -211,9 +211,9 @@ TEST_F(LevelStartArchiveTest, TheMenuSceneAfterANetworkGameGoesBackToTheNetworkM
     const Case cases[] = {{1, 1, NetMenuConnectState}, {1, 2, NetMenuLobbyState}, {0, 1, 0}};
     const int savedConnection = SettingsBlock.netConnectionType;
     for (const Case& c : cases) {
-        SinglePlayerFlag = 0;
+        Play.SinglePlayerFlag = 0;
         NetIsClient = 1;
-        LevelNumber = 12;
+        Play.LevelNumber = 12;
         NetworkMenuState = 0;
         NetMenuStep = 9;
         NetworkMenuActive = c.active;
@@ -231,7 +231,7 @@ TEST_F(LevelStartArchiveTest, HiddenTargetsLiveFromLevelFiveAndTheBossIndicesOnl
     HiddenTargetHits.fill(2);
     BonusFlagL5 = BonusFlagL6 = BonusFlagL7 = BonusFlagExtra = 1;
     for (int level : {7, 6, 10, 21}) {
-        LevelNumber = level;
+        Play.LevelNumber = level;
         JajoElement = ShakerElement = MamaElement = 3;
         GaugeElements.fill(2);
         GaugeProgressElements.fill(4);
@@ -246,7 +246,7 @@ TEST_F(LevelStartArchiveTest, HiddenTargetsLiveFromLevelFiveAndTheBossIndicesOnl
         EXPECT_EQ(GaugeProgressElements, (std::array<int, kBossPoleCount>{-1, -1, -1, -1, -1}))
             << level;
     }
-    LevelNumber = 5;
+    Play.LevelNumber = 5;
     StartLevel();
     EXPECT_EQ(HiddenTargetHits, (std::array<int, kHiddenTargetCount>{}));
     EXPECT_FALSE(BonusFlagL5 || BonusFlagL6 || BonusFlagL7 || BonusFlagExtra);

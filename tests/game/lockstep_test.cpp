@@ -61,16 +61,16 @@ protected:
         LockstepIdleHook = TenSecondsPass;
         // Clients' shots name elements of the level.
         for (int i = 0; i < kTargets; ++i) {
-            Elements[i] = Element{};
-            Elements[i].actorIndex = 0;
+            ElementTables.Elements[i] = Element{};
+            ElementTables.Elements[i].actorIndex = 0;
         }
-        ElementCount = kTargets;
+        ElementTables.ElementCount = kTargets;
     }
     void TearDown() override {
         LockstepIdleHook = nullptr;
         sys::EndScriptClock();
-        for (int i = 0; i < kTargets; ++i) Elements[i] = Element{};
-        ElementCount = 0;
+        for (int i = 0; i < kTargets; ++i) ElementTables.Elements[i] = Element{};
+        ElementTables.ElementCount = 0;
         NetSessionLost = 0;
         IgnoreSessionLoss = 0;
         LevelClock = 0;

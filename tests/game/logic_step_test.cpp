@@ -166,7 +166,7 @@ TEST_F(LogicStepTest, TheEleventhCallAfterTheIntroOpensTheMainMenuOverARunningWo
     GameLogicFrame();
     EXPECT_EQ(SessionBuilt, 1);
     EXPECT_EQ(AppState, kStateMainMenu);
-    EXPECT_EQ(LevelNumber, 12);
+    EXPECT_EQ(Play.LevelNumber, 12);
     EXPECT_EQ(MainMenuMode, 1);
     EXPECT_EQ(MainMenuShown, 1);
     EXPECT_EQ(MenuInput, kInputShow);
@@ -232,7 +232,7 @@ TEST_F(LogicStepTest, ACallDuringAStepReturnsAndTheLoadingBranchClearsTheGuard) 
 
 TEST_F(LogicStepTest, LoadingSendsTheLocalEventsOnlyOnce) {
     AppState = kStateLoading;
-    SinglePlayerFlag = 0;
+    Play.SinglePlayerFlag = 0;
     WaitingForStart = 1;
     QueueLocalEvent(iChangePauseState, 0, 1, 0);
     GameLogicFrame();

@@ -37,7 +37,7 @@ inline std::array<NetPlayer, kClientSlotCount>& FakeClients() {
 enum class Role { Single, Host, Client };
 
 inline void SetRole(Role role, int localSlot = -1) {
-    SinglePlayerFlag = role == Role::Single;
+    Play.SinglePlayerFlag = role == Role::Single;
     NetIsHost = role == Role::Host;
     NetIsClient = role == Role::Client;
     LocalPlayerSlot = localSlot;

@@ -17,8 +17,8 @@ protected:
     void SetUp() override {
         ResetPlayRulesState();
         ResetScoringState();
-        GameMode = 1;
-        LevelNumber = 5;
+        Play.GameMode = 1;
+        Play.LevelNumber = 5;
         ResetBossPhase();
         StatsPending = 1;
         ResetPanelsState();
@@ -27,7 +27,7 @@ protected:
     void TearDown() override {
         ResetLogicStepState();
         ResetLevelFlowState();
-        LayerCount = 0;
+        LayerTables.LayerCount = 0;
     }
 };
 
@@ -51,7 +51,7 @@ TEST_F(PlayRulesTest, AClassicLevelMakesTenHudStepsThenOpensTheStatisticsOnce) {
 }
 
 TEST_F(PlayRulesTest, ClassicLevelTenStartsTheBossPhaseAndRaisesItsTarget) {
-    LevelNumber = 10;
+    Play.LevelNumber = 10;
     Score = 6 * 3000;
     RunLevelEndTest();
     EXPECT_EQ(BossPhase10, 2);
@@ -87,8 +87,8 @@ TEST_F(PlayRulesTest, ANewLevelAlwaysBeginsWithTheMultiplierAtOne) {
 }
 
 TEST_F(PlayRulesTest, SkyLayersWrapBothWaysAndAZeroPeriodNeverDrifts) {
-    LayerCount = 1;
-    LevelLayer& sky = LevelLayers[0];
+    LayerTables.LayerCount = 1;
+    LevelLayer& sky = LayerTables.LevelLayers[0];
     const LevelLayer saved = sky;
     sky.sky = 1;
     sky.cloud = 0;

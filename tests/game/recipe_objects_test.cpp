@@ -77,7 +77,7 @@ TEST_F(RecipeObjectTest, FrozenAndFadeStopAfterPlacement) {
 }
 
 TEST_F(RecipeObjectTest, AfterAShootJumpTheNewRecipePaysWhileTheCommandIsTheOldOnes) {
-    SinglePlayerFlag = 1;
+    Play.SinglePlayerFlag = 1;
     auto r0 = Build(0).recipe({1, 2});
     r0.shootJmp(2, 1).entry(0).cmd(Op::SETDY, 7);
     Recipe(0, 0).recipe({4, 5}).entry(0).points(100).sound(9, 80, 100);
@@ -370,20 +370,21 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
     const Row rows[] = {
         {"SEQ_RND in a network game jumps by a",
          [&] {
-             SinglePlayerFlag = 0;
+             Play.SinglePlayerFlag = 0;
              cmd(Op::SEQ_RND, 2, 4);
          },
          [] { EXPECT_EQ(El(0).sequenceNumber, 2); }},
         {"SEQ_CHOOSE_RND walks its table in a network game",
          [&] {
-             SinglePlayerFlag = 0;
+             Play.SinglePlayerFlag = 0;
              const int t = qftool::ChoiceList({1, 2, 3});
-             ChooseTable[t].state = 32766;
+             RecipeTables.ChooseTable[t].state = 32766;
              cmd(Op::SEQ_CHOOSE_RND, t);
          },
          [] {
              EXPECT_EQ(El(0).sequenceNumber, 1) << "32766 % 3 = 0: value 1";
-             EXPECT_EQ(ChooseTable[0].state, 1) << "kept reduced, so that it never wraps";
+             EXPECT_EQ(RecipeTables.ChooseTable[0].state, 1)
+                 << "kept reduced, so that it never wraps";
          }},
         {"SEQ_CHOOSE_RND keeps the tenth rejected choice",
          [&] {
@@ -524,7 +525,7 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          }},
         {"THREGG mirrors its offset",
          [&] {
-             SinglePlayerFlag = 0;
+             Play.SinglePlayerFlag = 0;
              El(7).actionState = 22;  // the egg pool
              El(7).active = 0;
              El(7).pointsToAward = 0;
@@ -626,7 +627,7 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          }},
         {"ARCADE_OVER in classic",
          [&] {
-             GameMode = 1;
+             Play.GameMode = 1;
              cmd(Op::ARCADE_OVER);
          },
          [] { EXPECT_FLOAT_EQ(El(0).x, 100.0f); }},
@@ -666,21 +667,21 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
         {"DIST", [&] { cmd(Op::DIST, -7); }, [] { EXPECT_EQ(El(0).depth, 43); }},
         {"SETDIST on a layer",
          [&] {
-             LayerCount = 2;
-             LevelLayers[1].depth = 30;
+             LayerTables.LayerCount = 2;
+             LayerTables.LevelLayers[1].depth = 30;
              cmd(Op::SETDIST, 1, 4);
          },
          [] { EXPECT_EQ(El(0).depth, 34); }},
         {"SETDIST outside the layers",
          [&] {
-             LayerCount = 2;
+             LayerTables.LayerCount = 2;
              cmd(Op::SETDIST, 9, 4);
          },
          [] { EXPECT_EQ(El(0).depth, 50); }},
         {"SETBASEDIST",
          [&] {
-             LayerCount = 1;
-             LevelLayers[0].depth = 60;
+             LayerTables.LayerCount = 1;
+             LayerTables.LevelLayers[0].depth = 60;
              El(0).sortKey = 5;
              cmd(Op::SETBASEDIST, -2);
          },
@@ -731,13 +732,13 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          }},
         {"POINTSXY in a single-player game",
          [&] {
-             SinglePlayerFlag = 1;
+             Play.SinglePlayerFlag = 1;
              cmd(Op::POINTSXY, 100, 0, 0);
          },
          [] { EXPECT_EQ(Score, 100); }},
         {"POINTSXYABS in a network game",
          [&] {
-             SinglePlayerFlag = 0;
+             Play.SinglePlayerFlag = 0;
              cmd(Op::POINTSXYABS, 100, 0, 0);
          },
          [] { EXPECT_EQ(Score, 0); }},
@@ -745,16 +746,16 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          [] { EXPECT_EQ(RecipeTimer1.load(), 77); }},
         {"DEDFORCOMBO outside every combo pays the base points",
          [&] {
-             SinglePlayerFlag = 1;
+             Play.SinglePlayerFlag = 1;
              El(0).basePoints = 40;
              cmd(Op::DEDFORCOMBO);
          },
          [] { EXPECT_EQ(Score, 40); }},
         {"DEDFORCOMBO of an incomplete combo",
          [&] {
-             ComboCount = 1;
-             ComboDefs[0].count = 2;
-             ComboDefs[0].elements = {0, 5};
+             ComboTables.ComboCount = 1;
+             ComboTables.ComboDefs[0].count = 2;
+             ComboTables.ComboDefs[0].elements = {0, 5};
              El(0).comboIndex = 0;
              El(0).basePoints = 40;
              cmd(Op::DEDFORCOMBO);
@@ -762,14 +763,14 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          [] {
              EXPECT_EQ(Score, 40);
              EXPECT_EQ(El(0).comboMemberDown, 1);
-             EXPECT_EQ(ComboDefs[0].awardPending, 0);
-             EXPECT_EQ(ComboDefs[0].x, 150);
+             EXPECT_EQ(ComboTables.ComboDefs[0].awardPending, 0);
+             EXPECT_EQ(ComboTables.ComboDefs[0].x, 150);
          }},
         {"DEDFORCOMBO completing its combo",
          [&] {
-             ComboCount = 1;
-             ComboDefs[0].count = 2;
-             ComboDefs[0].elements = {0, 5};
+             ComboTables.ComboCount = 1;
+             ComboTables.ComboDefs[0].count = 2;
+             ComboTables.ComboDefs[0].elements = {0, 5};
              El(5).comboMemberDown = 1;
              El(0).comboIndex = 0;
              El(0).basePoints = 40;
@@ -777,15 +778,15 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          },
          [] {
              EXPECT_EQ(Score, 0) << "the combo pays later";
-             EXPECT_EQ(ComboDefs[0].awardPending, 1);
-             EXPECT_EQ(ComboDefs[0].awardTick, GameTick);
+             EXPECT_EQ(ComboTables.ComboDefs[0].awardPending, 1);
+             EXPECT_EQ(ComboTables.ComboDefs[0].awardTick, GameTick);
          }},
         {"DEDFORCOMBO completed by another player in a network game",
          [&] {
-             SinglePlayerFlag = 0;
-             ComboCount = 1;
-             ComboDefs[0].count = 2;
-             ComboDefs[0].elements = {0, 5};
+             Play.SinglePlayerFlag = 0;
+             ComboTables.ComboCount = 1;
+             ComboTables.ComboDefs[0].count = 2;
+             ComboTables.ComboDefs[0].elements = {0, 5};
              El(5).comboMemberDown = 1;
              El(5).hitTick = 9;
              El(5).hitValue = 3;
@@ -793,14 +794,14 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
              cmd(Op::DEDFORCOMBO);
          },
          [] {
-             EXPECT_EQ(ComboDefs[0].closed, 1);
-             EXPECT_EQ(ComboDefs[0].awardPending, 0);
+             EXPECT_EQ(ComboTables.ComboDefs[0].closed, 1);
+             EXPECT_EQ(ComboTables.ComboDefs[0].awardPending, 0);
          }},
         {"RUN_REC_AT walks past busy elements",
          [&] {
              for (int e = 4; e < 8; ++e) Build(e).recipe({1}).recipe({1}).recipe({1});
              El(4).sequenceNumber = 2;
-             SinglePlayerFlag = 0;
+             Play.SinglePlayerFlag = 0;
              cmd(Op::RUN_REC_AT, RunName("E4"), 2);
          },
          [] {
@@ -825,8 +826,8 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
         {"STARS turns the fields",
          [&] {
              StarFieldTurn = 3;
-             LayerCount = 1;
-             LevelLayers[0].scrollX = 1230.0f;
+             LayerTables.LayerCount = 1;
+             LayerTables.LevelLayers[0].scrollX = 1230.0f;
              cmd(Op::STARS, 0, 0, 3);
          },
          [] {

@@ -87,10 +87,10 @@ inline void ResetWeaponState() {
     ResetLogicStepState();
     GameTick = 100;
     ClearLevelEventQueues();
-    ElementCount = 0;
-    LayerCount = 0;
+    ElementTables.ElementCount = 0;
+    LayerTables.LayerCount = 0;
     DrawListCount = 0;
-    SinglePlayerFlag = 1;
+    Play.SinglePlayerFlag = 1;
     NetIsHost = 0;
     LocalPlayerSlot = -1;
     MouseX = 200;
@@ -101,7 +101,7 @@ inline void ResetWeaponState() {
 inline void RestoreWeaponState() {
     ResetWeaponsState();
     WeaponPanel::SetAvailable(1);
-    ElementCount = 0;
+    ElementTables.ElementCount = 0;
     ClearLevelEventQueues();
 }
 

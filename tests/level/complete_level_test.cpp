@@ -129,19 +129,19 @@ protected:
     }
     // The first frame of play: every sprite placed on screen with its frame, which decodes it.
     static void ShowAll() {
-        for (int e = 0; e < ElementCount; ++e) {
+        for (int e = 0; e < ElementTables.ElementCount; ++e) {
             Sprite* s = ElementSprite(e);
             if (s == nullptr || s->frameStream) continue;
             const bool parallax = s->parallax != 0;
-            s->Place(parallax ? CameraX : 100, parallax ? CameraY : 100, Elements[e].depth,
-                     s->frame, -1, false);
+            s->Place(parallax ? CameraX : 100, parallax ? CameraY : 100,
+                     ElementTables.Elements[e].depth, s->frame, -1, false);
             EXPECT_EQ(s->visible, 1) << e;
         }
     }
     // Every pixel of every surface the level made, slot by slot.
     static std::vector<std::vector<uint16_t>> SurfacePixels() {
         std::vector<std::vector<uint16_t>> all;
-        for (int i = 0; i < LevelSurfaceCount; ++i) {
+        for (int i = 0; i < LevelLoader.LevelSurfaceCount; ++i) {
             SurfaceSlot& slot = SurfaceTable[i];
             std::vector<uint16_t> pixels;
             if (slot.Lock() == 0) {
@@ -176,7 +176,7 @@ protected:
     }
     // Every tile of the layer holds the picture's opaque pixels of its rectangle.
     static void ExpectTilesShow(int layer, const qftool::RgbaImage& picture) {
-        const LevelLayer& l = LevelLayers[layer];
+        const LevelLayer& l = LayerTables.LevelLayers[layer];
         int tiles = 0;
         for (int row = 0; row < l.tilesDown; ++row)
             for (int col = 0; col < l.tilesAcross; ++col) {
@@ -203,7 +203,7 @@ protected:
 
 TEST_F(CompleteLevelTest, ElementsAndTilesShowTheirSourcePictures) {
     Load("LEVEL07");
-    ASSERT_EQ(LayerCount, 2);
+    ASSERT_EQ(LayerTables.LayerCount, 2);
     const int hen = ElementNamed("HEN"), post = ElementNamed("POST"),
               runner = ElementNamed("RUNNER");
     // Speed 3 mirrors the hen, speed -2 leaves the post as drawn.
@@ -220,7 +220,7 @@ TEST_F(CompleteLevelTest, ElementsAndTilesShowTheirSourcePictures) {
     ExpectTilesShow(0, LayerPicture(1));
     ExpectTilesShow(1, LayerPicture(2));
     // Element surfaces come first, then the tiles of both layers.
-    EXPECT_EQ(LevelSurfaceCount, ElementSurfaceCount + 6);
+    EXPECT_EQ(LevelLoader.LevelSurfaceCount, LevelLoader.ElementSurfaceCount + 6);
 }
 
 TEST_F(CompleteLevelTest, SurfacesDroppedByADisplayChangeAreRebuiltAsTheyWere) {
@@ -229,12 +229,12 @@ TEST_F(CompleteLevelTest, SurfacesDroppedByADisplayChangeAreRebuiltAsTheyWere) {
     ShowAll();
     // Play on: the hen shows its second frame, the stream has drawn two more frames.
     Sprite* henSprite = ElementSprite(hen);
-    const ActorDef& henActor = ActorDefs[Elements[hen].actorIndex];
+    const ActorDef& henActor = ActorTables.ActorDefs[ElementTables.Elements[hen].actorIndex];
     const int second = henActor.FlyFrames[1];
     henSprite->Place(CameraX, CameraY, 40, FrameTable[second], second, false);
     ASSERT_EQ(henSprite->lastDecodedFrame, FrameTable[second]);
     Sprite* runSprite = ElementSprite(runner);
-    ActorDef& runActor = ActorDefs[Elements[runner].actorIndex];
+    ActorDef& runActor = ActorTables.ActorDefs[ElementTables.Elements[runner].actorIndex];
     SurfaceSlot& runSlot = SurfaceTable[runSprite->surfaceIndex];
     const SpriteFrame* stream = FrameTable[runActor.FlyFrames[0]];
     ASSERT_EQ(runSlot.Lock(), 0);
@@ -253,7 +253,7 @@ TEST_F(CompleteLevelTest, SurfacesDroppedByADisplayChangeAreRebuiltAsTheyWere) {
     };
     auto sprites = [] {
         std::vector<SpriteState> states;
-        for (int e = 0; e < ElementCount; ++e) {
+        for (int e = 0; e < ElementTables.ElementCount; ++e) {
             const Sprite* s = ElementSprite(e);
             if (s == nullptr) continue;
             states.push_back({s->surfaceIndex, s->rowLength, s->surfaceHeight, s->mirrored,
@@ -263,18 +263,18 @@ TEST_F(CompleteLevelTest, SurfacesDroppedByADisplayChangeAreRebuiltAsTheyWere) {
     };
     const std::vector<std::vector<uint16_t>> pixels = SurfacePixels();
     const std::vector<SpriteState> before = sprites();
-    const int surfaces = LevelSurfaceCount;
+    const int surfaces = LevelLoader.LevelSurfaceCount;
 
     // The display is made again: every surface is gone, and the reload hook rebuilds them.
     SurfaceReloadCallback = OnDisplayRecreated;
     ASSERT_EQ(CreateDisplay(1, ScreenWidth, ScreenHeight, 16, 1024, 1024, 0), 0);
     SurfaceReloadCallback = nullptr;
 
-    EXPECT_EQ(LevelSurfaceCount, surfaces);
+    EXPECT_EQ(LevelLoader.LevelSurfaceCount, surfaces);
     EXPECT_EQ(SurfacePixels(), pixels);
     EXPECT_EQ(sprites(), before);
     EXPECT_EQ(runActor.FrameStream.currentFrame, 3);
-    for (int e = 0; e < ElementCount; ++e) {
+    for (int e = 0; e < ElementTables.ElementCount; ++e) {
         const Sprite* s = ElementSprite(e);
         if (s == nullptr) continue;
         SurfaceSlot& slot = SurfaceTable[s->surfaceIndex];

@@ -37,19 +37,19 @@ std::vector<uint8_t> Batch(int events, int32_t type = ACTION, int32_t slot = 0) 
 
 // The level a client's events may name: element 0 a target, element 1 the crosshair, one layer.
 void MakeTargets() {
-    Elements[0] = Element{};
-    Elements[0].actorIndex = 0;
-    Elements[1] = Element{};
-    Elements[1].actorIndex = 0;
-    Elements[1].actionState = kActionSight;
-    ElementCount = 2;
-    LayerCount = 1;
+    ElementTables.Elements[0] = Element{};
+    ElementTables.Elements[0].actorIndex = 0;
+    ElementTables.Elements[1] = Element{};
+    ElementTables.Elements[1].actorIndex = 0;
+    ElementTables.Elements[1].actionState = kActionSight;
+    ElementTables.ElementCount = 2;
+    LayerTables.LayerCount = 1;
 }
 void ClearTargets() {
-    Elements[0] = Element{};
-    Elements[1] = Element{};
-    ElementCount = 0;
-    LayerCount = 0;
+    ElementTables.Elements[0] = Element{};
+    ElementTables.Elements[1] = Element{};
+    ElementTables.ElementCount = 0;
+    LayerTables.LayerCount = 0;
 }
 
 class GameMessages : public ::testing::Test {

@@ -94,16 +94,16 @@ protected:
         for (int i = 0; i < 10000 && DP_Shutdown(GameSession, step, kNetShutdownLimitMs) == 0; ++i)
             Pause();
         net.TearDown();
-        SinglePlayerFlag = 1;
+        Play.SinglePlayerFlag = 1;
         ResetSessionRoles();
         ClearNetSlotTables();
         ResetGameEventsState();
         ResetLogicStepState();
         ResetDialogManagerState();
-        Elements[0] = Element{};
-        Elements[1] = Element{};
-        ElementCount = 0;
-        LayerCount = 0;
+        ElementTables.Elements[0] = Element{};
+        ElementTables.Elements[1] = Element{};
+        ElementTables.ElementCount = 0;
+        LayerTables.LayerCount = 0;
     }
 
     bool InTime() const { return Clock::now() < deadline; }
@@ -275,22 +275,22 @@ TEST_F(HostilePeer, TheRoomAndTheGameHoldAgainstALyingClient) {
     DialogTestPress(DialogLocalChat, kStartGameButton);
     ASSERT_TRUE(RoomUntil([&] { return roomStep == -1; }));
     NetIsHost = 1;
-    SinglePlayerFlag = 0;
+    Play.SinglePlayerFlag = 0;
     DP_SetClosed(GameSession, true);
     DP_SetHandler(GameSession, OnNetMessage);
     BuildPlayerList();
     ASSERT_EQ(PlayerSlotActive, (std::array<uint8_t, 3>{1, 0, 0}));
     EXPECT_STREQ(PlayerNames[0], "Host#01");
-    Elements[0] = Element{};
-    Elements[0].actorIndex = 0;
-    Elements[0].actionState = kActionFly;
-    Elements[1] = Element{};
-    Elements[1].actorIndex = 0;
-    Elements[1].actionState = kActionSight;
-    Elements[1].x = 320.0f;
-    Elements[1].y = 240.0f;
-    ElementCount = 2;
-    LayerCount = 1;
+    ElementTables.Elements[0] = Element{};
+    ElementTables.Elements[0].actorIndex = 0;
+    ElementTables.Elements[0].actionState = kActionFly;
+    ElementTables.Elements[1] = Element{};
+    ElementTables.Elements[1].actorIndex = 0;
+    ElementTables.Elements[1].actionState = kActionSight;
+    ElementTables.Elements[1].x = 320.0f;
+    ElementTables.Elements[1].y = 240.0f;
+    ElementTables.ElementCount = 2;
+    LayerTables.LayerCount = 1;
     MouseX = 320;
     MouseY = 240;
     WaitingForStart = 0;
@@ -330,13 +330,13 @@ TEST_F(HostilePeer, TheRoomAndTheGameHoldAgainstALyingClient) {
     PlayStep();
 
     // The host still plays: its crosshair and input are its own, nothing of the level broke.
-    EXPECT_EQ(Elements[1].actionState, kActionSight);
-    EXPECT_EQ(Elements[1].x, 320.0f);
-    EXPECT_EQ(Elements[1].y, 240.0f);
+    EXPECT_EQ(ElementTables.Elements[1].actionState, kActionSight);
+    EXPECT_EQ(ElementTables.Elements[1].x, 320.0f);
+    EXPECT_EQ(ElementTables.Elements[1].y, 240.0f);
     EXPECT_EQ(MouseX, 320);
     EXPECT_EQ(MouseY, 240);
-    EXPECT_GE(Elements[0].actionState, 0);
-    EXPECT_LT(Elements[0].actionState, kActionNameCount);
+    EXPECT_GE(ElementTables.Elements[0].actionState, 0);
+    EXPECT_LT(ElementTables.Elements[0].actionState, kActionNameCount);
     EXPECT_EQ(PlayerPaused[3], 0);
     EXPECT_EQ(WaitingForStart, 0);
     EXPECT_EQ(PlayerSlotActive[0], 1);

@@ -105,7 +105,7 @@ protected:
         NetSessionLost = 0;
         IgnoreSessionLoss = 0;
         SettingsAcked = 0;
-        SinglePlayerFlag = 0;
+        Play.SinglePlayerFlag = 0;
         AppState = kStatePlaying;
         ClientPlayStatus = kStatusPlaying;
         Dialogs.NetOptionsBlock[kNetOptionMaxPlayers].value = 2;
@@ -113,7 +113,7 @@ protected:
     void TearDown() override {
         ShutDownGameSession();
         net.TearDown();
-        SinglePlayerFlag = 1;
+        Play.SinglePlayerFlag = 1;
         ResetSessionRoles();
         ClearNetSlotTables();
         ResetGameEventsState();

@@ -57,7 +57,7 @@ protected:
         ResetDialogManagerState();
         SettingsBlock = SettingsRecord{};
         ServerAddress[0] = 0;
-        SinglePlayerFlag = 1;
+        Play.SinglePlayerFlag = 1;
         ResetSessionRoles();
         net.reset();
     }

@@ -117,7 +117,7 @@ protected:
         GameSession.state = -1;
         GameSession.host = 0;
         NetIsHost = NetIsClient = 0;
-        SinglePlayerFlag = 1;
+        Play.SinglePlayerFlag = 1;
         std::strcpy(PlayerNickname, "Ann");
     }
     void TearDown() override {
@@ -128,7 +128,7 @@ protected:
         ResetDialogManagerState();
         sys::ClearDialogBackend();
         ResetInputState();
-        SinglePlayerFlag = 1;
+        Play.SinglePlayerFlag = 1;
         ResetSessionRoles();
     }
 };
@@ -289,7 +289,7 @@ TEST_F(NetworkMenu, TheNameInputLeadsOnOrBackToTheMainMenu) {
         }
         NetworkMenuState = 1;
         NetIsHost = 1;
-        SinglePlayerFlag = 0;
+        Play.SinglePlayerFlag = 0;
         UpdateNetworkMenu();
         EXPECT_EQ(NetworkMenuState, 9);
         for (int frame = 1; frame <= kNetMenuBackFrames; ++frame) UpdateNetworkMenu();
@@ -299,7 +299,7 @@ TEST_F(NetworkMenu, TheNameInputLeadsOnOrBackToTheMainMenu) {
         EXPECT_EQ(NetworkMenuState, 0);
         EXPECT_EQ(MenuReopens, std::vector<int>{kInputActivate});
         EXPECT_EQ(MainMenuShown, 1);
-        EXPECT_EQ(SinglePlayerFlag, 1);
+        EXPECT_EQ(Play.SinglePlayerFlag, 1);
         EXPECT_EQ(NetIsHost, 0);
         EXPECT_STREQ(PlayerNickname, "Bobby");
     }
@@ -339,7 +339,7 @@ TEST_F(NetworkMenu, TheRoomsStartBeginsTheHandshakeOnBothRoles) {
         EXPECT_EQ(NetworkMenuState, 6);
         EXPECT_EQ(NetIsHost, host);
         EXPECT_EQ(NetIsClient, host ? 0 : 1);
-        EXPECT_EQ(SinglePlayerFlag, 0);
+        EXPECT_EQ(Play.SinglePlayerFlag, 0);
         EXPECT_EQ(GameSession.closed.load(), 1);
         EXPECT_EQ(GameSession.callback.load(), &OnNetMessage);
         EXPECT_EQ(SettingsAcked.load(), 0);
@@ -393,7 +393,7 @@ TEST_F(NetworkMenu, AcknowledgedSettingsStartTheMatchAndEveryoneGoneClosesTheSes
     EXPECT_EQ(NetworkMenuState, 0);
     EXPECT_EQ(NewGames, 1);
     EXPECT_EQ(SettingsBlock.difficulty, 1);
-    EXPECT_EQ(GameMode.load(), 1);
+    EXPECT_EQ(Play.GameMode.load(), 1);
     EXPECT_EQ(WorldFrozen.load(), 1);
     WorldFrozen = 0;
     // A host whose players all left.

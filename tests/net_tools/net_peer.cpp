@@ -160,7 +160,7 @@ bool GameFrame(int frame, std::array<uint8_t, kClientSlotCount>& wasActive) {
 }
 
 int PlayGame(int seconds) {
-    SinglePlayerFlag = 0;
+    Play.SinglePlayerFlag = 0;
     AppState = kStatePlaying;
     DP_SetHandler(GameSession, OnNetMessage);
     BuildPlayerList();
