@@ -257,7 +257,7 @@ void ApplyMusicVolume(int volume) {
 
 void StartCampaignFromMenu(int mode) {
     Play.GameMode = mode;
-    NetworkMenuActive = 0;
+    NetMenu.NetworkMenuActive = 0;
     Calls().showMascot();
 }
 
@@ -268,22 +268,22 @@ void ShowScores(int table) {
 }
 
 void OpenNetworkGame() {
-    NetShutdownStep = 0;
+    NetMenu.NetShutdownStep = 0;
     const char* title = LanguageStringTable[kStringNameEntryTitle].data();
     if (Calls().showTextInput(title, PlayerNickname, kNicknameChars) != 0) {
         // No dialog to wait for: the network menu stays idle and the menu comes back.
-        NetworkMenuActive = 0;
+        NetMenu.NetworkMenuActive = 0;
         MenuInput = kInputShow;
         return;
     }
-    NetworkMenuState = 1;
-    NetworkMenuActive = 1;
+    NetMenu.NetworkMenuState = 1;
+    NetMenu.NetworkMenuActive = 1;
     CopyNetOptionsToDialog();
 }
 
 void UploadScores() {
-    HiscoreStep = 0;
-    NetworkMenuState = NetMenuUploadState;
+    NetMenu.HiscoreStep = 0;
+    NetMenu.NetworkMenuState = NetMenuUploadState;
 }
 
 void ShowPage(int page, bool write) {
@@ -335,7 +335,7 @@ void QuitGame() {
 
 void Resume() {
     MainMenuShown = 0;
-    Calls().queuePauseEvent(LocalPlayerSlot, 0, 0);
+    Calls().queuePauseEvent(SessionRoles.LocalPlayerSlot, 0, 0);
 }
 
 int Option(int page, int item) {
@@ -546,7 +546,7 @@ bool IsBindingItem(int code) {
 }
 
 void HandleMenuCommand() {
-    if (LevelStartFadeTicks.load() > 0 || NetworkMenuState != 0) return;
+    if (LevelStartFadeTicks.load() > 0 || NetMenu.NetworkMenuState != 0) return;
     MenuInput = 0;
     if (!MainMenuShown || LevelLoadPending || HighScoreBoardShown || LevelEndLock) return;
 
@@ -716,7 +716,7 @@ void PlayVolumeTestSound() {
 void RecreateUiObjects() {
     InitScreenBanner(ScreenWidth, ScreenHeight, kBannerNoName);
     // The host and its clients: the others' rows below the local score.
-    const int players = Play.SinglePlayerFlag ? 1 : NetClientCount + 1;
+    const int players = Play.SinglePlayerFlag ? 1 : SettingsExchange.NetClientCount + 1;
     const FontTable others = Play.SinglePlayerFlag ? FontTable(&FontsL) : FontTable(&FontsSL);
     GameHud::Open(ScreenWidth, ScreenHeight, &FontsA, &FontsL, others, players, "0:00",
                   LevelParams.kwtMenu1Window, LevelParams.kwtMenu1Points,
@@ -762,7 +762,7 @@ void StartIdleDemo() {
     MenuIdlePending = 0;
     MainMenuShown = 0;
     Play.GameMode = kGameModeArcade;
-    NetworkMenuActive = 0;
+    NetMenu.NetworkMenuActive = 0;
     StartLevelNumber(kFirstCampaignLevel);
     Calls().playSelectedMusic();
     Calls().startDemoLevel(0);
@@ -776,7 +776,7 @@ void StartLevelNumber(int level) {
 void ReturnToMenuFromNetGame() {
     EndLockstep();
     AllPlayersReady = 0;
-    SettingsAcked = 0;
+    SettingsExchange.SettingsAcked = 0;
     PlayerSlotActive = {0, 0, 0};
     PlayerSlotReady = {0, 0, 0};
     NetStartPending = 1;
@@ -784,7 +784,7 @@ void ReturnToMenuFromNetGame() {
     FadeStep = 0;
     FadeTarget = 3;
     Calls().stopAllSounds();
-    NetShutdownStep = 0;
+    NetMenu.NetShutdownStep = 0;
     // The fade closes the session before it moves on: the next game is single player again.
     WaitingNetClose = 1;
 }

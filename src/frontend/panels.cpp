@@ -443,11 +443,11 @@ std::array<bool, kPlayerSlotCount> SlotsInGame(size_t local) {
     std::array<bool, kPlayerSlotCount> in{};
     in[local] = true;
     in[kPlayerSlotCount - 1] = true;
-    if (NetIsHost) {
+    if (SessionRoles.NetIsHost) {
         for (int i = 0; i < kClientSlotCount; ++i) in[static_cast<size_t>(i)] = PlayerSlotActive[i];
     } else {
-        for (int i = 0; i + 1 < NetClientCount && i < kClientSlotCount; ++i) {
-            const int s = OtherPlayerSlots[static_cast<size_t>(i)];
+        for (int i = 0; i + 1 < SettingsExchange.NetClientCount && i < kClientSlotCount; ++i) {
+            const int s = SettingsExchange.OtherPlayerSlots[static_cast<size_t>(i)];
             if (s >= 0 && s < kClientSlotCount) in[static_cast<size_t>(s)] = true;
         }
     }
@@ -457,7 +457,7 @@ std::array<bool, kPlayerSlotCount> SlotsInGame(size_t local) {
 }  // namespace
 
 void RecordFinalScore() {
-    const size_t local = static_cast<size_t>(NormalizePlayerSlot(LocalPlayerSlot));
+    const size_t local = static_cast<size_t>(NormalizePlayerSlot(SessionRoles.LocalPlayerSlot));
     PlayerScores[local] = Score;
     CopyName(PlayerNames[local], kPlayerNameSize, PlayerNickname, sizeof PlayerNickname);
     const std::array<bool, kPlayerSlotCount> in = SlotsInGame(local);
@@ -490,7 +490,7 @@ void EnterLevelEndHud(int keepScores) {
 // Shown over a capture of the last frame with the HUD on it. A session lost from here on no
 // longer turns into the game-over screen.
 void OpenTimeUpPanel() {
-    IgnoreSessionLoss = 1;
+    SessionRoles.IgnoreSessionLoss = 1;
     OpenResultBanner(kBannerTimeUp, TimeUpPanelDeadline);
     TimeUpPanelShown = 1;
     TimeUpResult = 0;
@@ -524,7 +524,7 @@ void OpenMatchResults() {
 }
 
 void OpenGameOver() {
-    NetSessionLost = 0;
+    SessionRoles.NetSessionLost = 0;
     if (!WaitingForStart) CaptureWithHud();
     AppState = kStateGameOver;
     GameOverDeadline = UiTick + kGameOverTicks;

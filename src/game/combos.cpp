@@ -208,8 +208,9 @@ void CheckComboGroups() {
         combo.awardTick = GameTick + kComboAwardDelay;
         if (Play.SinglePlayerFlag) continue;
         // Without any hit tick the combo is the host's.
-        const bool ours = finisher && finisher->hitTick > 0 ? finisher->hitValue == LocalPlayerSlot
-                                                            : NetIsHost != 0;
+        const bool ours = finisher && finisher->hitTick > 0
+                              ? finisher->hitValue == SessionRoles.LocalPlayerSlot
+                              : SessionRoles.NetIsHost != 0;
         if (!ours) {
             combo.closed = 1;
             combo.awardPending = 0;

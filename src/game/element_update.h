@@ -50,7 +50,7 @@ void UpdateElement(int element);
 // The deciding machine (host or single player): only it draws random numbers for the flight
 // logic and queues events for the game's logic.
 inline bool IsDecidingMachine() {
-    return NetIsHost != 0 || Play.SinglePlayerFlag != 0;
+    return SessionRoles.NetIsHost != 0 || Play.SinglePlayerFlag != 0;
 }
 
 // Frame choice. Both answer a FrameTable slot, or -1 when the list index or the frame number

@@ -248,7 +248,7 @@ void FlyState(int index) {
     } else {
         MoveFlyerHorizontally(index);
         e.y += static_cast<float>(e.verticalSpeed) * TimeScale;
-        if (NetIsClient) {
+        if (SessionRoles.NetIsClient) {
             e.x += e.correctionVx;
             e.y += e.correctionVy;
         }
@@ -290,7 +290,7 @@ void FlyState(int index) {
                     s += 1;
                 }
                 QueueEvent(ACTION, index, kActionFallDown,
-                           s + NormalizePlayerSlot(LocalPlayerSlot) * 256);
+                           s + NormalizePlayerSlot(SessionRoles.LocalPlayerSlot) * 256);
             }
             e.depth = 6;
         }
@@ -408,7 +408,7 @@ void AvoidState(int index) {
     if (laserBird && IsDecidingMachine() && CurrentWeapon == kWeaponLaser && a.DedRecipeCount > 0) {
         const int recipe = a.DedRecipeCount - 1 < 1 ? a.DedRecipeCount - 1 : 1;
         const GameEvent fall{ACTION, index, kActionFallDown,
-                             recipe + NormalizePlayerSlot(LocalPlayerSlot) * 256};
+                             recipe + NormalizePlayerSlot(SessionRoles.LocalPlayerSlot) * 256};
         if (Play.SinglePlayerFlag)
             ApplyGameEvent(fall);
         else

@@ -279,7 +279,7 @@ void ApplySetPosition(const GameEvent& ev) {
         e.horizontalSpeed = static_cast<int16_t>(-e.horizontalSpeed);
     const float x = static_cast<float>(ev.code);
     const float y = static_cast<float>(ev.param);
-    if (!NetIsClient) {
+    if (!SessionRoles.NetIsClient) {
         e.x = x;
         e.y = y;
         return;
@@ -469,8 +469,9 @@ void ApplyPause(const GameEvent& e) {
     // The boss's entry keeps the field still whoever unpauses.
     WorldFrozen = AnyPlayerPaused() || BossEntryHoldsWorld() ? 1 : 0;
     if (!Play.SinglePlayerFlag) {
-        const bool shown =
-            NetIsHost ? s < kClientSlotCount : s != NormalizePlayerSlot(LocalPlayerSlot);
+        const bool shown = SessionRoles.NetIsHost
+                               ? s < kClientSlotCount
+                               : s != NormalizePlayerSlot(SessionRoles.LocalPlayerSlot);
         if (shown) {
             const int row = s == 3 ? 1 : PlayerNumberBySlot[s];
             GameHud::SetPlayerState(row, e.code != 0 ? 1 : (e.param != 0 ? 2 : 0));
@@ -513,7 +514,8 @@ void ApplyPoints(const GameEvent& e) {
 
 void ApplyReady(const GameEvent& e) {
     if (e.slot < 0 || e.slot >= kClientSlotCount) return;
-    if (NetIsHost && e.param == kLockstepOffer && LockstepWanted()) SetLockstepPeer(e.slot);
+    if (SessionRoles.NetIsHost && e.param == kLockstepOffer && LockstepWanted())
+        SetLockstepPeer(e.slot);
     if (AllPlayersReady) return;
     PlayerSlotReady[e.slot] = 1;
     bool all = true;
@@ -524,7 +526,7 @@ void ApplyReady(const GameEvent& e) {
 
 void ApplyClock(const GameEvent& e) {
     // A wrong clock from the wire must not stall the client's catch-up.
-    if (NetIsClient && e.code < 0) return;
+    if (SessionRoles.NetIsClient && e.code < 0) return;
     TimerTicks = static_cast<uint64_t>(static_cast<int64_t>(e.code));
     LevelClock = e.param;
 }
@@ -547,7 +549,7 @@ void ApplyOne(const GameEvent& e) {
             ApplyReady(e);
             break;
         case iActionStartGame:
-            if (NetIsClient && e.param == kLockstepOffer && LockstepWanted())
+            if (SessionRoles.NetIsClient && e.param == kLockstepOffer && LockstepWanted())
                 SetLockstepPeer(kLockstepHostPeer);
             WaitingForStart = 0;
             WorldFrozen = 0;
@@ -571,8 +573,9 @@ void FlushPeer(int peer) {
     if (count <= 0) return;
     uint8_t* buffer = PeerSendBuffer[peer].data();
     PutI32(buffer, 4 * count);
-    DP_Send(GameSession, static_cast<int>(BatchBytes(count)), buffer, RemotePlayers[peer], nullptr,
-            kNetSendGuaranteedNoLoopback, kNetSendTimeoutMs);
+    DP_Send(GameSession, static_cast<int>(BatchBytes(count)), buffer,
+            NetMessages.RemotePlayers[peer], nullptr, kNetSendGuaranteedNoLoopback,
+            kNetSendTimeoutMs);
     count = 0;
 }
 
@@ -646,13 +649,13 @@ void SendClient() {
     SendBatch.count = 0;
     if (SendReadyDue) {
         // Offers the lockstep to a host on the script clock too.
-        Add(SendBatch,
-            GameEvent{iActionImReady, LocalPlayerSlot, 0, LockstepWanted() ? kLockstepOffer : 0});
+        Add(SendBatch, GameEvent{iActionImReady, SessionRoles.LocalPlayerSlot, 0,
+                                 LockstepWanted() ? kLockstepOffer : 0});
         SendReadyDue = 0;
     }
     for (int k = 0; k < LocalQueue.count; ++k) Add(SendBatch, LocalQueue.events[k]);
     if (Score != LastSentScore) {
-        Add(SendBatch, GameEvent{iActionPoints, LocalPlayerSlot, Score, 0});
+        Add(SendBatch, GameEvent{iActionPoints, SessionRoles.LocalPlayerSlot, Score, 0});
         LastSentScore = Score;
     }
     if (LockstepCarries(kLockstepHostPeer)) {
@@ -681,7 +684,7 @@ void SyncNetworkPauseBanner() {
     // A request during a fly-in or fly-out would be lost: the next step asks again.
     if (ScreenBanner::transition != 0) return;
     if (ScreenBanner::type == 0) OthersPauseBannerUp = false;
-    const int local = NormalizePlayerSlot(LocalPlayerSlot);
+    const int local = NormalizePlayerSlot(SessionRoles.LocalPlayerSlot);
     bool others = false;
     for (int s = 0; s < kPlayerSlotCount; ++s)
         if (PlayerPaused[s] && s != local) others = true;
@@ -766,7 +769,7 @@ namespace {
 // A step message (network thread): the mark names its sender, a client's events are judged
 // as any it sends, and the step goes whole into the sender's inbox.
 int FileStepMessage(GameEvent* events, int decoded, int senderSlot) {
-    const bool host = NetIsHost != 0;
+    const bool host = SessionRoles.NetIsHost != 0;
     const GameEvent mark = events[decoded - 1];
     if (mark.slot != (host ? senderSlot : HostSlot) || decoded - 1 > kLockstepStepEvents) return -1;
     int kept = 0;
@@ -792,7 +795,7 @@ int QueueReceivedMessage(const uint8_t* bytes, size_t size, int senderSlot) {
     const int decoded =
         DecodeGameEventBatch(bytes, size, incoming.data(), static_cast<int>(incoming.size()));
     if (decoded < 0) return -1;
-    const bool host = NetIsHost != 0;
+    const bool host = SessionRoles.NetIsHost != 0;
     if (host && (senderSlot < 0 || senderSlot >= kClientSlotCount)) return -1;
     if (decoded > 0 && LockstepWanted() && IsLockstepMark(incoming[decoded - 1]))
         return FileStepMessage(incoming.data(), decoded, senderSlot);
@@ -826,7 +829,7 @@ int QueueReceivedMessage(const uint8_t* bytes, size_t size, int senderSlot) {
 void MergeReceivedEvents() {
     std::lock_guard<std::mutex> guard(ReceivedQueueLock);
     // The host's received queue holds only its clients' events.
-    const bool host = NetIsHost != 0;
+    const bool host = SessionRoles.NetIsHost != 0;
     for (int k = 0; k < ReceivedQueue.count; ++k) {
         const GameEvent& e = ReceivedQueue.events[k];
         if (host && !NamesClientTarget(e)) {
@@ -867,9 +870,9 @@ void ApplyEvents() {
 }
 
 void SendEvents(bool force) {
-    if (NetIsHost) {
+    if (SessionRoles.NetIsHost) {
         SendHost(force);
-    } else if (NetIsClient) {
+    } else if (SessionRoles.NetIsClient) {
         SendClient();
     }
 }
@@ -916,12 +919,12 @@ void QueuePauseEvent(int slot, int paused, int param) {
 
 void PauseOnDeactivate() {
     if (AppState != kStatePlaying || Play.SinglePlayerFlag) return;
-    const int slot = NormalizePlayerSlot(LocalPlayerSlot);
+    const int slot = NormalizePlayerSlot(SessionRoles.LocalPlayerSlot);
     if (slot < 0 || slot >= kPlayerSlotCount || PlayerPaused[slot]) return;
     WorldFrozen = 1;
     ScreenBanner::Run(BannerShow(kBannerPause));
     PauseKeyDeadline = KeyDebounceCount + 60;
-    QueuePauseEvent(LocalPlayerSlot, 1, 0);
+    QueuePauseEvent(SessionRoles.LocalPlayerSlot, 1, 0);
     MergeLocalEvents();
     SendEvents(true);
     LocalQueue.count = 0;

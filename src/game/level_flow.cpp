@@ -173,7 +173,7 @@ int ChooseLevelAfterStatistics(int finished) {
 // The common steps of a new game, from the magazines to the background picture.
 void PrepareNewGame() {
     Trace("flow new game %s",
-          Play.SinglePlayerFlag ? "single player" : (NetIsHost ? "host" : "client"));
+          Play.SinglePlayerFlag ? "single player" : (SessionRoles.NetIsHost ? "host" : "client"));
     ResetMagazineSizes();
     ResetGameProgress();
     InitWeaponPanel();
@@ -494,8 +494,8 @@ void NewNetworkGame() {
     ResetNetworkGameEvents();
     HostScore = -1;
     BestPlayerScore = -1;
-    NetSessionLost = 0;
-    IgnoreSessionLoss = 0;
+    SessionRoles.NetSessionLost = 0;
+    SessionRoles.IgnoreSessionLoss = 0;
     PrepareNewGame();
     const NetworkGameChoice choice =
         ChooseNetworkGame(SettingsBlock.netLevel, SettingsBlock.netGameTime);
@@ -533,8 +533,8 @@ void RunFadeTransition() {
         WaitingNetClose = 0;
         EndLockstep();
         Play.SinglePlayerFlag = 1;
-        NetIsHost = 0;
-        NetIsClient = 0;
+        SessionRoles.NetIsHost = 0;
+        SessionRoles.NetIsClient = 0;
         Trace("flow network session closed");
         return;
     }

@@ -208,21 +208,21 @@ void DrawSnowWindows() {
 }
 
 bool PlayerGone(int slot) {
-    const NetPlayer* p = RemotePlayers[slot];
+    const NetPlayer* p = NetMessages.RemotePlayers[slot];
     return !p || !p->active || p->left;
 }
 
 void NameHudRows() {
-    if (NetIsHost) {
+    if (SessionRoles.NetIsHost) {
         for (int i = 0; i < kClientSlotCount; ++i) {
             GameHud::SetPlayerName(i + 1, PlayerNames[i]);
             GameHud::SetPlayerState(i + 1, PlayerSlotActive[i] ? 0 : 2);
         }
-    } else if (NetIsClient) {
+    } else if (SessionRoles.NetIsClient) {
         GameHud::SetPlayerName(1, "Host");
         int row = 2;
         for (int i = 0; i < kClientSlotCount && row <= 3; ++i) {
-            if (i == LocalPlayerSlot) continue;
+            if (i == SessionRoles.LocalPlayerSlot) continue;
             GameHud::SetPlayerName(row++, PlayerNames[i]);
         }
     }
@@ -281,7 +281,7 @@ void ResetLevelCounters() {
 
 bool RunStartHandshake() {
     WaitingForStart = 1;
-    if (NetIsClient) SendReadyDue = 1;
+    if (SessionRoles.NetIsClient) SendReadyDue = 1;
     StatusCheckDue = 0;
     NetFrameCounter = 0;
     WaitBannerShown = 0;
@@ -289,13 +289,13 @@ bool RunStartHandshake() {
     StartWaitFlag = 1;
     while (WaitingForStart) {
         Pump();
-        NetworkMenuState = 0;
+        NetMenu.NetworkMenuState = 0;
         if (StatusCheckDue) {
             StatusCheckDue = 0;
             CheckStatusReplies(0);
             SendStatusRequests();
         }
-        if (NetIsHost) {
+        if (SessionRoles.NetIsHost) {
             for (int i = 0; i < kClientSlotCount; ++i)
                 if (PlayerSlotActive[i] && PlayerGone(i)) PlayerSlotReady[i] = 1;
             RecomputeAllReady();
@@ -313,7 +313,7 @@ bool RunStartHandshake() {
         }
     }
     if (AppState == kStateGameOver) {
-        NetworkMenuActive = 0;
+        NetMenu.NetworkMenuActive = 0;
         return false;
     }
     StartWaitFlag = 0;
@@ -399,7 +399,7 @@ void StartLevel() {
     ClearPlayerPauses();
     // Every end of a network game comes back to the menu scene, with the player's own settings.
     if (Play.LevelNumber == kMenuSceneLevel) RestoreOwnNetSettings();
-    if (Play.LevelNumber == kMenuSceneLevel && NetworkMenuActive) ResumeNetworkMenu();
+    if (Play.LevelNumber == kMenuSceneLevel && NetMenu.NetworkMenuActive) ResumeNetworkMenu();
     if (!Play.SinglePlayerFlag) NameHudRows();
 
     ClearNetStatus();

@@ -108,7 +108,7 @@ uint8_t Pressed(int code) {
     return LogicInput.keyPressed(code);
 }
 int LocalSlot() {
-    return NormalizePlayerSlot(LocalPlayerSlot);
+    return NormalizePlayerSlot(SessionRoles.LocalPlayerSlot);
 }
 
 void OpenMenu(const char* section) {
@@ -186,10 +186,10 @@ void BossKey() {
     PauseKeyDeadline = KeyDebounceCount + 60;
     if (AppState == kStateBossKey) {
         LeaveBossKey();
-        if (!WasPausedBeforeBossKey) QueuePauseEvent(LocalPlayerSlot, 0, 0);
+        if (!WasPausedBeforeBossKey) QueuePauseEvent(SessionRoles.LocalPlayerSlot, 0, 0);
     } else {
         EnterBossKey();
-        QueuePauseEvent(LocalPlayerSlot, 1, 0);
+        QueuePauseEvent(SessionRoles.LocalPlayerSlot, 1, 0);
         WasPausedBeforeBossKey = PlayerPaused[LocalSlot()] != 0;
     }
     LoadBackgroundPicture();
@@ -245,7 +245,7 @@ void PlayStep() {
                    !LevelEndLock) {
             MainMenuShown = 1;
             MainMenuMode = 0;
-            QueuePauseEvent(LocalPlayerSlot, 1, 0);
+            QueuePauseEvent(SessionRoles.LocalPlayerSlot, 1, 0);
             OpenMenu("iMenu_00");
             RefreshMeasurePending = 1;
             FrameRateApplied = 0;
@@ -365,7 +365,7 @@ void OneStep() {
 
     StepsLeft -= 1;
 
-    if (NetSessionLost) OpenGameOver();
+    if (SessionRoles.NetSessionLost) OpenGameOver();
 
     LogicInput.pollInput();
     MapFireInputs();
@@ -437,7 +437,7 @@ void CountLogicCall() {
     NetFrameCounter += 1;
     if (!Play.SinglePlayerFlag && NetFrameCounter % 100 == 0) StatusCheckDue = 1;
     // What a client's status replies say, read on the network thread.
-    ClientPlayStatus = AppState == kStatePlaying ? kStatusPlaying : kStatusWaiting;
+    NetMessages.ClientPlayStatus = AppState == kStatePlaying ? kStatusPlaying : kStatusWaiting;
 }
 
 // Alt+Return: the display made again in its mode, the panels' background kept, the refresh

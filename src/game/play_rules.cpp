@@ -56,7 +56,7 @@ std::array<int16_t, kLevelKindCount> LevelKindTable = {1, 1, 2, 3, 4, 1, 3, 2, 4
 namespace {
 
 bool Deciding() {
-    return NetIsHost || Play.SinglePlayerFlag;
+    return SessionRoles.NetIsHost || Play.SinglePlayerFlag;
 }
 
 int LevelKind() {

@@ -305,9 +305,9 @@ void Thregg(int e, RecipeStep& s) {
 
 void DedArea(int e, RecipeStep&) {
     const Element& el = El(e);
-    if (el.hitValue != LocalPlayerSlot) return;
+    if (el.hitValue != SessionRoles.LocalPlayerSlot) return;
     const int sx = ElementScreenX(el), sy = ElementScreenY(el);
-    ApplyAreaHit(sx - 320, sy - 400, sx + 320, sy + 400, 1, LocalPlayerSlot);
+    ApplyAreaHit(sx - 320, sy - 400, sx + 320, sy + 400, 1, SessionRoles.LocalPlayerSlot);
 }
 
 void Hide(int e, RecipeStep&) {
@@ -479,7 +479,7 @@ void DedForCombo(int e, RecipeStep&) {
         if (complete) {
             combo.awardPending = 1;
             combo.awardTick = GameTick;
-            if (!Play.SinglePlayerFlag && lastHitter != LocalPlayerSlot) {
+            if (!Play.SinglePlayerFlag && lastHitter != SessionRoles.LocalPlayerSlot) {
                 combo.closed = 1;
                 combo.awardPending = 0;
             }

@@ -180,7 +180,7 @@ void KillAround(const Element& el) {
     if (Play.LevelNumber == kBonusGateLevel)
         ApplyAreaKill(sx - 50, sy - 50, sx + 50, sy + 50, 3);
     else
-        ApplyAreaHit(sx - 80, sy - 80, sx + 80, sy + 80, 3, LocalPlayerSlot);
+        ApplyAreaHit(sx - 80, sy - 80, sx + 80, sy + 80, 3, SessionRoles.LocalPlayerSlot);
 }
 
 int ShiftOf(int frame, bool y) {
@@ -199,7 +199,7 @@ void PayEntryPoints(int element, const Element& el, const ActorDef& a, int frame
     if (Play.LevelNumber == kBonusLevel) {
         AddScore(points, TruncClamped(el.x - lx / 10.0f + sx + 30.0f),
                  TruncClamped(el.y - ly / 10.0f + sy + 65.0f));
-    } else if (Play.SinglePlayerFlag && el.ownerPlayer == LocalPlayerSlot) {
+    } else if (Play.SinglePlayerFlag && el.ownerPlayer == SessionRoles.LocalPlayerSlot) {
         AddScore(points, TruncClamped(el.x - lx / 10.0f + sx),
                  TruncClamped(el.y - ly / 10.0f + sy - 30.0f));
     }

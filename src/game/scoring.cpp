@@ -171,7 +171,7 @@ void ReportKill(int element, bool alternativeMask) {
                                  : PickFallWith(element, 10513);
     if (s < 0) s = 0;
     QueueLocalEvent(ACTION, element, kActionFallDown,
-                    NormalizePlayerSlot(LocalPlayerSlot) * 256 + s);
+                    NormalizePlayerSlot(SessionRoles.LocalPlayerSlot) * 256 + s);
     if (CountsAsKill(*e)) KillCount += 1;
 }
 
@@ -232,7 +232,8 @@ void ApplyAreaHit(int left, int top, int right, int bottom, int multiplier, int 
             if (multiplier == 3 && !near) continue;
             if (!e.destroyable || e.killer || e.pointsToAward <= 0 || e.removed) continue;
             if (!Inside(e, left, top, right, bottom, &x, &y)) continue;
-            if (playerSlot == LocalPlayerSlot) AddScore(e.pointsToAward * multiplier, x, y);
+            if (playerSlot == SessionRoles.LocalPlayerSlot)
+                AddScore(e.pointsToAward * multiplier, x, y);
             e.pointsToAward = 0;
             ReportKill(i, false);
         } else if (!Flyer(e) || Falling(e) || e.layoutMember) {
@@ -257,7 +258,7 @@ void ApplyAreaKill(int left, int top, int right, int bottom, int multiplier) {
         RaiseHiddenTarget(HiddenTargetSource::AreaKillLevel6);
         int s = PickFallWithout(i, 8742);
         if (s < 0) s = 0;
-        QueueLocalEvent(ACTION, i, 25, NormalizePlayerSlot(LocalPlayerSlot) * 256 + s);
+        QueueLocalEvent(ACTION, i, 25, NormalizePlayerSlot(SessionRoles.LocalPlayerSlot) * 256 + s);
         if (CountsAsKill(e)) KillCount += 1;
     }
 }

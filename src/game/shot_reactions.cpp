@@ -78,7 +78,7 @@ void Action(int element, int state, int param) {
 }
 
 int FallParam(int sequence) {
-    return NormalizePlayerSlot(LocalPlayerSlot) * 256 + std::max(sequence, 0);
+    return NormalizePlayerSlot(SessionRoles.LocalPlayerSlot) * 256 + std::max(sequence, 0);
 }
 
 // The hit sound: the actor's SHT list, for the guns only.
@@ -96,11 +96,11 @@ void Stay(int index, Element& e, const ActorDef& a) {
     const int linked = LinkedElement(e.joinedEndAnima);
     if (linked >= 0) {
         if (e.loopsCount > 0) {
-            Change(index, kActionExplode, LocalPlayerSlot);
+            Change(index, kActionExplode, SessionRoles.LocalPlayerSlot);
             Award(e.basePoints, OnScreen(e));
             ShotsHit += 1;
         } else if (ElementTables.Elements[At(linked)].pointsToAward > 0) {
-            Change(index, kActionExplode, LocalPlayerSlot);
+            Change(index, kActionExplode, SessionRoles.LocalPlayerSlot);
             Award(ElementTables.Elements[At(linked)].basePoints, PopupAt(e));
             ShotsHit += 1;
         }
@@ -109,7 +109,7 @@ void Stay(int index, Element& e, const ActorDef& a) {
 }
 
 void ByShootOne(int index, Element& e, const ActorDef& a) {
-    e.ownerPlayer = static_cast<int16_t>(LocalPlayerSlot);
+    e.ownerPlayer = static_cast<int16_t>(SessionRoles.LocalPlayerSlot);
     if (e.pointsToAward <= 0) return;
     const int recipe = ElementInsRecipe(index);
     const int limit = recipe < 0 ? 0 : a.InsShootLimit[At(recipe)];
@@ -120,7 +120,7 @@ void ByShootOne(int index, Element& e, const ActorDef& a) {
             const int tempo = def.InsTempo[At(recipe)] - 10;
             def.InsTempo[At(recipe)] = static_cast<int16_t>(tempo <= 0 ? 1 : tempo);
         }
-        if (!FlagsHold(e, 4 | 8)) Change(index, kActionExplode, LocalPlayerSlot);
+        if (!FlagsHold(e, 4 | 8)) Change(index, kActionExplode, SessionRoles.LocalPlayerSlot);
         if (Play.SinglePlayerFlag) CountNamedTargetHit(index);
         if (FlagsHold(e, 1)) {
             FrankPower = std::min(FrankPower + e.basePoints, FrankPowerStart);
@@ -143,7 +143,7 @@ void ByShootOne(int index, Element& e, const ActorDef& a) {
             }
             ShotsHit += 1;
         }
-        e.ownerPlayer = static_cast<int16_t>(LocalPlayerSlot);
+        e.ownerPlayer = static_cast<int16_t>(SessionRoles.LocalPlayerSlot);
         HitSound(e, a);
     } else if (CurrentWeapon == kWeaponShotgun) {
         const int kind = object ? object->energyThirdValue : 0;
@@ -335,7 +335,7 @@ void ReactToShot(int element) {
             if (!FlagsHold(e, 4 | 8)) Change(element, kActionExplode, kVanishParam);
             Award(e.basePoints, PopupAt(e));
             ShotsHit += 1;
-            e.ownerPlayer = static_cast<int16_t>(LocalPlayerSlot);
+            e.ownerPlayer = static_cast<int16_t>(SessionRoles.LocalPlayerSlot);
             break;
         case kActionByShootOne:
             ByShootOne(element, e, a);

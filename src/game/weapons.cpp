@@ -364,14 +364,16 @@ void FireBlock() {
         if (count >= 2) return;
     }
     if (AreaShot) {
-        QueueLocalEvent(CHANGE_STATE, hit + kEventVariantOffset, kActionShooted, LocalPlayerSlot);
+        QueueLocalEvent(CHANGE_STATE, hit + kEventVariantOffset, kActionShooted,
+                        SessionRoles.LocalPlayerSlot);
     } else if (w == kWeaponLaser || w == kWeaponFlamer) {
         const int recipe = ElementInsRecipe(hit);
         const int limit =
             recipe < 0 ? 0 : ActorTables.ActorDefs[At(e.actorIndex)].InsShootLimit[At(recipe)];
-        if (limit != 0) QueueLocalEvent(CHANGE_STATE, hit, kActionShotBurned, LocalPlayerSlot);
+        if (limit != 0)
+            QueueLocalEvent(CHANGE_STATE, hit, kActionShotBurned, SessionRoles.LocalPlayerSlot);
     } else {
-        QueueLocalEvent(CHANGE_STATE, hit, kActionShooted, LocalPlayerSlot);
+        QueueLocalEvent(CHANGE_STATE, hit, kActionShooted, SessionRoles.LocalPlayerSlot);
     }
     ReactToShot(hit);
 }
@@ -493,10 +495,10 @@ int MagazineWeapon(int code, int* stage) {
 
 void ApplyPickup(int element, int playerSlot) {
     if (!ValidElement(element)) return;
-    if (NetIsHost || Play.SinglePlayerFlag)
+    if (SessionRoles.NetIsHost || Play.SinglePlayerFlag)
         QueueLocalEvent(CHANGE_STATE, element, kActionExplode, kVanishParam);
     const int code = PickupCode(element);
-    if (code < 0 || playerSlot != NormalizePlayerSlot(LocalPlayerSlot)) return;
+    if (code < 0 || playerSlot != NormalizePlayerSlot(SessionRoles.LocalPlayerSlot)) return;
     int stage = 0;
     if (code >= 2 && code <= 6) {
         AddWeaponClip(code);
@@ -628,7 +630,7 @@ bool RunWeaponChooserInput() {
     const auto pressed = [](int code) { return LogicInput.keyPressed(code) != 0; };
     if (!WeaponChooserOpen) {
         if (MainMenuShown || DemoActive || LevelStatsActive || HighScoreBoardShown ||
-            LevelEndLock || PlayerPaused[NormalizePlayerSlot(LocalPlayerSlot)])
+            LevelEndLock || PlayerPaused[NormalizePlayerSlot(SessionRoles.LocalPlayerSlot)])
             return false;
         const bool hover = WeaponPanel::HoverTick() == 1;
         if (!hover && !pressed(BoundKey(kKeySlotWeaponChooser))) return false;

@@ -204,7 +204,7 @@ ScreenLayout LoadProfile(int* settingsResult) {
     LevelLoader.DifficultySettingPtr = &SettingsBlock.difficulty;
     LevelLoader.NetOption2Ptr = &SettingsBlock.netChickens;
     LevelLoader.NetOption4Ptr = &SettingsBlock.netAmmunition;
-    LevelLoader.NetPlayerCountPtr = &NetClientCount;
+    LevelLoader.NetPlayerCountPtr = &SettingsExchange.NetClientCount;
     // No installer makes the key here: the first start makes it as one would.
     ProfileFrontEndCalls.setBoardRow = HighScoreBoard::SetEntry;
     ProfileFrontEndCalls.readSettingsPage = ReadSettingsFromMenu;

@@ -168,7 +168,7 @@ protected:
     static void ResetPanels() {
         TimeUpPanelShown = 0;
         ActivePanel = 0;
-        IgnoreSessionLoss = 0;
+        SessionRoles.IgnoreSessionLoss = 0;
         LevelStatsActive = 0;
         AlarmPlaying = 0;
     }

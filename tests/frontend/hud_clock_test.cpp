@@ -40,7 +40,7 @@ protected:
         GameHud::mode = 0;
         AlarmPlaying = 0;
         ClassicOverSeen = 0;
-        IgnoreSessionLoss = 0;
+        SessionRoles.IgnoreSessionLoss = 0;
         Score = 0;
         HighScoreEntryThreshold = 0x7FFFFFFF;
         UiTick = 0;
@@ -141,7 +141,7 @@ TEST_F(HudClockTest, AClockRunOutShowsTheEndHudAndThenOpensTheTimeUpPanelOnce) {
     EXPECT_EQ(AppState, kStateLevelPanels);
     EXPECT_EQ(ActivePanel, 5);
     EXPECT_EQ(TimeUpPanelDeadline, 1480u);
-    EXPECT_EQ(IgnoreSessionLoss, 1);
+    EXPECT_EQ(SessionRoles.IgnoreSessionLoss, 1);
     AppState = kStatePlaying;  // shown already: not opened again
     UpdateHudClock();
     EXPECT_EQ(AppState, kStatePlaying);

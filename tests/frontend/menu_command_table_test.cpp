@@ -317,7 +317,7 @@ TEST_F(MenuCommandTableTest, MainMenuCommands) {
         {0x10000032, {"fill 1", "board 1", "music HIDISP.PCM"}, nullptr},
         {0x10000033, {"fill 2", "board 2", "music HIDISP.PCM"}, nullptr},
         {0x10000034, {"fill 3", "board 3", "music HIDISP.PCM"}, nullptr},
-        {0x10000035, {}, [] { EXPECT_EQ(NetworkMenuState, NetMenuUploadState); }},
+        {0x10000035, {}, [] { EXPECT_EQ(NetMenu.NetworkMenuState, NetMenuUploadState); }},
         {0x10000004, {"credits"}, nullptr},
         {0x10000005,
          {"save", "stop sounds", "stop music"},
@@ -333,7 +333,7 @@ TEST_F(MenuCommandTableTest, MainMenuCommands) {
         SCOPED_TRACE(testing::Message() << std::hex << c.code);
         Log.clear();
         MainMenuMode = 1;
-        NetworkMenuState = 0;
+        NetMenu.NetworkMenuState = 0;
         AppState = kStateMainMenu;
         Play.GameMode = 5;
         MenuCommand = c.code;
@@ -344,7 +344,7 @@ TEST_F(MenuCommandTableTest, MainMenuCommands) {
     // Music mode 1 has no board music.
     SettingsBlock.musicMode = 1;
     Log.clear();
-    NetworkMenuState = 0;
+    NetMenu.NetworkMenuState = 0;
     MenuCommand = 0x10000031;
     HandleMenuCommand();
     EXPECT_FALSE(Logged("music HIDISP.PCM"));
@@ -441,7 +441,7 @@ TEST_F(MenuCommandTableTest, InGameMenuCommands) {
              EXPECT_EQ(FadeTarget, 3);
              EXPECT_EQ(NetStartPending, 1);
              EXPECT_EQ(AllPlayersReady, 0);
-             EXPECT_EQ(NetShutdownStep, 0);
+             EXPECT_EQ(NetMenu.NetShutdownStep, 0);
          }},
         {0x10000001, 1, {"pause 0 0"}, [] { EXPECT_EQ(MainMenuShown, 0); }},
         {0x10000026, 1, {"save"}, nullptr},
@@ -453,8 +453,8 @@ TEST_F(MenuCommandTableTest, InGameMenuCommands) {
         AppState = kStatePlaying;
         FadeTarget = 0;
         Play.SinglePlayerFlag = static_cast<uint8_t>(c.single);
-        LocalPlayerSlot = 0;
-        NetShutdownStep = 5;
+        SessionRoles.LocalPlayerSlot = 0;
+        NetMenu.NetShutdownStep = 5;
         AllPlayersReady = 1;
         NetStartPending = 0;
         MenuCommand = c.code;
@@ -589,8 +589,8 @@ TEST_F(MenuCommandTableTest, FailedNameDialogLeavesTheNetworkMenuIdleAndRebuilds
     const std::vector<int> codes = Step({kKeyEnter});
     EXPECT_EQ(codes, std::vector<int>{0x10000013});
     EXPECT_TRUE(Logged("text input  10"));
-    EXPECT_EQ(NetworkMenuState, 0);
-    EXPECT_EQ(NetworkMenuActive, 0);
+    EXPECT_EQ(NetMenu.NetworkMenuState, 0);
+    EXPECT_EQ(NetMenu.NetworkMenuActive, 0);
     EXPECT_EQ(MenuScreen::State(), 8) << "built again";
     for (int n = 0; n < 2000 && !MenuScreen::AtRest(); ++n) HandleMenuCommand();
     EXPECT_STREQ(MenuScreen::CurrentSection(), "NewGame");
@@ -601,11 +601,11 @@ TEST_F(MenuCommandTableTest, FailedNameDialogLeavesTheNetworkMenuIdleAndRebuilds
     MenuScreen::SetOptionValue(kPageNetwork, 3, 150, 0);
     MenuCommand = 0x10000013;
     HandleMenuCommand();
-    EXPECT_EQ(NetworkMenuState, 1);
-    EXPECT_EQ(NetworkMenuActive, 1);
+    EXPECT_EQ(NetMenu.NetworkMenuState, 1);
+    EXPECT_EQ(NetMenu.NetworkMenuActive, 1);
     EXPECT_EQ(Dialogs.NetOptionsBlock[3].value, 150);
     EXPECT_EQ(Dialogs.NetOptionsBlock[3].range, MenuScreen::OptionRange(kPageNetwork, 3));
-    NetworkMenuState = 0;
+    NetMenu.NetworkMenuState = 0;
 }
 
 TEST_F(MenuCommandTableTest, TheResolutionItemSwitchesAndAFailedSwitchRestoresTheSize) {
@@ -650,13 +650,13 @@ TEST_F(MenuCommandTableTest, TheInterfaceObjectsGiveEveryPlayerOfTheGameAHudRow)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int{c.single} << " " << c.clients);
         Play.SinglePlayerFlag = c.single;
-        NetClientCount = c.clients;
+        SettingsExchange.NetClientCount = c.clients;
         RecreateUiObjects();
         EXPECT_EQ(GameHud::playerCount, c.rows);
         EXPECT_EQ(GameHud::fontsC.first, c.single ? FontsL[0].data() : FontsSL[0].data());
     }
     Play.SinglePlayerFlag = 1;
-    NetClientCount = 0;
+    SettingsExchange.NetClientCount = 0;
 }
 
 TEST(MenuUnpackTest, KeyRecordsBecomeScanCodesAndSmallFireRecordsMouseButtons) {

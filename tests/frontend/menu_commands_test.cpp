@@ -114,7 +114,7 @@ TEST_F(MenuCommandsTest, NothingRunsWhileTheMenuIsHiddenOrAGameIsStarting) {
     const Gate gates[] = {
         {"not shown", [] { MainMenuShown = 0; }},
         {"level start fade", [] { LevelStartFadeTicks = 5; }},
-        {"network menu", [] { NetworkMenuState = 1; }},
+        {"network menu", [] { NetMenu.NetworkMenuState = 1; }},
         {"loading", [] { LevelLoadPending = 1; }},
         {"scores", [] { HighScoreBoardShown = 1; }},
         {"level end", [] { LevelEndLock = 1; }},
@@ -128,7 +128,7 @@ TEST_F(MenuCommandsTest, NothingRunsWhileTheMenuIsHiddenOrAGameIsStarting) {
         EXPECT_EQ(MenuScreen::Cursor(), 0);
         MainMenuShown = 1;
         LevelStartFadeTicks = 0;
-        NetworkMenuState = 0;
+        NetMenu.NetworkMenuState = 0;
         LevelLoadPending = 0;
         HighScoreBoardShown = 0;
         LevelEndLock = 0;

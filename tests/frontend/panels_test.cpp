@@ -578,12 +578,12 @@ TEST(RecordFinalScoreTest, EveryCopyNamesTheSameWinnerAndNeverOneWhoLeft) {
             for (size_t s = 0; s < kPlayerSlotCount; ++s)
                 std::snprintf(PlayerNames[s], kPlayerNameSize, "%s", names[s]);
             std::snprintf(PlayerNickname, sizeof PlayerNickname, "%s", names[own]);
-            LocalPlayerSlot = local;
-            NetIsHost = local < 0 ? 1 : 0;
-            NetIsClient = local < 0 ? 0 : 1;
+            SessionRoles.LocalPlayerSlot = local;
+            SessionRoles.NetIsHost = local < 0 ? 1 : 0;
+            SessionRoles.NetIsClient = local < 0 ? 0 : 1;
             PlayerSlotActive = {1, 1, 0};
-            NetClientCount = 2;
-            OtherPlayerSlots[0] = local == 0 ? 1 : 0;
+            SettingsExchange.NetClientCount = 2;
+            SettingsExchange.OtherPlayerSlots[0] = local == 0 ? 1 : 0;
             PlayerScores = c.scores;
             PlayerLeftGame = c.left;
             Score = c.scores[own] < 0 ? 0 : c.scores[own];
@@ -591,8 +591,8 @@ TEST(RecordFinalScoreTest, EveryCopyNamesTheSameWinnerAndNeverOneWhoLeft) {
             EXPECT_STREQ(BestPlayerName, c.winner);
         }
     }
-    NetIsHost = NetIsClient = 0;
-    LocalPlayerSlot = -1;
+    SessionRoles.NetIsHost = SessionRoles.NetIsClient = 0;
+    SessionRoles.LocalPlayerSlot = -1;
     Score = 0;
     PlayerNickname[0] = 0;
     ResetGameEventsState();
@@ -601,7 +601,7 @@ TEST(RecordFinalScoreTest, EveryCopyNamesTheSameWinnerAndNeverOneWhoLeft) {
 
 TEST_F(PanelScenarioTest, ANetworkTimeUpShowsTheBestPlayerAndReturnsToTheMenu) {
     Play.SinglePlayerFlag = 0;
-    LocalPlayerSlot = 1;
+    SessionRoles.LocalPlayerSlot = 1;
     std::snprintf(PlayerNickname, sizeof PlayerNickname, "Local");
     std::snprintf(PlayerNames[0], kPlayerNameSize, "Zero");
     std::snprintf(PlayerNames[2], kPlayerNameSize, "A name of thirty letters ok");
@@ -632,16 +632,16 @@ TEST_F(PanelScenarioTest, ANetworkTimeUpShowsTheBestPlayerAndReturnsToTheMenu) {
     InitScreenBanner(640, 480, BestPlayerName);
     EXPECT_EQ(std::string(ScreenBanner::texts[kBannerNameIndex].data()),
               std::string(PlayerNames[2]).substr(0, kBannerNameMax));
-    LocalPlayerSlot = 0;
+    SessionRoles.LocalPlayerSlot = 0;
 }
 
 TEST_F(PanelScenarioTest, GameOverShowsItsBannerUntilItsDeadlineAndKeepsThePanel) {
     Play.SinglePlayerFlag = 0;
-    NetSessionLost = 1;
+    SessionRoles.NetSessionLost = 1;
     ActivePanel = kPanelNone;
     UiTick = 50;
     OpenGameOver();
-    EXPECT_EQ(NetSessionLost.load(), 0);
+    EXPECT_EQ(SessionRoles.NetSessionLost.load(), 0);
     EXPECT_EQ(AppState, kStateGameOver);
     EXPECT_EQ(GameOverDeadline, 230u);
     EXPECT_EQ(ScreenBanner::type, kBannerGameOver);

@@ -205,9 +205,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qftool::ClearBuiltActors();
     const int mode = in.U8();
     Play.SinglePlayerFlag = static_cast<uint8_t>(mode & 1);
-    NetIsHost = static_cast<uint8_t>((mode >> 1) & 1);
-    NetIsClient = static_cast<uint8_t>(!Play.SinglePlayerFlag && !NetIsHost);
-    LocalPlayerSlot = Play.SinglePlayerFlag ? -1 : (mode >> 2) % 4;
+    SessionRoles.NetIsHost = static_cast<uint8_t>((mode >> 1) & 1);
+    SessionRoles.NetIsClient =
+        static_cast<uint8_t>(!Play.SinglePlayerFlag && !SessionRoles.NetIsHost);
+    SessionRoles.LocalPlayerSlot = Play.SinglePlayerFlag ? -1 : (mode >> 2) % 4;
     static constexpr int kLevels[] = {6, 21, 10, 12};
     Play.LevelNumber = kLevels[(mode >> 4) % 4];
     Play.GameMode = (mode >> 6) & 1;

@@ -43,9 +43,9 @@ void RunAs(bool host, const uint8_t* data, size_t size) {
     MouseX = 320;
     MouseY = 240;
     Play.SinglePlayerFlag = 0;
-    NetIsHost = host ? 1 : 0;
-    NetIsClient = host ? 0 : 1;
-    LocalPlayerSlot = host ? -1 : 0;
+    SessionRoles.NetIsHost = host ? 1 : 0;
+    SessionRoles.NetIsClient = host ? 0 : 1;
+    SessionRoles.LocalPlayerSlot = host ? -1 : 0;
     PlayerSlotActive = {1, 1, 0};
 
     const FontTable fonts(&menutest::Fonts());
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         p.gameSlot = i;
         p.active = 1;
         p.left = 0;
-        RemotePlayers[i] = &Clients[i];
+        NetMessages.RemotePlayers[i] = &Clients[i];
     }
     RunAs(true, data, size);
     RunAs(false, data, size);

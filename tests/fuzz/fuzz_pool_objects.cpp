@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ScreenWidth = 640;
     ScreenHeight = 480;
     Play.SinglePlayerFlag = static_cast<uint8_t>(in.Byte() % 2);
-    NetIsHost = static_cast<uint8_t>(in.Byte() % 2);
+    SessionRoles.NetIsHost = static_cast<uint8_t>(in.Byte() % 2);
     ResetPoolCounts();
     EggPoolStart = SpecialPoolStart = -1;
     MascotMood = -1;

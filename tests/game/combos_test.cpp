@@ -66,8 +66,8 @@ protected:
         HotStreakLimit = 1 << 30;  // awards here do not cheer by themselves
         popups::Clear();
         Play.SinglePlayerFlag = 1;
-        NetIsHost = 0;
-        LocalPlayerSlot = 0;
+        SessionRoles.NetIsHost = 0;
+        SessionRoles.LocalPlayerSlot = 0;
         GameTick = 30;
         SettingsBlock = SettingsRecord{};
         GameSrand(1);
@@ -352,8 +352,8 @@ TEST_F(ComboTest, InANetworkGameOnlyTheFinishersMachinePays) {
         Reset();
         ComboDef& combo = Combo();
         Play.SinglePlayerFlag = 0;
-        NetIsHost = c.host;
-        LocalPlayerSlot = c.local;
+        SessionRoles.NetIsHost = c.host;
+        SessionRoles.LocalPlayerSlot = c.local;
         for (int k = 0; k < 3; ++k) {
             El(10 + k).hitTick = c.ticks[k];
             El(10 + k).hitValue = static_cast<int16_t>(c.slots[k]);

@@ -97,7 +97,7 @@ protected:
         SceneTest::SetUp();
         ClearLevelEventQueues();
         Play.SinglePlayerFlag = 1;
-        NetIsHost = 0;
+        SessionRoles.NetIsHost = 0;
     }
     void TearDown() override {
         ClearLevelEventQueues();
@@ -300,7 +300,7 @@ TEST_F(ElementUpdateTest, LeavingTestOnTheDecidingMachineOnly) {
     PlaceElement(e, kFirstFrameSlot + e, false);
     ASSERT_FALSE(ElementInRange(e));
     Play.SinglePlayerFlag = 0;
-    NetIsHost = 0;  // a client never decides
+    SessionRoles.NetIsHost = 0;  // a client never decides
     LeavingTest(e);
     EXPECT_EQ(El(e).actionState, kActionFly);
     Play.SinglePlayerFlag = 1;

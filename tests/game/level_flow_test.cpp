@@ -270,11 +270,11 @@ TEST_F(LevelFlowTest, NetworkOptionsChooseLevelClockAndText) {
 TEST_F(LevelFlowTest, ANetworkGameLeavesNoTraceInTheNextSinglePlayerGame) {
     SettingsBlock.netLevel = 3;
     SettingsBlock.netGameTime = 2;
-    NetSessionLost = 1;
-    IgnoreSessionLoss = 1;  // left from the last game's final results
+    SessionRoles.NetSessionLost = 1;
+    SessionRoles.IgnoreSessionLoss = 1;  // left from the last game's final results
     NewNetworkGame();
-    EXPECT_EQ(NetSessionLost, 0);
-    EXPECT_EQ(IgnoreSessionLoss, 0);
+    EXPECT_EQ(SessionRoles.NetSessionLost, 0);
+    EXPECT_EQ(SessionRoles.IgnoreSessionLoss, 0);
     EXPECT_STREQ(LevelNameBuffer, "level08");
     EXPECT_EQ(LevelClock.load(), 180);
     EXPECT_EQ(LevelTimeTable[8], 180);
@@ -311,7 +311,7 @@ TEST_F(LevelFlowTest, TheFadeStepsOrWaitsForTheNetworkToClose) {
     FadeStep = 0;
     WaitingNetClose = 1;
     Play.SinglePlayerFlag = 0;
-    NetIsHost = 1;
+    SessionRoles.NetIsHost = 1;
     // The session's shutdown runs one step per call (four for a session never created).
     for (int i = 0; i < 4 && WaitingNetClose; ++i) {
         RunFadeTransition();
@@ -319,8 +319,8 @@ TEST_F(LevelFlowTest, TheFadeStepsOrWaitsForTheNetworkToClose) {
     }
     EXPECT_EQ(WaitingNetClose, 0);
     EXPECT_EQ(Play.SinglePlayerFlag, 1);
-    EXPECT_EQ(NetIsHost, 0);
-    EXPECT_EQ(NetIsClient, 0);
+    EXPECT_EQ(SessionRoles.NetIsHost, 0);
+    EXPECT_EQ(SessionRoles.NetIsClient, 0);
 }
 
 // Quitting a network game (the in-game menu, game over, the match results) closes the session
@@ -330,21 +330,21 @@ TEST_F(LevelFlowTest, LeavingANetworkGameClosesTheSessionBeforeTheMenu) {
         SCOPED_TRACE(host);
         ResetLevelFlowState();
         Play.SinglePlayerFlag = 0;
-        NetIsHost = host ? 1 : 0;
-        NetIsClient = host ? 0 : 1;
-        SettingsAcked = 1;
+        SessionRoles.NetIsHost = host ? 1 : 0;
+        SessionRoles.NetIsClient = host ? 0 : 1;
+        SettingsExchange.SettingsAcked = 1;
         AppState = kStatePlaying;
         ReturnToMenuFromNetGame();
         EXPECT_EQ(AppState, kStateFading);
         EXPECT_EQ(FadeTarget, 3);
         EXPECT_EQ(WaitingNetClose, 1);
-        EXPECT_EQ(SettingsAcked.load(), 0);
+        EXPECT_EQ(SettingsExchange.SettingsAcked.load(), 0);
         for (int i = 0; i < 10 && WaitingNetClose; ++i) RunFadeTransition();
         EXPECT_EQ(WaitingNetClose, 0);
         EXPECT_EQ(FadeStep, 0);
         EXPECT_EQ(Play.SinglePlayerFlag, 1);
-        EXPECT_EQ(NetIsHost, 0);
-        EXPECT_EQ(NetIsClient, 0);
+        EXPECT_EQ(SessionRoles.NetIsHost, 0);
+        EXPECT_EQ(SessionRoles.NetIsClient, 0);
         EXPECT_EQ(GameSession.initialised.load(), 0);
     }
 }

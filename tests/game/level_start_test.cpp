@@ -125,8 +125,8 @@ TEST_F(LevelStartArchiveTest, PerLevelStateIsResetAndCarriedStateKept) {
     BossPhase10 = 3;
     AreaHitCount = 2;
     TargetsLeftShown = 4;
-    StatusPending.fill(1);
-    MissedStatusReplies.fill(3);
+    NetMessages.StatusPending.fill(1);
+    NetMessages.MissedStatusReplies.fill(3);
     QueueEvent(ACTION, 0, 1, 0);
     QueueLocalEvent(ACTION, 0, 1, 0);
     Score = 1234;
@@ -145,8 +145,8 @@ TEST_F(LevelStartArchiveTest, PerLevelStateIsResetAndCarriedStateKept) {
     EXPECT_EQ(AreaHitCount, 0);
     EXPECT_EQ(TargetsLeftShown, 110);
     EXPECT_EQ(ApplyQueue.count + LocalQueue.count, 0);
-    EXPECT_EQ(StatusPending, (std::array<uint8_t, 4>{}));
-    EXPECT_EQ(MissedStatusReplies, (std::array<int, 4>{}));
+    EXPECT_EQ(NetMessages.StatusPending, (std::array<uint8_t, 4>{}));
+    EXPECT_EQ(NetMessages.MissedStatusReplies, (std::array<int, 4>{}));
     EXPECT_EQ(CurrentWeapon, kWeaponPistol);
     EXPECT_EQ(Score, 1234);
     EXPECT_EQ(FrankPower, 42);
@@ -212,15 +212,15 @@ TEST_F(LevelStartArchiveTest, TheMenuSceneAfterANetworkGameGoesBackToTheNetworkM
     const int savedConnection = SettingsBlock.netConnectionType;
     for (const Case& c : cases) {
         Play.SinglePlayerFlag = 0;
-        NetIsClient = 1;
+        SessionRoles.NetIsClient = 1;
         Play.LevelNumber = 12;
-        NetworkMenuState = 0;
-        NetMenuStep = 9;
-        NetworkMenuActive = c.active;
+        NetMenu.NetworkMenuState = 0;
+        NetMenu.NetMenuStep = 9;
+        NetMenu.NetworkMenuActive = c.active;
         SettingsBlock.netConnectionType = c.connection;
         StartLevel();  // no start handshake on the menu scene
-        EXPECT_EQ(NetworkMenuState, c.state) << c.connection;
-        EXPECT_EQ(NetMenuStep, c.active ? 0 : 9);
+        EXPECT_EQ(NetMenu.NetworkMenuState, c.state) << c.connection;
+        EXPECT_EQ(NetMenu.NetMenuStep, c.active ? 0 : 9);
         EXPECT_EQ(WaitingForStart, 0);
     }
     SettingsBlock.netConnectionType = savedConnection;

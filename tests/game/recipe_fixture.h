@@ -64,7 +64,7 @@ protected:
         ResetPlayRules();
         Play.LevelNumber = 5;
         Play.GameMode = 0;
-        LocalPlayerSlot = -1;
+        SessionRoles.LocalPlayerSlot = -1;
         LevelStartFadeTicks = 0;
         GameTick = 600;
         ScreenWidth = 640;

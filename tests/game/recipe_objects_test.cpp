@@ -82,7 +82,7 @@ TEST_F(RecipeObjectTest, AfterAShootJumpTheNewRecipePaysWhileTheCommandIsTheOldO
     r0.shootJmp(2, 1).entry(0).cmd(Op::SETDY, 7);
     Recipe(0, 0).recipe({4, 5}).entry(0).points(100).sound(9, 80, 100);
     El(0).pointsToAward = 0;
-    El(0).ownerPlayer = static_cast<int16_t>(LocalPlayerSlot);  // as the hit left it
+    El(0).ownerPlayer = static_cast<int16_t>(SessionRoles.LocalPlayerSlot);  // as the hit left it
     El(0).shotsReceived = 2;
     Tick(0);
     EXPECT_EQ(El(0).sequenceNumber, 1);
@@ -342,7 +342,7 @@ TEST_F(RecipeObjectTest, PropsCaughtInAnExplosionPayItsMultiplier) {
     s.width = s.height = 8;
     s.visible = 1;
     s.frame = FrameTable[1];
-    ApplyAreaHit(250, 150, 350, 250, 3, LocalPlayerSlot);
+    ApplyAreaHit(250, 150, 350, 250, 3, SessionRoles.LocalPlayerSlot);
     ASSERT_EQ(AreaHitCount, 1);
     // The fire step takes the queued hit as an area shot.
     AreaHitCount -= 1;
@@ -542,7 +542,7 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          }},
         {"DEDAREA for the local player's hit",
          [&] {
-             El(0).hitValue = static_cast<int16_t>(LocalPlayerSlot);
+             El(0).hitValue = static_cast<int16_t>(SessionRoles.LocalPlayerSlot);
              AreaHitCount = 5;
              cmd(Op::DEDAREA);
          },
@@ -850,7 +850,7 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
         SetUp();
         PlainActor();
         El(0).pointsToAward = 0;
-        El(0).ownerPlayer = static_cast<int16_t>(LocalPlayerSlot);
+        El(0).ownerPlayer = static_cast<int16_t>(SessionRoles.LocalPlayerSlot);
         El(0).x = 100.0f;
         for (int e : {5, 6}) {
             auto other = Build(e);

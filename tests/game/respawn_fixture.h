@@ -33,7 +33,7 @@ protected:
         ResetLogicStepState();
         ResetPlayRules();
         Play.SinglePlayerFlag = 1;
-        NetIsHost = 0;
+        SessionRoles.NetIsHost = 0;
         Play.GameMode = 0;
         Play.LevelNumber = 5;
         ResetBossPhase();

@@ -180,7 +180,7 @@ TEST_F(ShotDrivenTest, StayCycleWaitsForTheFadeAndIsRemovedOnlyByTheDecidingMach
         SCOPED_TRACE(deciding);
         SetUp();
         Play.SinglePlayerFlag = static_cast<uint8_t>(deciding);
-        NetIsHost = 0;
+        SessionRoles.NetIsHost = 0;
         Prop(kActionStayCycle, 2);
         Hit(0);
         LevelStartFadeTicks = 5;
@@ -199,7 +199,7 @@ TEST_F(ShotDrivenTest, StayCycleWaitsForTheFadeAndIsRemovedOnlyByTheDecidingMach
 
 TEST_F(ShotDrivenTest, OneCycleTriggersItsEndLinkOnEveryDivisorthCycleInANetworkGame) {
     Play.SinglePlayerFlag = 0;
-    NetIsHost = 0;
+    SessionRoles.NetIsHost = 0;
     Prop(kActionByShootOneCycle, 3);
     El(0).rndDestroyableDivisor = -2;  // read by its size
     El(0).joinedEndAnima = 5;

@@ -33,7 +33,7 @@ class ReactionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetWeaponState();
-        LocalPlayerSlot = 2;
+        SessionRoles.LocalPlayerSlot = 2;
         for (int i = 0; i < 3; ++i) {
             ElementTables.Elements[i] = Element{};
             Element& e = ElementTables.Elements[i];

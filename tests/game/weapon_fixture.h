@@ -91,8 +91,8 @@ inline void ResetWeaponState() {
     LayerTables.LayerCount = 0;
     DrawListCount = 0;
     Play.SinglePlayerFlag = 1;
-    NetIsHost = 0;
-    LocalPlayerSlot = -1;
+    SessionRoles.NetIsHost = 0;
+    SessionRoles.LocalPlayerSlot = -1;
     MouseX = 200;
     MouseY = 300;
     SoundRecorder::calls.clear();

@@ -248,7 +248,7 @@ protected:
     }
     void Give(int code) {
         LevelObjectTables.LevelObjects[0].cartridge = static_cast<int16_t>(code);
-        ApplyPickup(0, NormalizePlayerSlot(LocalPlayerSlot));
+        ApplyPickup(0, NormalizePlayerSlot(SessionRoles.LocalPlayerSlot));
     }
 };
 
@@ -315,11 +315,11 @@ TEST_F(PickupTest, CarriedPickupsAndUselessOnes) {
     ElementTables.Elements[1].carriedElementSlot = 0;
     ElementTables.Elements[1].carryChoice = 400;
     EXPECT_FALSE(IsPickupUseless(1));
-    ApplyCarriedPickup(1, NormalizePlayerSlot(LocalPlayerSlot));
+    ApplyCarriedPickup(1, NormalizePlayerSlot(SessionRoles.LocalPlayerSlot));
     EXPECT_EQ(LocalQueue.count, 0);
     ElementTables.Elements[1].carryChoice = 0;
     LevelObjectTables.LevelObjects[0].cartridge = 2;
-    ApplyCarriedPickup(1, NormalizePlayerSlot(LocalPlayerSlot));
+    ApplyCarriedPickup(1, NormalizePlayerSlot(SessionRoles.LocalPlayerSlot));
     EXPECT_EQ(WeaponPanel::GetClips(2), 1);
     Play.SinglePlayerFlag = 0;
     EXPECT_FALSE(IsPickupUseless(1));

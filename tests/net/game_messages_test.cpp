@@ -60,10 +60,10 @@ protected:
         ResetNetFixture();
         ResetLogicStepState();
         GameSession.host = 0;
-        SettingsAcked = 0;
-        NetSessionLost = 0;
-        IgnoreSessionLoss = 0;
-        ClientPlayStatus = kStatusWaiting;
+        SettingsExchange.SettingsAcked = 0;
+        SessionRoles.NetSessionLost = 0;
+        SessionRoles.IgnoreSessionLoss = 0;
+        NetMessages.ClientPlayStatus = kStatusWaiting;
         AppState = kStatePlaying;
         MakeTargets();
     }
@@ -264,12 +264,12 @@ TEST_F(GameMessages, StatusRequestsAndRepliesNameTheirSlots) {
     Deliver(Status(iStatusReply, 2, 300, 2), Client(0));
     Deliver(Status(iStatusReply, 2, 300, 3), Client(0));
     Deliver(Status(iStatusReply, 2, 300, 1), Client(1));
-    EXPECT_EQ(StatusPending, (std::array<uint8_t, 4>{1, 0, 1, 0}));
+    EXPECT_EQ(NetMessages.StatusPending, (std::array<uint8_t, 4>{1, 0, 1, 0}));
 
     // A client answers with its status and slot; only the host's slot 3 clears its ping.
     SetUp();
     BeClient(2);
-    ClientPlayStatus = kStatusPlaying;
+    NetMessages.ClientPlayStatus = kStatusPlaying;
     NetFrameCounter = 500;
     Deliver(Status(iGetStatus, 0, 12, 0), Client(0));
     ASSERT_EQ(SentMessages().size(), 1u);
@@ -278,9 +278,9 @@ TEST_F(GameMessages, StatusRequestsAndRepliesNameTheirSlots) {
     SendStatusRequests();
     EXPECT_EQ(SentMessages().back().bytes, Status(iGetStatus, 0, 500, 2));
     Deliver(Status(iStatusReply, 1, 500, 2), Client(0));
-    EXPECT_EQ(StatusPending[3], 1);
+    EXPECT_EQ(NetMessages.StatusPending[3], 1);
     Deliver(Status(iStatusReply, 1, 500, 3), Client(0));
-    EXPECT_EQ(StatusPending[3], 0);
+    EXPECT_EQ(NetMessages.StatusPending[3], 0);
 }
 
 TEST_F(GameMessages, HostDropsASilentClientAtTheMissLimitAndUnpausesIt) {
@@ -300,7 +300,7 @@ TEST_F(GameMessages, HostDropsASilentClientAtTheMissLimitAndUnpausesIt) {
         // Five requests went unanswered; the sixth round's check drops the slot.
         EXPECT_EQ(droppedAt, 6);
         EXPECT_EQ(PlayerSlotActive[0], 1);
-        EXPECT_EQ(MissedStatusReplies[0], 0);
+        EXPECT_EQ(NetMessages.MissedStatusReplies[0], 0);
         EXPECT_EQ(Client(1)->gameSlot, -1);  // its later messages count for nothing
         if (mode == 0) {
             EXPECT_EQ(AllPlayersReady, 1);
@@ -365,7 +365,7 @@ TEST_F(GameMessages, PlayerSlotsSkipDepartedRecords) {
     EXPECT_STREQ(PlayerNames[0], "Ann");
     EXPECT_STREQ(PlayerNames[1], "Cid");
     EXPECT_STREQ(PlayerNames[2], "Dan");
-    EXPECT_EQ(RemotePlayers[1], records[2].get());
+    EXPECT_EQ(NetMessages.RemotePlayers[1], records[2].get());
     EXPECT_EQ(records[3]->gameSlot, -1);  // Bob
     EXPECT_EQ(records[0]->gameSlot, -1);  // Eve: no slot left
 
@@ -386,11 +386,11 @@ TEST_F(GameMessages, ALeftPlayerIsUnpausedOnTheMainThread) {
         [] { OnNetMessage(NetEventPlayerLeft, 0, nullptr, Client(1), &GameSession); });
     network.join();
     // The network thread only marks it.
-    EXPECT_EQ(PlayerLeftPending.load(), 1);
+    EXPECT_EQ(NetMessages.PlayerLeftPending.load(), 1);
     EXPECT_EQ(PlayerPaused[1], 1);
     EXPECT_EQ(LocalQueue.count, 0);
     ServicePlayerLeft();
-    EXPECT_EQ(PlayerLeftPending.load(), 0);
+    EXPECT_EQ(NetMessages.PlayerLeftPending.load(), 0);
     EXPECT_EQ(PlayerPaused, (std::array<uint8_t, 4>{0, 0, 1, 0}));
     ASSERT_EQ(LocalQueue.count, 1);
     EXPECT_EQ(LocalQueue.events[0], (GameEvent{iChangePauseState, 1, 0, 1}));
@@ -414,8 +414,8 @@ TEST_F(GameMessages, AReplyDuringACheckIsNeverLost) {
         CheckStatusReplies(1);  // races the reply
         sync.arrive_and_wait();
         // Whichever came first, the answered request leaves no miss behind.
-        worst = std::max(worst, MissedStatusReplies[0]);
-        EXPECT_EQ(StatusPending[0], 0);
+        worst = std::max(worst, NetMessages.MissedStatusReplies[0]);
+        EXPECT_EQ(NetMessages.StatusPending[0], 0);
     }
     network.join();
     EXPECT_EQ(worst, 0);
@@ -425,11 +425,11 @@ TEST_F(GameMessages, AReplyDuringACheckIsNeverLost) {
 TEST_F(GameMessages, SessionEndAndIgnoredLoss) {
     BeClient(0);
     OnNetMessage(NetEventSessionEnded, 0, nullptr, Client(0), &GameSession);
-    EXPECT_EQ(NetSessionLost.load(), 1);
-    NetSessionLost = 0;
-    IgnoreSessionLoss = 1;
+    EXPECT_EQ(SessionRoles.NetSessionLost.load(), 1);
+    SessionRoles.NetSessionLost = 0;
+    SessionRoles.IgnoreSessionLoss = 1;
     OnNetMessage(NetEventSessionEnded, 0, nullptr, Client(0), &GameSession);
-    EXPECT_EQ(NetSessionLost.load(), 0);
+    EXPECT_EQ(SessionRoles.NetSessionLost.load(), 0);
 }
 
 }  // namespace
@@ -456,12 +456,12 @@ TEST_F(GameMessages, SlotTablesGoWithThePlayerList) {
         SCOPED_TRACE(c.what);
         BeHost();
         SendStatusRequests();
-        PlayerLeftPending = 1;
+        NetMessages.PlayerLeftPending = 1;
         c.free();
-        EXPECT_EQ(RemotePlayers, (std::array<NetPlayer*, 3>{}));
+        EXPECT_EQ(NetMessages.RemotePlayers, (std::array<NetPlayer*, 3>{}));
         EXPECT_EQ(PlayerSlotActive, (std::array<uint8_t, 3>{}));
-        EXPECT_EQ(StatusPending, (std::array<uint8_t, 4>{}));
-        EXPECT_EQ(PlayerLeftPending.load(), 0);
+        EXPECT_EQ(NetMessages.StatusPending, (std::array<uint8_t, 4>{}));
+        EXPECT_EQ(NetMessages.PlayerLeftPending.load(), 0);
         int step = 0;
         for (int i = 0; i < 10 && DP_Shutdown(GameSession, step, kNetShutdownLimitMs) == 0; ++i) {
         }

@@ -85,8 +85,8 @@ protected:
         NetStrCopy(LanguageStringTable[kStringJoined].data(), "joined", kLanguageStringBytes);
         NetStrCopy(LanguageStringTable[kStringLeft].data(), "left", kLanguageStringBytes);
         NetThrottleReset();
-        NetSessionLost = 0;
-        SettingsAcked = 0;
+        SessionRoles.NetSessionLost = 0;
+        SettingsExchange.SettingsAcked = 0;
         AppState = kStatePlaying;
     }
     void TearDown() override {
@@ -222,7 +222,7 @@ TEST_F(HostilePeer, TheRoomAndTheGameHoldAgainstALyingClient) {
 
     // It speaks as the host, rewrites the list, starts the game, joins again, renames itself
     // and floods random messages.
-    const int droppedBefore = RoomDroppedMessages.load();
+    const int droppedBefore = RoomDrops.RoomDroppedMessages.load();
     Say(liar, LM_CHAT, "Host> game cancelled, please leave");
     Say(liar, LM_LIST_CLEAR, "");
     Say(liar, LM_LIST_ENTRY, "Mallory");
@@ -241,8 +241,8 @@ TEST_F(HostilePeer, TheRoomAndTheGameHoldAgainstALyingClient) {
     const std::vector<std::string> rows = {"Host#01", "Host"};
     ASSERT_TRUE(
         RoomUntil([&] { return liarSaw.Count(sys::NetMsgId::Receive) > 0 && ListRows() == rows; }));
-    EXPECT_TRUE(RoomUntil([] { return RoomDroppedMessages.load() >= 5; }));
-    EXPECT_GE(RoomDroppedMessages.load() - droppedBefore, 5);
+    EXPECT_TRUE(RoomUntil([] { return RoomDrops.RoomDroppedMessages.load() >= 5; }));
+    EXPECT_GE(RoomDrops.RoomDroppedMessages.load() - droppedBefore, 5);
     const auto lines = ChatLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Host#01 joined"), 1);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Host#01> Host> game cancelled, please leave"),
@@ -254,7 +254,7 @@ TEST_F(HostilePeer, TheRoomAndTheGameHoldAgainstALyingClient) {
     EXPECT_EQ(roomStep, 3);
 
     // A silent connection hears none of the room and is dropped once its time is up.
-    const int peersBefore = RoomDroppedPeers.load();
+    const int peersBefore = RoomDrops.RoomDroppedPeers.load();
     sys::NetEndpoint* silent = Connect(silentSaw, u"Sid", 3);
     ASSERT_NE(silent, nullptr);
     DialogTestType(DialogLocalChat, kChatEdit, "welcome");
@@ -265,7 +265,7 @@ TEST_F(HostilePeer, TheRoomAndTheGameHoldAgainstALyingClient) {
     EXPECT_EQ(ListRows(), rows);
     sys::AdvanceManualClockMs(kRoomIdentifyLimitMs);
     EXPECT_TRUE(RoomUntil([&] { return silentSaw.Count(sys::NetMsgId::TerminateSession) > 0; }));
-    EXPECT_EQ(RoomDroppedPeers.load() - peersBefore, 1);
+    EXPECT_EQ(RoomDrops.RoomDroppedPeers.load() - peersBefore, 1);
     // Never announced, so never said to have left: the room's lines are the host's and the
     // liar's alone.
     RoomUntil([] { return false; }, kSettleFrames);
@@ -274,7 +274,7 @@ TEST_F(HostilePeer, TheRoomAndTheGameHoldAgainstALyingClient) {
     // The game starts with the liar in slot 0, in a level with a target and the crosshair.
     DialogTestPress(DialogLocalChat, kStartGameButton);
     ASSERT_TRUE(RoomUntil([&] { return roomStep == -1; }));
-    NetIsHost = 1;
+    SessionRoles.NetIsHost = 1;
     Play.SinglePlayerFlag = 0;
     DP_SetClosed(GameSession, true);
     DP_SetHandler(GameSession, OnNetMessage);

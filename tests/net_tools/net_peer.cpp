@@ -117,10 +117,10 @@ void CountReceived() {
 // One frame of a running game; false once it has ended.
 bool GameFrame(int frame, std::array<uint8_t, kClientSlotCount>& wasActive) {
     NetFrameCounter = frame;
-    ClientPlayStatus = kStatusPlaying;
-    if (NetIsHost) {
+    NetMessages.ClientPlayStatus = kStatusPlaying;
+    if (SessionRoles.NetIsHost) {
         for (int i = 0; i < kClientSlotCount; ++i) {
-            const NetPlayer* p = RemotePlayers[i];
+            const NetPlayer* p = NetMessages.RemotePlayers[i];
             if (p && (!p->active.load() || p->left.load()) && !LeftSeen[i]) {
                 LeftSeen[i] = true;
                 Say("left slot " + std::to_string(i));
@@ -132,12 +132,13 @@ bool GameFrame(int frame, std::array<uint8_t, kClientSlotCount>& wasActive) {
         CheckStatusReplies(1);
         SendStatusRequests();
         std::string line = "ping " + std::to_string(frame / kPingFrames) + " misses";
-        if (NetIsHost) {
+        if (SessionRoles.NetIsHost) {
             for (int i = 0; i < kClientSlotCount; ++i)
                 if (wasActive[i])
-                    line += " " + std::to_string(i) + ":" + std::to_string(MissedStatusReplies[i]);
+                    line += " " + std::to_string(i) + ":" +
+                            std::to_string(NetMessages.MissedStatusReplies[i]);
         } else {
-            line += " host:" + std::to_string(MissedStatusReplies[3]);
+            line += " host:" + std::to_string(NetMessages.MissedStatusReplies[3]);
         }
         Say(line);
     }
@@ -145,9 +146,10 @@ bool GameFrame(int frame, std::array<uint8_t, kClientSlotCount>& wasActive) {
         if (wasActive[i] && !PlayerSlotActive[i]) Say("dropped slot " + std::to_string(i));
         wasActive[i] = PlayerSlotActive[i];
     }
-    SendNumberedBatch(NetIsHost ? kStatusHostSlot : LocalPlayerSlot, frame);
+    SendNumberedBatch(SessionRoles.NetIsHost ? kStatusHostSlot : SessionRoles.LocalPlayerSlot,
+                      frame);
     CountReceived();
-    if (NetSessionLost) {
+    if (SessionRoles.NetSessionLost) {
         Say("session lost");
         OpenGameOver();
     }
@@ -155,7 +157,7 @@ bool GameFrame(int frame, std::array<uint8_t, kClientSlotCount>& wasActive) {
         Say("game over");
         return false;
     }
-    return !(NetIsHost && EndWhenAlone &&
+    return !(SessionRoles.NetIsHost && EndWhenAlone &&
              std::none_of(wasActive.begin(), wasActive.end(), [](uint8_t a) { return a; }));
 }
 
@@ -165,7 +167,7 @@ int PlayGame(int seconds) {
     DP_SetHandler(GameSession, OnNetMessage);
     BuildPlayerList();
     std::array<uint8_t, kClientSlotCount> wasActive = PlayerSlotActive;
-    if (NetIsHost) {
+    if (SessionRoles.NetIsHost) {
         for (int i = 0; i < kClientSlotCount; ++i)
             if (PlayerSlotActive[i]) Say("slot " + std::to_string(i) + " " + PlayerNames[i]);
     } else {
@@ -193,7 +195,7 @@ int PlayerJoinedCallback(int event, int, const void*, NetPlayer* player, NetSess
 }
 
 int RunHost(const char* name, int seconds, bool untilLeave) {
-    NetIsHost = 1;
+    SessionRoles.NetIsHost = 1;
     EndWhenAlone = untilLeave;
     int step = 0;
     int r = 0;
@@ -221,8 +223,8 @@ int RunHost(const char* name, int seconds, bool untilLeave) {
 }
 
 int RunJoin(const char* name, const char* address, int slot, int seconds) {
-    NetIsClient = 1;
-    LocalPlayerSlot = slot;
+    SessionRoles.NetIsClient = 1;
+    SessionRoles.LocalPlayerSlot = slot;
     int step = 0;
     int r = 0;
     bool searched = false;
