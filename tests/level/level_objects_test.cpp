@@ -708,4 +708,18 @@ TEST_F(LevelObjectsTest, RepeatsThatNeverUseUpTheirFactorAreFatal) {
     EXPECT_FATAL(ParseLevel("{\n}\n"), kTooManyRepeats.exitCode);
 }
 
+TEST_F(LevelObjectsTest, TheWholeResetMakesTheFirstTakeListOfItsOwnTablesCurrent) {
+    LevelObjectTables.LevelObjects[3].power = 7;
+    LevelObjectTables.TakeListCount = {2, 3};
+    SelectTakeList(1);
+    ResetLevelObjectsState();
+    EXPECT_EQ(CurrentTakeListIndex(), 0);
+    EXPECT_EQ(LevelObjectTables.CurrentTakeList, LevelObjectTables.TakeLists[0].data());
+    EXPECT_EQ(LevelObjectTables.CurrentTakeListCount, &LevelObjectTables.TakeListCount[0]);
+    EXPECT_EQ(*LevelObjectTables.CurrentTakeListCount, 0);
+    // The records' own defaults, not zeros.
+    EXPECT_EQ(Obj(3).power, kPowerOfActor);
+    EXPECT_EQ(Obj(3).speed, 1);
+}
+
 }  // namespace
