@@ -105,11 +105,11 @@ struct Level {
         ViewOffsetY = (1024 - kH) / 2;
         ScrollWidth = 1536;
         ScrollHeight = 1024;
-        SinglePlayerFlag = 1;
+        Play.SinglePlayerFlag = 1;
         // The pointer in the middle: at an edge it would scroll the view off the elements.
         MouseX = kW / 2;
         MouseY = kH / 2;
-        LevelNumber = 5;
+        Play.LevelNumber = 5;
         App.AppState = kStatePlaying;
 
         // 30 layers of 6 x 4 keyed tiles, half of each tile transparent: 720 surfaces.
@@ -117,7 +117,7 @@ struct Level {
         for (int i = 0; i < kLayers; ++i)
             slot = qftool::PutSceneLayer(i, 99 - 3 * i, static_cast<uint16_t>(0x0841 * (i + 1)),
                                          slot, 6, 4, 256, 256, -256, -200, true);
-        MainLayer = kLayers - 1;
+        LayerTables.MainLayer = kLayers - 1;
 
         // 800 elements of 64 x 64 frames over the depths, about half of them on screen.
         for (int a = 0; a < kActors; ++a)
@@ -131,21 +131,21 @@ struct Level {
             const float y = static_cast<float>(GameRand() % 2000) / 2000.0f * 2.0f * (kH / 2) / s -
                             (kH / 2) / s;
             // One FLY frame, so that the flight places the element's own frame every step.
-            ActorDef& actor = ActorDefs[e % kActors];
+            ActorDef& actor = ActorTables.ActorDefs[e % kActors];
             actor.FlyFrames[0] = static_cast<int16_t>(kFrameBase + e % kActors);
             actor.FlyFrameCount = 1;
             qftool::PutSceneElement(e, e % kActors, kFrameBase + e % kActors, kActionFly, depth, x,
                                     y, slot + e, 64, true);
         }
         // The smoke sprite: the last element becomes the BURNSMOKE holder with 10 frames.
-        ActorDef& smoke = ActorDefs[kActors];
+        ActorDef& smoke = ActorTables.ActorDefs[kActors];
         for (int f = 0; f < 10; ++f) {
             qftool::PutSceneFrame(kSmokeFrameBase + f, 0x8410, 24, 24, true);
             smoke.FlyFrames[f] = static_cast<int16_t>(kSmokeFrameBase + f);
         }
         smoke.FlyFrameCount = 10;
-        Elements[kElements - 1].actorIndex = kActors;
-        Elements[kElements - 1].actionState = kActionBurnSmoke;
+        ElementTables.Elements[kElements - 1].actorIndex = kActors;
+        ElementTables.Elements[kElements - 1].actionState = kActionBurnSmoke;
         SceneEffects.SmokeSpriteSet = 1;
         // Snow on, its flakes spread over the view.
         qftool::PutSceneFrame(kSnowFrame, 0xFFFF, 4, 4);
@@ -163,13 +163,13 @@ struct Level {
         BuildPropActors();
         // An arcade level ends once its TAKE list wants no more: this one asks for plenty, so
         // that every frame is one of play, not of the level's end.
-        TakeEntry& take = TakeLists[0][0];
+        TakeEntry& take = LevelObjectTables.TakeLists[0][0];
         std::snprintf(take.name, sizeof take.name, "FLYER");
         take.wanted = take.remaining = kTargetsListed;
-        TakeListCount[0] = 1;
+        LevelObjectTables.TakeListCount[0] = 1;
         SelectTakeList(0);
         Rearm();
-        built.assign(Elements.begin(), Elements.begin() + kElements);
+        built.assign(ElementTables.Elements.begin(), ElementTables.Elements.begin() + kElements);
     }
 
     // A door-like recipe object (armed entry, a cycling recipe with commands, a jump) and a
@@ -197,9 +197,9 @@ struct Level {
     // Every fourth element (never the smoke holder) a prop in the state of its turn, or a
     // flyer again; the elements as they are then are the start of every frame.
     void SetProps(bool on) {
-        std::copy(built.begin(), built.end(), Elements.begin());
+        std::copy(built.begin(), built.end(), ElementTables.Elements.begin());
         for (int e = 0; e < kElements - 1; e += kPropEvery) {
-            Element& el = Elements[e];
+            Element& el = ElementTables.Elements[e];
             const int state = kPropStates[(e / kPropEvery) % kPropStateCount];
             el.actorIndex = static_cast<int16_t>(!on                          ? e % kActors
                                                  : state == kActionByShootOne ? kRecipeActor
@@ -212,12 +212,12 @@ struct Level {
             el.pointsToAward = on ? 20 : 0;
             el.active = 1;
         }
-        start.assign(Elements.begin(), Elements.begin() + kElements);
+        start.assign(ElementTables.Elements.begin(), ElementTables.Elements.begin() + kElements);
     }
 
     // Flyers leave the view within a few hundred steps: each frame starts from the same
     // elements, so that every frame draws the full scene.
-    void Restart() { std::copy(start.begin(), start.end(), Elements.begin()); }
+    void Restart() { std::copy(start.begin(), start.end(), ElementTables.Elements.begin()); }
     void Restart(benchmark::State& state) {
         state.PauseTiming();
         Restart();
@@ -266,7 +266,7 @@ struct DrawnCount {
     double sprites = 0, layers = 0;
     void Frame() {
         sprites += DrawListCount;
-        for (int i = 0; i < LayerCount; ++i) layers += LayerShown(i);
+        for (int i = 0; i < LayerTables.LayerCount; ++i) layers += LayerShown(i);
     }
     void Report(benchmark::State& state) const {
         state.counters["sprites"] = benchmark::Counter(sprites, benchmark::Counter::kAvgIterations);
@@ -379,7 +379,7 @@ struct Hud {
     }
 
     static void Show() {
-        GameMode = 0;
+        Play.GameMode = 0;
         InitScreenBanner(ScreenWidth, ScreenHeight, kBannerNoName);
         GameHud::Open(ScreenWidth, ScreenHeight, &FontsA, &FontsL, &FontsL, 1, "0:00", 0, 0, 0, 0);
         GameHud::SetMode(kHudModeCounter);
@@ -530,7 +530,7 @@ void BM_UpdateAllElements(benchmark::State& state) {
         StepClocks.GameTick += 1;
         StepClocks.FrameAdvanced = 1;
         UpdateAllElements();
-        benchmark::DoNotOptimize(Elements[0].x);
+        benchmark::DoNotOptimize(ElementTables.Elements[0].x);
     }
 }
 BENCHMARK(BM_UpdateAllElements)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

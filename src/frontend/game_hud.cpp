@@ -31,7 +31,7 @@ int TimeUpStage = 0;
 void UpdateHudClock() {
     const int clock = LevelFlow.LevelClock.load();
     if (clock >= 0 && !ClassicOverSeen) {
-        if (GameMode == kGameModeClassic && clock <= 10 && !Combos.AlarmPlaying &&
+        if (Play.GameMode == kGameModeClassic && clock <= 10 && !Combos.AlarmPlaying &&
             LevelFlow.LevelClockRunning)
             StartAlarm();
         const int m = clock / 60;
@@ -51,14 +51,14 @@ void UpdateHudClock() {
         return;
     }
     if (Combos.AlarmPlaying) StopAlarm();
-    if (LevelNumber == kBonusLevel) {
+    if (Play.LevelNumber == kBonusLevel) {
         // The bonus level ends by its own closing piece, once.
         if (TimeUpStage == 1) {
             TimeUpStage = 2;
             const int end = FindElementByName("SO_END");
             if (end >= 0) {
-                Elements[end].sequenceNumber = 1;
-                Elements[end].recipeFrame = 0;
+                ElementTables.Elements[end].sequenceNumber = 1;
+                ElementTables.Elements[end].recipeFrame = 0;
             }
             SavedSecondsPlayed = LevelStart.ClassicSecondsPlayed.load() - 1;
         }

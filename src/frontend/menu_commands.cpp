@@ -250,8 +250,8 @@ void ApplyMusicVolume(int volume) {
 }
 
 void StartCampaignFromMenu(int mode) {
-    GameMode = mode;
-    NetworkMenuActive = 0;
+    Play.GameMode = mode;
+    NetMenu.NetworkMenuActive = 0;
     Calls().showMascot();
 }
 
@@ -262,22 +262,22 @@ void ShowScores(int table) {
 }
 
 void OpenNetworkGame() {
-    NetShutdownStep = 0;
+    NetMenu.NetShutdownStep = 0;
     const char* title = Language.LanguageStringTable[kStringNameEntryTitle].data();
     if (Calls().showTextInput(title, PlayerNickname, kNicknameChars) != 0) {
         // No dialog to wait for: the network menu stays idle and the menu comes back.
-        NetworkMenuActive = 0;
+        NetMenu.NetworkMenuActive = 0;
         MenuCommands.MenuInput = kInputShow;
         return;
     }
-    NetworkMenuState = 1;
-    NetworkMenuActive = 1;
+    NetMenu.NetworkMenuState = 1;
+    NetMenu.NetworkMenuActive = 1;
     CopyNetOptionsToDialog();
 }
 
 void UploadScores() {
-    HiscoreStep = 0;
-    NetworkMenuState = NetMenuUploadState;
+    NetMenu.HiscoreStep = 0;
+    NetMenu.NetworkMenuState = NetMenuUploadState;
 }
 
 void ShowPage(int page, bool write) {
@@ -317,7 +317,7 @@ void LeaveOptions() {
 }
 
 void QuitGame() {
-    if (!SinglePlayerFlag) {
+    if (!Play.SinglePlayerFlag) {
         ReturnToMenuFromNetGame();
         return;
     }
@@ -329,7 +329,7 @@ void QuitGame() {
 
 void Resume() {
     MenuCommands.MainMenuShown = 0;
-    Calls().queuePauseEvent(LocalPlayerSlot, 0, 0);
+    Calls().queuePauseEvent(SessionRoles.LocalPlayerSlot, 0, 0);
 }
 
 int Option(int page, int item) {
@@ -544,7 +544,7 @@ bool IsBindingItem(int code) {
 }
 
 void HandleMenuCommand() {
-    if (SceneEffects.LevelStartFadeTicks.load() > 0 || NetworkMenuState != 0) return;
+    if (SceneEffects.LevelStartFadeTicks.load() > 0 || NetMenu.NetworkMenuState != 0) return;
     MenuCommands.MenuInput = 0;
     if (!MenuCommands.MainMenuShown || LevelFlow.LevelLoadPending || Panels.HighScoreBoardShown ||
         Panels.LevelEndLock)
@@ -719,12 +719,12 @@ void PlayVolumeTestSound() {
 void RecreateUiObjects() {
     InitScreenBanner(ScreenWidth, ScreenHeight, kBannerNoName);
     // The host and its clients: the others' rows below the local score.
-    const int players = SinglePlayerFlag ? 1 : NetClientCount + 1;
-    const FontTable others = SinglePlayerFlag ? FontTable(&FontsL) : FontTable(&FontsSL);
+    const int players = Play.SinglePlayerFlag ? 1 : SettingsExchange.NetClientCount + 1;
+    const FontTable others = Play.SinglePlayerFlag ? FontTable(&FontsL) : FontTable(&FontsSL);
     GameHud::Open(ScreenWidth, ScreenHeight, &FontsA, &FontsL, others, players, "0:00",
                   LevelParams.kwtMenu1Window, LevelParams.kwtMenu1Points,
                   LevelParams.kwtMenu2Window, LevelParams.kwtMenu2Points);
-    if (SinglePlayerFlag || LevelNumber != kMenuSceneLevel)
+    if (Play.SinglePlayerFlag || Play.LevelNumber != kMenuSceneLevel)
         OpenMenuAt(MenuCommands.MainMenuMode ? "Menu_00" : "iMenu_00");
     RequestRefreshMeasure();
 }
@@ -742,7 +742,7 @@ void InitWeaponPanel() {
 }
 
 void SetWeaponPanelMask() {
-    WeaponPanel::SetAvailable(SinglePlayerFlag ? 1u : 63u);
+    WeaponPanel::SetAvailable(Play.SinglePlayerFlag ? 1u : 63u);
 }
 
 void EnterMainMenu() {
@@ -764,8 +764,8 @@ void LeaveToMainMenu() {
 void StartIdleDemo() {
     MenuCommands.MenuIdlePending = 0;
     MenuCommands.MainMenuShown = 0;
-    GameMode = kGameModeArcade;
-    NetworkMenuActive = 0;
+    Play.GameMode = kGameModeArcade;
+    NetMenu.NetworkMenuActive = 0;
     StartLevelNumber(kFirstCampaignLevel);
     Calls().playSelectedMusic();
     Calls().startDemoLevel(0);
@@ -779,7 +779,7 @@ void StartLevelNumber(int level) {
 void ReturnToMenuFromNetGame() {
     EndLockstep();
     GameEvents.AllPlayersReady = 0;
-    SettingsAcked = 0;
+    SettingsExchange.SettingsAcked = 0;
     GameEvents.PlayerSlotActive = {0, 0, 0};
     GameEvents.PlayerSlotReady = {0, 0, 0};
     GameEvents.NetStartPending = 1;
@@ -787,7 +787,7 @@ void ReturnToMenuFromNetGame() {
     LevelFlow.FadeStep = 0;
     App.FadeTarget = 3;
     Calls().stopAllSounds();
-    NetShutdownStep = 0;
+    NetMenu.NetShutdownStep = 0;
     // The fade closes the session before it moves on: the next game is single player again.
     LevelFlow.WaitingNetClose = 1;
 }

@@ -143,7 +143,7 @@ void OpenResultBanner(int type, uint64_t& deadline) {
 }
 
 int LevelKindNow() {
-    const int n = LevelNumber.load();
+    const int n = Play.LevelNumber.load();
     return n >= 0 && n < kLevelKindCount ? PlayRules.LevelKindTable[n] : 0;
 }
 
@@ -161,7 +161,7 @@ void FinishNameEntry() {
         StoreProfileText(ProfileText::LastHighScoreName, LastHighScoreName);
     Panels.NameEntryPending = 0;
     Panels.NameEntryFailed = 0;
-    if (GameMode == kGameModeArcade) {
+    if (Play.GameMode == kGameModeArcade) {
         HighScoresA.SetSubmitted(kHighScoreEntryCount - 1, 0);
         InsertHighScore(kHighScoreEntryCount - 1, LastHighScoreName,
                         LevelKindNow() + kLevelsPerRound * LevelStart.CampaignRound, Scoring.Score,
@@ -183,7 +183,7 @@ void PollTimeUp(bool click) {
     if (Panels.TimeUpResult != kBannerTimeUp) return;
     Panels.TimeUpResult = 0;
     ClearTimeUpFlag();
-    if (!SinglePlayerFlag) {
+    if (!Play.SinglePlayerFlag) {
         OpenMatchResults();
     } else if (Scoring.Score > HighScoreEntryThreshold && !LogicStep.DebugKeysOn) {
         if (!Panels.LevelResultsShown) OpenLevelResults();
@@ -374,7 +374,7 @@ void CycleDemoPanels() {
         Panels.NextDemoLevelRequest = 0;
         return;
     }
-    const int level = LevelNumber.load();
+    const int level = Play.LevelNumber.load();
     if (level == kLastCampaignLevel || level == kSecondBossLevel) {
         LevelFlow.DemoEnded = 1;
         Combos.FrankPower = Combos.FrankPowerStart;
@@ -406,7 +406,7 @@ void DrawActivePanel() {
 
 void LeaveWeaponChooser() {
     // The camera's travel to the boss holds the field however the chooser closes.
-    if (SinglePlayerFlag) StepClocks.WorldFrozen = BossEntryHoldsWorld() ? 1 : 0;
+    if (Play.SinglePlayerFlag) StepClocks.WorldFrozen = BossEntryHoldsWorld() ? 1 : 0;
     Panels.WeaponChooserOpen = 0;
     EdgeScrollOn = 1;
 }
@@ -424,12 +424,12 @@ std::array<bool, kPlayerSlotCount> SlotsInGame(size_t local) {
     std::array<bool, kPlayerSlotCount> in{};
     in[local] = true;
     in[kPlayerSlotCount - 1] = true;
-    if (NetIsHost) {
+    if (SessionRoles.NetIsHost) {
         for (int i = 0; i < kClientSlotCount; ++i)
             in[static_cast<size_t>(i)] = GameEvents.PlayerSlotActive[i];
     } else {
-        for (int i = 0; i + 1 < NetClientCount && i < kClientSlotCount; ++i) {
-            const int s = OtherPlayerSlots[static_cast<size_t>(i)];
+        for (int i = 0; i + 1 < SettingsExchange.NetClientCount && i < kClientSlotCount; ++i) {
+            const int s = SettingsExchange.OtherPlayerSlots[static_cast<size_t>(i)];
             if (s >= 0 && s < kClientSlotCount) in[static_cast<size_t>(s)] = true;
         }
     }
@@ -439,7 +439,7 @@ std::array<bool, kPlayerSlotCount> SlotsInGame(size_t local) {
 }  // namespace
 
 void RecordFinalScore() {
-    const size_t local = static_cast<size_t>(NormalizePlayerSlot(LocalPlayerSlot));
+    const size_t local = static_cast<size_t>(NormalizePlayerSlot(SessionRoles.LocalPlayerSlot));
     GameEvents.PlayerScores[local] = Scoring.Score;
     CopyName(GameEvents.PlayerNames[local], kPlayerNameSize, PlayerNickname, sizeof PlayerNickname);
     const std::array<bool, kPlayerSlotCount> in = SlotsInGame(local);
@@ -467,13 +467,13 @@ void EnterLevelEndHud(int keepScores) {
     SwitchHudToEndMode(keepScores);
     HudData.LevelEndHudActive = 1;
     Panels.LevelEndLock = 1;
-    if (GameMode == kGameModeClassic) Combos.LevelOver = 1;
+    if (Play.GameMode == kGameModeClassic) Combos.LevelOver = 1;
 }
 
 // Shown over a capture of the last frame with the HUD on it. A session lost from here on no
 // longer turns into the game-over screen.
 void OpenTimeUpPanel() {
-    IgnoreSessionLoss = 1;
+    SessionRoles.IgnoreSessionLoss = 1;
     OpenResultBanner(kBannerTimeUp, Panels.TimeUpPanelDeadline);
     Panels.TimeUpPanelShown = 1;
     Panels.TimeUpResult = 0;
@@ -507,7 +507,7 @@ void OpenMatchResults() {
 }
 
 void OpenGameOver() {
-    NetSessionLost = 0;
+    SessionRoles.NetSessionLost = 0;
     if (!GameEvents.WaitingForStart) CaptureWithHud();
     App.AppState = kStateGameOver;
     GameOverDeadline = StepClocks.UiTick + kGameOverTicks;
@@ -543,8 +543,8 @@ void OpenStatistics() {
     App.AppState = kStateLevelPanels;
     if (SettingsBlock.musicMode == kMusicModePieces) PlayMusic("STATS.PCM");
     // The time shown: the bonus level's carried or classic seconds, else the level clock.
-    const bool bonus = LevelNumber == kBonusLevel;
-    const bool byTime = bonus && BonusFromArcade;
+    const bool bonus = Play.LevelNumber == kBonusLevel;
+    const bool byTime = bonus && Play.BonusFromArcade;
     int seconds = LevelFlow.LevelClock.load();
     if (bonus) {
         seconds = byTime ? LevelStart.ClassicSecondsPlayed.load() : PlayRules.CarriedClock;
@@ -552,7 +552,7 @@ void OpenStatistics() {
     }
     char time[kLevelStatsTimeBytes];
     FormatClock(seconds, time, sizeof time);
-    const bool classic = GameMode == kGameModeClassic;
+    const bool classic = Play.GameMode == kGameModeClassic;
     LevelStatsScreen::Open(
         ScreenWidth, ScreenHeight, &FontsA, LanguageString(kStringStatsTitle),
         LanguageString(kStringStatsFirstLabel), LanguageString(kStringStatsFirstLabel + 1),

@@ -199,9 +199,9 @@ void DrawCrosshair() {
     crosshair->Place(MouseX, MouseY, 0, crosshair->frame, -1, false);
     // The gun: the first FLY frame of element 1's actor, without its alpha part.
     bool gunPlaced = false;
-    const Element& holder = Elements[1];
+    const Element& holder = ElementTables.Elements[1];
     if (gun && holder.actorIndex >= 0 && holder.actorIndex < kActorDefCount) {
-        const ActorDef& actor = ActorDefs[holder.actorIndex];
+        const ActorDef& actor = ActorTables.ActorDefs[holder.actorIndex];
         const int frame = actor.FlyFrameCount > 0 ? actor.FlyFrames[0] : -1;
         if (frame >= 0 && frame < kLastFrameSlot && FrameTable[frame]) {
             gun->alphaPart = 0;
@@ -222,7 +222,7 @@ void DrawCrosshair() {
 void OnDisplayRecreated() {
     if (LockRenderTarget() != 0) return;
     UnlockRenderTarget();
-    if (LevelSurfacesReady) {
+    if (LevelLoader.LevelSurfacesReady) {
         BuildLevelSurfaces(false);
         ClearImpactDecals();  // they marked the surfaces just rebuilt
     }

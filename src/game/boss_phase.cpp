@@ -38,9 +38,9 @@ size_t At(int i) {
 void UpdateBossPhases() {
     // The phases wait while the game is not played: behind the boss picture, a menu, a pause
     // or the weapon chooser that holds a single player's field.
-    if (LevelNumber != kLastCampaignLevel || App.AppState != kStatePlaying ||
+    if (Play.LevelNumber != kLastCampaignLevel || App.AppState != kStatePlaying ||
         MenuCommands.MainMenuShown || AnyPlayerPaused() ||
-        (Panels.WeaponChooserOpen && SinglePlayerFlag))
+        (Panels.WeaponChooserOpen && Play.SinglePlayerFlag))
         return;
     if (BossPhase10 == BossPhaseEntry) {
         ScrollCameraRight();
@@ -63,7 +63,7 @@ void StartBossPhase() {
 }
 
 void ClearFieldForBoss() {
-    for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
+    for (int i = 0; i < ElementTables.ElementCount && i < kElementCount; ++i) {
         Element& e = ElementRecord(i);
         const LevelObject* object = ElementObject(e);
         const bool flying = e.actionState >= kActionFly && e.actionState <= kActionEscapeBack;
@@ -72,7 +72,7 @@ void ClearFieldForBoss() {
 }
 
 void EndBossPhase() {
-    for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
+    for (int i = 0; i < ElementTables.ElementCount && i < kElementCount; ++i) {
         Element& e = ElementRecord(i);
         const LevelObject* object = ElementObject(e);
         // The boss itself enters by its own recipes.
@@ -90,7 +90,7 @@ void EndBossPhase() {
 }
 
 bool BossEntryHoldsWorld() {
-    return LevelNumber == kLastCampaignLevel &&
+    return Play.LevelNumber == kLastCampaignLevel &&
            (BossPhase10 == BossPhaseEntry || BossPhase10 == BossPhaseArrived);
 }
 
@@ -115,7 +115,7 @@ void ResetBossPhaseState() {
 
 void FindBossLevelElements() {
     ClearBossLevelElements();
-    if (LevelNumber != kLastCampaignLevel) return;
+    if (Play.LevelNumber != kLastCampaignLevel) return;
     char name[kElementNameSize];
     for (int k = 0; k < kBossPoleCount; ++k) {
         std::snprintf(name, sizeof name, "PALW%dE", k + 1);

@@ -49,13 +49,13 @@ bool At640() {
 }
 
 int LayersInUse() {
-    return std::clamp(LayerCount, 0, kLevelLayerCount);
+    return std::clamp(LayerTables.LayerCount, 0, kLevelLayerCount);
 }
 
 // The layer every limit is measured on; null while no level defines one.
 const LevelLayer* Main() {
-    if (MainLayer < 0 || MainLayer >= kLevelLayerCount) return nullptr;
-    return &LevelLayers[MainLayer];
+    if (LayerTables.MainLayer < 0 || LayerTables.MainLayer >= kLevelLayerCount) return nullptr;
+    return &LayerTables.LevelLayers[LayerTables.MainLayer];
 }
 
 bool FadeRunning() {
@@ -65,7 +65,7 @@ bool FadeRunning() {
 // Every layer moves by its own factor times `sign`; `halve` is the menu scene's slow step.
 void MoveLayersX(int sign, bool halve = false) {
     for (int i = 0; i < LayersInUse(); ++i) {
-        LevelLayer& l = LevelLayers[i];
+        LevelLayer& l = LayerTables.LevelLayers[i];
         const int step = halve ? l.factorX / 2 : l.factorX;
         l.scrollX += static_cast<float>(sign) * static_cast<float>(step);
     }
@@ -77,7 +77,7 @@ void StepOrTurnY(bool allowed, int sign, short turn) {
         return;
     }
     for (int i = 0; i < LayersInUse(); ++i) {
-        LevelLayer& l = LevelLayers[i];
+        LevelLayer& l = LayerTables.LevelLayers[i];
         l.scrollY += static_cast<float>(sign) * static_cast<float>(l.factorY);
     }
     CameraY += sign * kCameraStep;
@@ -109,7 +109,7 @@ void ScrollCameraLeft() {
     const LevelLayer* main = Main();
     if (!main) return;
     int bound = 0;
-    if (LevelNumber == kLastCampaignLevel && BossPhase10 != 0 && !LevelFlow.DemoActive)
+    if (Play.LevelNumber == kLastCampaignLevel && BossPhase10 != 0 && !LevelFlow.DemoActive)
         bound = At640() ? kLevel10LeftBound640 : kLevel10LeftBound800;
     // Script factors are unchecked: the sum runs wide.
     if (static_cast<float>(int64_t{bound} + main->factorX) <= main->scrollX) {
@@ -124,7 +124,7 @@ void ScrollCameraLeft() {
 void ScrollCameraRight() {
     if (FadeRunning()) return;
     const LevelLayer* main = Main();
-    if (LevelNumber == kMenuSceneLevel) {
+    if (Play.LevelNumber == kMenuSceneLevel) {
         if (!main) return;
         const int bound = FarBound(main->extentX, ScreenWidth, main->factorX);
         if (static_cast<float>(bound) >= main->scrollX / 10.0f) {
@@ -137,9 +137,10 @@ void ScrollCameraRight() {
     if (!main) return;
     const float scrollBefore = main->scrollX;
     int bound = FarBound(main->extentX, ScreenWidth, main->factorX);
-    if (LevelNumber == kLastCampaignLevel && BossPhase10 == BossPhaseNone)
+    if (Play.LevelNumber == kLastCampaignLevel && BossPhase10 == BossPhaseNone)
         bound = At640() ? kLevel10FieldRight640 : kLevel10FieldRight800;
-    const bool entryScroll = LevelNumber == kLastCampaignLevel && BossPhase10 == BossPhaseEntry;
+    const bool entryScroll =
+        Play.LevelNumber == kLastCampaignLevel && BossPhase10 == BossPhaseEntry;
     if (static_cast<float>(bound) >= main->scrollX / 10.0f) {
         MoveLayersX(1);
         CameraX += kCameraStep;
@@ -216,11 +217,11 @@ void UpdateEarthquake() {
 }
 
 void PlayAmbientSound() {
-    const int count = std::min(BkgSoundCount, kBkgSoundCount);
+    const int count = std::min(ComboTables.BkgSoundCount, kBkgSoundCount);
     if (StepClocks.GameTick <= AmbientDeadline || count <= 0) return;
     AmbientDeadline =
         StepClocks.GameTick + kAmbientGap + static_cast<uint64_t>(GameRand() % kAmbientGap);
-    const BkgSound& s = BkgSounds[GameRand() % count];
+    const BkgSound& s = ComboTables.BkgSounds[GameRand() % count];
     const LevelLayer* main = Main();
     const float scroll = main ? main->scrollX / 10.0f : 0.0f;
     const int x = static_cast<int>(static_cast<float>(s.x) - scroll);

@@ -52,23 +52,25 @@ bool AlarmLoaded() {
 }
 
 bool TakeListStillWants() {
-    if (!CurrentTakeList || !CurrentTakeListCount) return false;
-    const int count = *CurrentTakeListCount < kTakeListSize ? *CurrentTakeListCount : kTakeListSize;
+    if (!LevelObjectTables.CurrentTakeList || !LevelObjectTables.CurrentTakeListCount) return false;
+    const int count = *LevelObjectTables.CurrentTakeListCount < kTakeListSize
+                          ? *LevelObjectTables.CurrentTakeListCount
+                          : kTakeListSize;
     for (int i = 0; i < count; ++i)
-        if (CurrentTakeList[i].wanted > 0) return true;
+        if (LevelObjectTables.CurrentTakeList[i].wanted > 0) return true;
     return false;
 }
 
 // A live element of the table, or nullptr: indices come from level data.
 Element* LiveElement(int index) {
-    if (index < 0 || index >= ElementCount || index >= kElementCount) return nullptr;
-    Element& e = Elements[index];
+    if (index < 0 || index >= ElementTables.ElementCount || index >= kElementCount) return nullptr;
+    Element& e = ElementTables.Elements[index];
     return e.actorIndex >= 0 && e.actorIndex < kActorDefCount ? &e : nullptr;
 }
 
 // A recipe of the element's sequence number that its actor does not have carries no bit.
 bool RunsAngelRecipe(const Element& e) {
-    const ActorDef& a = ActorDefs[e.actorIndex];
+    const ActorDef& a = ActorTables.ActorDefs[e.actorIndex];
     const int s = e.sequenceNumber;
     if (s < 0 || s >= kInsRecipeCount || s >= a.InsRecipeCount) return false;
     return (a.InsKind[s] & kAngelKindBit) != 0;
@@ -90,13 +92,15 @@ void PlayAt(int sound, int volume, int x, int width) {
 // Scroll of a layer in tenths; a layer outside the table counts as unscrolled.
 void LayerScroll(int layer, float& x, float& y) {
     x = y = 0.0f;
-    if (layer < 0 || layer >= LayerCount || layer >= kLevelLayerCount) return;
-    x = LevelLayers[layer].scrollX;
-    y = LevelLayers[layer].scrollY;
+    if (layer < 0 || layer >= LayerTables.LayerCount || layer >= kLevelLayerCount) return;
+    x = LayerTables.LevelLayers[layer].scrollX;
+    y = LayerTables.LevelLayers[layer].scrollY;
 }
 
 int ComboLimit() {
-    return ComboCount < 0 ? 0 : (ComboCount > kComboCount ? kComboCount : ComboCount);
+    return ComboTables.ComboCount < 0
+               ? 0
+               : (ComboTables.ComboCount > kComboCount ? kComboCount : ComboTables.ComboCount);
 }
 
 }  // namespace
@@ -176,7 +180,7 @@ void ShowMascot() {
 
 void CheckComboGroups() {
     for (int i = 0; i < ComboLimit(); ++i) {
-        ComboDef& combo = ComboDefs[i];
+        ComboDef& combo = ComboTables.ComboDefs[i];
         if (combo.closed || combo.awardPending) continue;
         const int members =
             combo.count < 0 ? 0 : (combo.count > kComboMembers ? kComboMembers : combo.count);
@@ -194,10 +198,11 @@ void CheckComboGroups() {
         if (!complete) continue;
         combo.awardPending = 1;
         combo.awardTick = StepClocks.GameTick + kComboAwardDelay;
-        if (SinglePlayerFlag) continue;
+        if (Play.SinglePlayerFlag) continue;
         // Without any hit tick the combo is the host's.
-        const bool ours = finisher && finisher->hitTick > 0 ? finisher->hitValue == LocalPlayerSlot
-                                                            : NetIsHost != 0;
+        const bool ours = finisher && finisher->hitTick > 0
+                              ? finisher->hitValue == SessionRoles.LocalPlayerSlot
+                              : SessionRoles.NetIsHost != 0;
         if (!ours) {
             combo.closed = 1;
             combo.awardPending = 0;
@@ -207,7 +212,7 @@ void CheckComboGroups() {
 
 void AwardDelayedCombos() {
     for (int i = 0; i < ComboLimit(); ++i) {
-        ComboDef& combo = ComboDefs[i];
+        ComboDef& combo = ComboTables.ComboDefs[i];
         if (!combo.awardPending || StepClocks.GameTick <= combo.awardTick) continue;
         combo.closed = 1;
         combo.awardPending = 0;
@@ -223,9 +228,12 @@ void AwardDelayedCombos() {
 
 void CheckBonusGroups() {
     const int layouts =
-        LayoutCount < 0 ? 0 : (LayoutCount > kLayoutCount ? kLayoutCount : LayoutCount);
+        LevelBlockWords.LayoutCount < 0
+            ? 0
+            : (LevelBlockWords.LayoutCount > kLayoutCount ? kLayoutCount
+                                                          : LevelBlockWords.LayoutCount);
     for (int i = 0; i < layouts; ++i) {
-        LayoutDef& layout = LayoutDefs[i];
+        LayoutDef& layout = LevelBlockWords.LayoutDefs[i];
         if (layout.secondFlag || !layout.cellFlags[kLayoutCells]) continue;
         const int cells = layout.cellCount < 0
                               ? 0
@@ -251,7 +259,7 @@ void CheckLevelComplete() {
     const bool done = ElementsInPlay() == 0 && !TakeListStillWants();
     Combos.LevelOver = done || PlayRules.TargetsLeftShown == 0 || PlayRules.BossDefeated ? 1 : 0;
     if (Combos.FrankPower == 0) Combos.LevelOver = 0;
-    if (Combos.LevelOver && LevelNumber == kLastCampaignLevel && BossPhase10 != 0)
+    if (Combos.LevelOver && Play.LevelNumber == kLastCampaignLevel && BossPhase10 != 0)
         Panels.LevelEndLock = 1;
 }
 

@@ -94,7 +94,7 @@ void EntrySound(Element& e, const DedRecipe& d, int k) {
 void RunAt(int element, int a, int b) {
     Element& e = ElementRecord(element);
     if (a < 0 || a >= kRecipeRunNameCount) return;
-    const auto& base = RecipeRunNames[a];
+    const auto& base = RecipeTables.RecipeRunNames[a];
     const std::string stem(base.data(), strnlen(base.data(), base.size()));
     const int n = static_cast<int>(std::trunc((e.scale * 100.0f + 0.5f) / 2.0f));
     char digits[16];

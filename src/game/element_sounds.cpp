@@ -12,12 +12,12 @@
 #include "sound/sound_engine.h"
 
 int LinkedElement(int link) {
-    return link >= 0 && link < ElementCount && link < kElementCount ? link : -1;
+    return link >= 0 && link < ElementTables.ElementCount && link < kElementCount ? link : -1;
 }
 
 void TriggerLinked(int link) {
     const int e = LinkedElement(link);
-    if (e >= 0) Elements[e].pointsToAward = 0;
+    if (e >= 0) ElementTables.Elements[e].pointsToAward = 0;
 }
 
 void PlayPositional(int sound, int volumePercent, int widthPercent, int screenX, int frequency) {

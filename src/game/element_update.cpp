@@ -44,7 +44,7 @@ namespace {
 
 // One tick of a valid element; inline in the loop over all of them.
 inline void StepElement(int element) {
-    Element& el = Elements[element];
+    Element& el = ElementTables.Elements[element];
     if (el.actorIndex < 0) return;
     if (el.removed) {
         HideElementSprite(element);
@@ -74,7 +74,7 @@ void InstallElementStateHandlers() {
 
 void UpdateAllElements() {
     if (!HandlersInstalled) InstallElementStateHandlers();
-    for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
+    for (int i = 0; i < ElementTables.ElementCount && i < kElementCount; ++i) {
         PrefetchElementSprite(i + kSpritePrefetchAhead);
         StepElement(i);
     }
@@ -100,7 +100,7 @@ void UpdateElement(int element) {
 
 void ParkInNothingState(int element) {
     if (!ValidElement(element)) return;
-    Element& el = Elements[element];
+    Element& el = ElementTables.Elements[element];
     el.x = 10000.0f;
     el.y = 10000.0f;
     HideElementSprite(element);
@@ -108,7 +108,7 @@ void ParkInNothingState(int element) {
 
 int RecipeFrame(int element, const int16_t* frames, int count, int entry) {
     if (!ValidElement(element) || frames == nullptr || entry < 0 || entry >= count) return -1;
-    Element& el = Elements[element];
+    Element& el = ElementTables.Elements[element];
     const ActorDef* actor = ActorOfElement(el);
     if (!actor) return -1;
     long frame = frames[entry];
@@ -126,6 +126,6 @@ void InvalidateElementSprite(int element) {
 
 void MoveAvoiderHorizontally(int element) {
     if (!ValidElement(element) || StepClocks.WorldFrozen.load()) return;
-    Element& el = Elements[element];
+    Element& el = ElementTables.Elements[element];
     el.x += static_cast<float>(el.horizontalSpeed) * StepClocks.TimeScale;
 }

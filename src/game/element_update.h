@@ -50,7 +50,7 @@ void UpdateElement(int element);
 // The deciding machine (host or single player): only it draws random numbers for the flight
 // logic and queues events for the game's logic.
 inline bool IsDecidingMachine() {
-    return NetIsHost != 0 || SinglePlayerFlag != 0;
+    return SessionRoles.NetIsHost != 0 || Play.SinglePlayerFlag != 0;
 }
 
 // Frame choice. Both answer a FrameTable slot, or -1 when the list index or the frame number
@@ -120,7 +120,7 @@ inline void CrosshairSpeedUp(int element, bool widened);
 // A speed multiplier above 1.0 is multiplied by 0.98.
 inline void DecaySpeedMultiplier(int element) {
     if (element < 0 || element >= kElementCount) return;
-    Element& el = Elements[static_cast<size_t>(element)];
+    Element& el = ElementTables.Elements[static_cast<size_t>(element)];
     if (el.speedMultiplier > 1.0f) el.speedMultiplier = el.speedMultiplier * 0.98f;
 }
 // One smoke puff behind the flyer when its actor has a SMOKE offset; doubled drift for
@@ -140,7 +140,7 @@ void IdleState(int element);           // states that leave the element as it is
 // The element's actor, or nullptr when its index lies outside the actor table.
 inline const ActorDef* ActorOfElement(const Element& el) {
     if (el.actorIndex < 0 || el.actorIndex >= kActorDefCount) return nullptr;
-    return &ActorDefs[static_cast<size_t>(el.actorIndex)];
+    return &ActorTables.ActorDefs[static_cast<size_t>(el.actorIndex)];
 }
 
 // A FrameTable slot that holds a frame (the last slot is never one).
@@ -159,7 +159,7 @@ inline int SizeStrideTerm(Element& el, const ActorDef& actor) {
 
 inline int FlyerFrameAt(int element, int seq) {
     if (element < 0 || element >= kElementCount) return -1;
-    Element& el = Elements[static_cast<size_t>(element)];
+    Element& el = ElementTables.Elements[static_cast<size_t>(element)];
     const ActorDef* actor = ActorOfElement(el);
     if (!actor) return -1;
     if (seq < 0 || seq >= kFlyFrameCount || seq >= actor->FlyFrameCount) return -1;
@@ -171,12 +171,13 @@ inline int FlyerFrameAt(int element, int seq) {
 
 inline int FlyerFrame(int element) {
     if (element < 0 || element >= kElementCount) return -1;
-    return FlyerFrameAt(element, Elements[static_cast<size_t>(element)].sequenceNumber);
+    return FlyerFrameAt(element,
+                        ElementTables.Elements[static_cast<size_t>(element)].sequenceNumber);
 }
 
 inline bool PlaceElement(int element, int frame, bool mirrorHotspot) {
     if (element < 0 || element >= kElementCount) return false;
-    Element& el = Elements[static_cast<size_t>(element)];
+    Element& el = ElementTables.Elements[static_cast<size_t>(element)];
     Sprite* sprite = ElementSprite(el);
     if (!sprite || !UsableFrameSlot(frame)) return ElementInRange(element);
     const bool inRange =
@@ -188,15 +189,15 @@ inline bool PlaceElement(int element, int frame, bool mirrorHotspot) {
 
 inline void MoveFlyerHorizontally(int element) {
     if (element < 0 || element >= kElementCount || StepClocks.WorldFrozen.load()) return;
-    Element& el = Elements[static_cast<size_t>(element)];
+    Element& el = ElementTables.Elements[static_cast<size_t>(element)];
     float step = static_cast<float>(el.horizontalSpeed) * el.speedMultiplier * StepClocks.TimeScale;
-    if (!SinglePlayerFlag) step = step * static_cast<float>(SettingsBlock.netSpeed) / 100.0f;
+    if (!Play.SinglePlayerFlag) step = step * static_cast<float>(SettingsBlock.netSpeed) / 100.0f;
     el.x += step;
 }
 
 inline void EmitSmokeTrail(int element, bool rockDoubles) {
     if (element < 0 || element >= kElementCount) return;
-    const Element& el = Elements[static_cast<size_t>(element)];
+    const Element& el = ElementTables.Elements[static_cast<size_t>(element)];
     const ActorDef* actor = ActorOfElement(el);
     if (!actor || actor->SmokeX == kNoSmoke) return;
     int drift = static_cast<int>(100.0f * el.scale);
@@ -217,7 +218,7 @@ constexpr float kSpeedUpLimit = 1.4f;
 
 inline void CrosshairSpeedUp(int element, bool widened) {
     if (element < 0 || element >= kElementCount) return;
-    const Element& el = Elements[static_cast<size_t>(element)];
+    const Element& el = ElementTables.Elements[static_cast<size_t>(element)];
     const Sprite* sprite = ElementSprite(el);
     if (!sprite || el.layoutMember || !(el.speedMultiplier < kSpeedUpLimit)) return;
     const int wx = widened ? 50 : 0, wy = widened ? 30 : 0;
@@ -231,7 +232,7 @@ inline void CrosshairSpeedUp(int element, bool widened) {
 
 inline void LeavingTest(int element) {
     if (element < 0 || element >= kElementCount || !IsDecidingMachine()) return;
-    const Element& el = Elements[static_cast<size_t>(element)];
+    const Element& el = ElementTables.Elements[static_cast<size_t>(element)];
     bool leaves;
     if (el.fallMode) {
         leaves = el.y > static_cast<float>(LayerMaxY(200, el.depth));

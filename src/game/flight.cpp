@@ -123,19 +123,19 @@ void FollowCarrier(int index, Element& carrier) {
         if (left)
             c.x = carrier.x;
         else
-            c.x = carrier.x - (LevelNumber == kBonusLevel ? 290.0f : 250.0f);
+            c.x = carrier.x - (Play.LevelNumber == kBonusLevel ? 290.0f : 250.0f);
         float dy = 0.0f;
-        if (LevelNumber == kBonusLevel)
+        if (Play.LevelNumber == kBonusLevel)
             dy = 6.0f;
-        else if (LevelNumber == kFirstCampaignLevel || LevelNumber == kBonusGateLevel)
+        else if (Play.LevelNumber == kFirstCampaignLevel || Play.LevelNumber == kBonusGateLevel)
             dy = 23.0f;
-        else if (LevelNumber == kBeforeBossLevel)
+        else if (Play.LevelNumber == kBeforeBossLevel)
             dy = 10.0f;
         c.y = carrier.y + dy;
     } else {
         if (left) {
             c.x = carrier.x + static_cast<float>(obj->carryPosX);
-        } else if (LevelNumber == kBonusLevel) {
+        } else if (Play.LevelNumber == kBonusLevel) {
             const Sprite* s = ElementSprite(carrier);
             c.x = carrier.x - static_cast<float>(s ? s->rowLength : 0) + 20.0f;
         } else {
@@ -150,7 +150,7 @@ void FollowCarrier(int index, Element& carrier) {
 void FlightDecision(int index, Element& e, const ActorDef& a, bool wrapped) {
     const int sx = ElementScreenX(e);
     const bool forced =
-        wrapped || (e.killer && !(LevelNumber == kLastCampaignLevel && BossPhase10 != 0) &&
+        wrapped || (e.killer && !(Play.LevelNumber == kLastCampaignLevel && BossPhase10 != 0) &&
                     sx > -100 && sx < ScreenWidth + 100);
     const bool carries = e.carriedElementSlot >= 0 && CarriedElementOf(index) >= 0;
     if (!IsDecidingMachine() || (carries && !forced)) return;
@@ -165,7 +165,7 @@ void FlightDecision(int index, Element& e, const ActorDef& a, bool wrapped) {
         } else if (!EggsInPlay) {
             QueueEvent(ACTION, index, kActionInsertion, 0);
         } else {
-            if (SinglePlayerFlag && !(e.killer && forced) &&
+            if (Play.SinglePlayerFlag && !(e.killer && forced) &&
                 (EggLimitReached() || !InsideThrowArea(sx, ElementScreenY(e))))
                 return;
             QueueEvent(ACTION, index, kActionInsertion, s);
@@ -216,7 +216,7 @@ ActorDef* ElementActor(int element) {
     if (element < 0 || element >= kElementCount) return nullptr;
     const int a = ElementRecord(element).actorIndex;
     if (a < 0 || a >= kActorDefCount) return nullptr;
-    return &ActorDefs[a];
+    return &ActorTables.ActorDefs[a];
 }
 
 int CarriedElementOf(int element) {
@@ -224,7 +224,7 @@ int CarriedElementOf(int element) {
     const Element& e = ElementRecord(element);
     if (e.carriedElementSlot < 0) return -1;
     const int carried = e.carriedElementSlot + 3 * e.carryChoice;
-    if (carried < 0 || carried >= ElementCount || carried >= kElementCount) return -1;
+    if (carried < 0 || carried >= ElementTables.ElementCount || carried >= kElementCount) return -1;
     return carried;
 }
 
@@ -250,7 +250,7 @@ void FlyState(int index) {
     } else {
         MoveFlyerHorizontally(index);
         e.y += static_cast<float>(e.verticalSpeed) * StepClocks.TimeScale;
-        if (NetIsClient) {
+        if (SessionRoles.NetIsClient) {
             e.x += e.correctionVx;
             e.y += e.correctionVy;
         }
@@ -265,7 +265,7 @@ void FlyState(int index) {
         const bool back = a.FlyBack != 0;
         if (!back) {
             e.depthInTenths = static_cast<int16_t>(e.depthInTenths - 2);
-            if (LevelNumber == kBonusLevel) e.y += 2.0f;
+            if (Play.LevelNumber == kBonusLevel) e.y += 2.0f;
         } else {
             e.depthInTenths = static_cast<int16_t>(e.depthInTenths + 2);
             if (e.y < -400.0f && !e.topReached) e.y += 10.0f;
@@ -292,7 +292,7 @@ void FlyState(int index) {
                     s += 1;
                 }
                 QueueEvent(ACTION, index, kActionFallDown,
-                           s + NormalizePlayerSlot(LocalPlayerSlot) * 256);
+                           s + NormalizePlayerSlot(SessionRoles.LocalPlayerSlot) * 256);
             }
             e.depth = 6;
         }
@@ -411,12 +411,12 @@ void AvoidState(int index) {
         a.DedRecipeCount > 0) {
         const int recipe = a.DedRecipeCount - 1 < 1 ? a.DedRecipeCount - 1 : 1;
         const GameEvent fall{ACTION, index, kActionFallDown,
-                             recipe + NormalizePlayerSlot(LocalPlayerSlot) * 256};
-        if (SinglePlayerFlag)
+                             recipe + NormalizePlayerSlot(SessionRoles.LocalPlayerSlot) * 256};
+        if (Play.SinglePlayerFlag)
             ApplyGameEvent(fall);
         else
             QueueEvent(fall.type, fall.slot, fall.code, fall.param);
-        if (SinglePlayerFlag) return;
+        if (Play.SinglePlayerFlag) return;
     }
     BackToFly(e);
 }

@@ -34,9 +34,10 @@ void DecrementWhileAtLeast(std::atomic<int32_t>& counter, int32_t floor) {
 }
 
 void OneSecondPassed() {
-    if (GameMode.load(kRelaxed) == 1) {
+    if (Play.GameMode.load(kRelaxed) == 1) {
         LevelStart.ClassicSecondsPlayed.fetch_add(1);
-        if (LevelFlow.LevelClockRunning.load(kRelaxed) != 0 || LevelNumber.load(kRelaxed) == 21)
+        if (LevelFlow.LevelClockRunning.load(kRelaxed) != 0 ||
+            Play.LevelNumber.load(kRelaxed) == 21)
             DecrementWhileAtLeast(LevelFlow.LevelClock, 0);
     } else {
         LevelFlow.LevelClock.fetch_add(1);

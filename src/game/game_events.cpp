@@ -107,8 +107,8 @@ int64_t Magnitude(int32_t v) {
 // The element an event names, or -1 when it is not a live element with an actor: the slot
 // comes from a peer and indexes fixed tables.
 int EventElement(int64_t index) {
-    if (index < 0 || index >= ElementCount || index >= kElementCount) return -1;
-    const Element& e = Elements[index];
+    if (index < 0 || index >= ElementTables.ElementCount || index >= kElementCount) return -1;
+    const Element& e = ElementTables.Elements[index];
     if (e.actorIndex < 0 || e.actorIndex >= kActorDefCount) return -1;
     return static_cast<int>(index);
 }
@@ -126,14 +126,14 @@ void StartFall(int index, Element& e, int32_t param, int16_t vyTenths) {
 void ApplyAction(const GameEvent& ev) {
     const int index = EventElement(ev.slot);
     if (index < 0 || ev.code < 0 || ev.code >= kActionNameCount) return;
-    Element& e = Elements[index];
-    const ActorDef& actor = ActorDefs[e.actorIndex];
+    Element& e = ElementTables.Elements[index];
+    const ActorDef& actor = ActorTables.ActorDefs[e.actorIndex];
     const int32_t c = ev.code;
     const int32_t p = ev.param;
     if (c == kActionNothing) {
         e.actionState = kActionNothing;
         const int carried = CarriedElementOf(index);
-        if (carried >= 0) Elements[carried].x = 10000.0f;
+        if (carried >= 0) ElementTables.Elements[carried].x = 10000.0f;
         return;
     }
     if (e.actionState == kActionFallDown || e.actionState == kActionBurned) return;
@@ -211,8 +211,8 @@ void ApplyNewPosition(const GameEvent& ev) {
     const bool variant = ev.slot >= kEventVariantOffset + 1;
     const int index = EventElement(variant ? int64_t{ev.slot} - kEventVariantOffset : ev.slot);
     if (index < 0) return;
-    Element& e = Elements[index];
-    const ActorDef& actor = ActorDefs[e.actorIndex];
+    Element& e = ElementTables.Elements[index];
+    const ActorDef& actor = ActorTables.ActorDefs[e.actorIndex];
     e.frameVariant = variant && CarriedElementOf(index) < 0 ? 1 : 0;
     // An actor without FLY frames takes frame 0.
     e.sequenceNumber =
@@ -248,13 +248,13 @@ void ApplySetPosition(const GameEvent& ev) {
     const bool variant = ev.slot >= kEventVariantOffset;
     const int index = EventElement(variant ? int64_t{ev.slot} - kEventVariantOffset : ev.slot);
     if (index < 0) return;
-    Element& e = Elements[index];
+    Element& e = ElementTables.Elements[index];
     SetElementMirrored(e, variant);
     if ((!variant && e.horizontalSpeed > 0) || (variant && e.horizontalSpeed < 0))
         e.horizontalSpeed = static_cast<int16_t>(-e.horizontalSpeed);
     const float x = static_cast<float>(ev.code);
     const float y = static_cast<float>(ev.param);
-    if (!NetIsClient) {
+    if (!SessionRoles.NetIsClient) {
         e.x = x;
         e.y = y;
         return;
@@ -273,8 +273,8 @@ void ApplyChangeState(const GameEvent& ev) {
     const int32_t c = ev.code;
     const int32_t p = ev.param;
     if (c == kActionHitLayer) {
-        if (ev.slot < 0 || ev.slot >= LayerCount || ev.slot >= kLevelLayerCount) return;
-        LevelLayer& layer = LevelLayers[ev.slot];
+        if (ev.slot < 0 || ev.slot >= LayerTables.LayerCount || ev.slot >= kLevelLayerCount) return;
+        LevelLayer& layer = LayerTables.LevelLayers[ev.slot];
         layer.flightState = 1;
         layer.flightSpeedY = p;
         return;
@@ -282,7 +282,7 @@ void ApplyChangeState(const GameEvent& ev) {
     const bool strong = ev.slot >= kEventVariantOffset + 1;
     const int index = EventElement(strong ? int64_t{ev.slot} - kEventVariantOffset : ev.slot);
     if (index < 0) return;
-    Element& e = Elements[index];
+    Element& e = ElementTables.Elements[index];
     e.strongHit = strong ? 1 : 0;
     switch (c) {
         case kActionEgg:
@@ -322,7 +322,7 @@ void ApplyChangeState(const GameEvent& ev) {
         case kActionShotBurned:
             e.shotsReceived = Clamp16(int64_t{e.shotsReceived} + 1);
             e.hitValue = Clamp16(p);
-            if (e.mustBeKilled && !ActorDefs[e.actorIndex].Burnable) {
+            if (e.mustBeKilled && !ActorTables.ActorDefs[e.actorIndex].Burnable) {
                 e.burnMark = 2;
                 if (Sprite* sprite = ElementSprite(e)) sprite->darkened = 1;
             }
@@ -425,12 +425,12 @@ bool SpriteHolderState(int state) {
 // What the event names exists in this level and may be hit. Main thread: both the host's merge
 // and its relay judge a client's event by this, so it is applied exactly when it is relayed.
 bool NamesClientTarget(const GameEvent& e) {
-    if (e.type == CHANGE_STATE && e.code == kActionHitLayer) return e.slot < LayerCount;
+    if (e.type == CHANGE_STATE && e.code == kActionHitLayer) return e.slot < LayerTables.LayerCount;
     if (e.type != ACTION && e.type != CHANGE_STATE) return true;
     const bool variant = e.type == CHANGE_STATE && e.slot >= kEventVariantOffset + 1;
     const int index = EventElement(variant ? int64_t{e.slot} - kEventVariantOffset : e.slot);
     if (index < 0) return false;
-    const Element& el = Elements[index];
+    const Element& el = ElementTables.Elements[index];
     if (SpriteHolderState(el.actionState)) return false;
     const LevelObject* o = ElementObject(el);
     return !o || !SpriteHolderState(o->actionState);
@@ -443,9 +443,10 @@ void ApplyPause(const GameEvent& e) {
     if (e.param != 0) GameEvents.PlayerLeftGame[s] = 1;
     // The boss's entry keeps the field still whoever unpauses.
     StepClocks.WorldFrozen = AnyPlayerPaused() || BossEntryHoldsWorld() ? 1 : 0;
-    if (!SinglePlayerFlag) {
-        const bool shown =
-            NetIsHost ? s < kClientSlotCount : s != NormalizePlayerSlot(LocalPlayerSlot);
+    if (!Play.SinglePlayerFlag) {
+        const bool shown = SessionRoles.NetIsHost
+                               ? s < kClientSlotCount
+                               : s != NormalizePlayerSlot(SessionRoles.LocalPlayerSlot);
         if (shown) {
             const int row = s == 3 ? 1 : GameEvents.PlayerNumberBySlot[s];
             GameHud::SetPlayerState(row, e.code != 0 ? 1 : (e.param != 0 ? 2 : 0));
@@ -488,7 +489,8 @@ void ApplyPoints(const GameEvent& e) {
 
 void ApplyReady(const GameEvent& e) {
     if (e.slot < 0 || e.slot >= kClientSlotCount) return;
-    if (NetIsHost && e.param == kLockstepOffer && LockstepWanted()) SetLockstepPeer(e.slot);
+    if (SessionRoles.NetIsHost && e.param == kLockstepOffer && LockstepWanted())
+        SetLockstepPeer(e.slot);
     if (GameEvents.AllPlayersReady) return;
     GameEvents.PlayerSlotReady[e.slot] = 1;
     bool all = true;
@@ -499,7 +501,7 @@ void ApplyReady(const GameEvent& e) {
 
 void ApplyClock(const GameEvent& e) {
     // A wrong clock from the wire must not stall the client's catch-up.
-    if (NetIsClient && e.code < 0) return;
+    if (SessionRoles.NetIsClient && e.code < 0) return;
     StepClocks.TimerTicks = static_cast<uint64_t>(static_cast<int64_t>(e.code));
     LevelFlow.LevelClock = e.param;
 }
@@ -522,7 +524,7 @@ void ApplyOne(const GameEvent& e) {
             ApplyReady(e);
             break;
         case iActionStartGame:
-            if (NetIsClient && e.param == kLockstepOffer && LockstepWanted())
+            if (SessionRoles.NetIsClient && e.param == kLockstepOffer && LockstepWanted())
                 SetLockstepPeer(kLockstepHostPeer);
             GameEvents.WaitingForStart = 0;
             StepClocks.WorldFrozen = 0;
@@ -546,8 +548,9 @@ void FlushPeer(int peer) {
     if (count <= 0) return;
     uint8_t* buffer = GameEvents.PeerSendBuffer[peer].data();
     PutI32(buffer, 4 * count);
-    DP_Send(GameSession, static_cast<int>(BatchBytes(count)), buffer, RemotePlayers[peer], nullptr,
-            kNetSendGuaranteedNoLoopback, kNetSendTimeoutMs);
+    DP_Send(GameSession, static_cast<int>(BatchBytes(count)), buffer,
+            NetMessages.RemotePlayers[peer], nullptr, kNetSendGuaranteedNoLoopback,
+            kNetSendTimeoutMs);
     count = 0;
 }
 
@@ -625,14 +628,14 @@ void SendClient() {
     SendBatch.count = 0;
     if (GameEvents.SendReadyDue) {
         // Offers the lockstep to a host on the script clock too.
-        Add(SendBatch,
-            GameEvent{iActionImReady, LocalPlayerSlot, 0, LockstepWanted() ? kLockstepOffer : 0});
+        Add(SendBatch, GameEvent{iActionImReady, SessionRoles.LocalPlayerSlot, 0,
+                                 LockstepWanted() ? kLockstepOffer : 0});
         GameEvents.SendReadyDue = 0;
     }
     for (int k = 0; k < GameEvents.LocalQueue.count; ++k)
         Add(SendBatch, GameEvents.LocalQueue.events[k]);
     if (Scoring.Score != GameEvents.LastSentScore) {
-        Add(SendBatch, GameEvent{iActionPoints, LocalPlayerSlot, Scoring.Score, 0});
+        Add(SendBatch, GameEvent{iActionPoints, SessionRoles.LocalPlayerSlot, Scoring.Score, 0});
         GameEvents.LastSentScore = Scoring.Score;
     }
     if (LockstepCarries(kLockstepHostPeer)) {
@@ -657,11 +660,11 @@ bool AnyPlayerPaused() {
 }
 
 void SyncNetworkPauseBanner() {
-    if (SinglePlayerFlag || App.AppState != kStatePlaying) return;
+    if (Play.SinglePlayerFlag || App.AppState != kStatePlaying) return;
     // A request during a fly-in or fly-out would be lost: the next step asks again.
     if (Banner.transition != 0) return;
     if (Banner.type == 0) OthersPauseBannerUp = false;
-    const int local = NormalizePlayerSlot(LocalPlayerSlot);
+    const int local = NormalizePlayerSlot(SessionRoles.LocalPlayerSlot);
     bool others = false;
     for (int s = 0; s < kPlayerSlotCount; ++s)
         if (GameEvents.PlayerPaused[s] && s != local) others = true;
@@ -746,7 +749,7 @@ namespace {
 // A step message (network thread): the mark names its sender, a client's events are judged
 // as any it sends, and the step goes whole into the sender's inbox.
 int FileStepMessage(GameEvent* events, int decoded, int senderSlot) {
-    const bool host = NetIsHost != 0;
+    const bool host = SessionRoles.NetIsHost != 0;
     const GameEvent mark = events[decoded - 1];
     if (mark.slot != (host ? senderSlot : HostSlot) || decoded - 1 > kLockstepStepEvents) return -1;
     int kept = 0;
@@ -772,7 +775,7 @@ int QueueReceivedMessage(const uint8_t* bytes, size_t size, int senderSlot) {
     const int decoded =
         DecodeGameEventBatch(bytes, size, incoming.data(), static_cast<int>(incoming.size()));
     if (decoded < 0) return -1;
-    const bool host = NetIsHost != 0;
+    const bool host = SessionRoles.NetIsHost != 0;
     if (host && (senderSlot < 0 || senderSlot >= kClientSlotCount)) return -1;
     if (decoded > 0 && LockstepWanted() && IsLockstepMark(incoming[decoded - 1]))
         return FileStepMessage(incoming.data(), decoded, senderSlot);
@@ -806,7 +809,7 @@ int QueueReceivedMessage(const uint8_t* bytes, size_t size, int senderSlot) {
 void MergeReceivedEvents() {
     std::lock_guard<std::mutex> guard(ReceivedQueueLock);
     // The host's received queue holds only its clients' events.
-    const bool host = NetIsHost != 0;
+    const bool host = SessionRoles.NetIsHost != 0;
     for (int k = 0; k < GameEvents.ReceivedQueue.count; ++k) {
         const GameEvent& e = GameEvents.ReceivedQueue.events[k];
         if (host && !NamesClientTarget(e)) {
@@ -851,9 +854,9 @@ void ApplyEvents() {
 }
 
 void SendEvents(bool force) {
-    if (NetIsHost) {
+    if (SessionRoles.NetIsHost) {
         SendHost(force);
-    } else if (NetIsClient) {
+    } else if (SessionRoles.NetIsClient) {
         SendClient();
     }
 }
@@ -899,13 +902,13 @@ void QueuePauseEvent(int slot, int paused, int param) {
 }
 
 void PauseOnDeactivate() {
-    if (App.AppState != kStatePlaying || SinglePlayerFlag) return;
-    const int slot = NormalizePlayerSlot(LocalPlayerSlot);
+    if (App.AppState != kStatePlaying || Play.SinglePlayerFlag) return;
+    const int slot = NormalizePlayerSlot(SessionRoles.LocalPlayerSlot);
     if (slot < 0 || slot >= kPlayerSlotCount || GameEvents.PlayerPaused[slot]) return;
     StepClocks.WorldFrozen = 1;
     ScreenBanner::Run(BannerShow(kBannerPause));
     LogicStep.PauseKeyDeadline = StepClocks.KeyDebounceCount + 60;
-    QueuePauseEvent(LocalPlayerSlot, 1, 0);
+    QueuePauseEvent(SessionRoles.LocalPlayerSlot, 1, 0);
     MergeLocalEvents();
     SendEvents(true);
     GameEvents.LocalQueue.count = 0;

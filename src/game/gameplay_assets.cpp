@@ -139,7 +139,7 @@ void LoadSounds() {
         {"EGG%02d.WAV", 1, 5, GameplayAssets.EggSounds.data()},
     };
     for (const SoundRow& row : singles) LoadSoundRow(row);
-    BombSoundName = "BOMBA.WAV";
+    LevelResources.BombSoundName = "BOMBA.WAV";
 }
 
 // The picture in a buffer, or null when the buffer does not hold a whole picture with pixels.
@@ -183,7 +183,7 @@ const char* HudSpriteName(int slot, int* archive) {
 
 void LoadGameplayAssets() {
     LoadSounds();
-    FirstLevelSoundId = NextSoundId;
+    LevelResources.FirstLevelSoundId = LevelResources.NextSoundId;
 
     LoadFrameRun(GameplayAssets.CrosshairFrames, "SG\\CELOWNIK1B_F%02d.SPR", 7, 6400);
     LoadFrameRun(GameplayAssets.GunFrames[0], "SG\\SHOTGUN_F%02d.SPR", 7, 6400);
@@ -209,9 +209,9 @@ void LoadGameplayAssets() {
         d.savedPixels.fill(0);
     }
 
-    LevelProgressOn = 1;
-    LoadingFileCount = 0;
-    LoadingPercent = 0;
+    LevelResources.LevelProgressOn = 1;
+    LevelResources.LoadingFileCount = 0;
+    LevelResources.LoadingPercent = 0;
 }
 
 void LoadHudSprites() {
@@ -304,8 +304,8 @@ void ResetGameplayAssets() {
     GameplayAssets.BombSounds = {-1, -1};
     GameplayAssets.MascotSounds.fill(-1);
     GameplayAssets.EggSounds.fill(-1);
-    LevelProgressOn = 0;
-    LoadingFileCount = 0;
-    LoadingPercent = 0;
-    LoadingProgressNames.clear();
+    LevelResources.LevelProgressOn = 0;
+    LevelResources.LoadingFileCount = 0;
+    LevelResources.LoadingPercent = 0;
+    LevelResources.LoadingProgressNames.clear();
 }

@@ -78,8 +78,10 @@ bool ValidChimney(int c) {
 }
 
 int MainDepth() {
-    const int m = MainLayer >= 0 && MainLayer < kLevelLayerCount ? MainLayer : 0;
-    return LevelLayers[At(m)].depth;
+    const int m = LayerTables.MainLayer >= 0 && LayerTables.MainLayer < kLevelLayerCount
+                      ? LayerTables.MainLayer
+                      : 0;
+    return LayerTables.LevelLayers[At(m)].depth;
 }
 
 // The element's SANTA number when it names one of the two carriers, else -1.
@@ -100,7 +102,7 @@ void StartRecipe(int element, int recipe) {
 void SetFlightSpeed(int element, int recipe, int speed) {
     const Element& el = ElementRecord(element);
     if (el.actorIndex < 0 || el.actorIndex >= kActorDefCount) return;
-    ActorDef& a = ActorDefs[At(el.actorIndex)];
+    ActorDef& a = ActorTables.ActorDefs[At(el.actorIndex)];
     if (!ValidInsRecipe(a, recipe)) return;
     a.InsShx[At(recipe)] = static_cast<int16_t>(speed);
 }
@@ -286,8 +288,8 @@ void RunPipeFall(int element) {
         } else if (std::abs(dx) < kCatchReach) {
             AddScore(el.basePoints, sp.x + 20, sp.y);
             PlayBonusSound();
-            const int nest = ChIdxTable[At(k)];
-            if (nest >= 0 && nest < ElementCount && SetRecipe(nest, 1))
+            const int nest = ElementTables.ChIdxTable[At(k)];
+            if (nest >= 0 && nest < ElementTables.ElementCount && SetRecipe(nest, 1))
                 ElementRecord(nest).recipeFrame = 3;
             el.y = kGoneY;
             el.recipeFrame = 0;

@@ -47,7 +47,7 @@ constexpr Mapping kMappings[] = {
 };
 
 void Apply(const Mapping& m) {
-    if (m.level != kAnyLevel && m.level != LevelNumber) return;
+    if (m.level != kAnyLevel && m.level != Play.LevelNumber) return;
     int& hits = HiddenTargetHits[m.entry];
     if (m.raise == Raise::Flag)
         hits = 1;
@@ -88,7 +88,7 @@ void RaiseHiddenTargetForExtra(int k) {
 
 void EvalHitBonusesLevels5To7() {
     for (const BonusRule& rule : kBonusRules) {
-        if (rule.level != kAnyLevel && rule.level != LevelNumber) continue;
+        if (rule.level != kAnyLevel && rule.level != Play.LevelNumber) continue;
         bool found = true;
         for (int n = 0; n < rule.needCount; ++n) {
             const Need& need = rule.needs[n];

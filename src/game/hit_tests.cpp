@@ -63,7 +63,7 @@ bool Skipped(const Element& e, int nearDepth, int farDepth) {
         e.actionState == kEggState && e.loopsCount == 1)
         return true;
     if (e.actorIndex < 0 || e.actorIndex >= kActorDefCount) return true;
-    if (ActorDefs[At(e.actorIndex)].ShtTransp) return true;
+    if (ActorTables.ActorDefs[At(e.actorIndex)].ShtTransp) return true;
     if (!e.destroyable && !e.water) return true;
     return e.depth < nearDepth || e.depth > farDepth;
 }
@@ -153,8 +153,8 @@ int HitTestElements(int x, int y, int nearDepth, int farDepth, int* hitX, int* h
     const int count = DrawListCount < kDrawListCapacity ? DrawListCount : kDrawListCapacity;
     for (int i = count - 1; i >= 0; --i) {
         const int index = DrawList[At(i)];
-        if (index < 0 || index >= ElementCount || index >= kElementCount) continue;
-        const Element& e = Elements[At(index)];
+        if (index < 0 || index >= ElementTables.ElementCount || index >= kElementCount) continue;
+        const Element& e = ElementTables.Elements[At(index)];
         if (Weapons.CurrentWeapon == kWeaponFlamer && !FlamerReaches(e)) continue;
         if (Skipped(e, nearDepth, farDepth)) continue;
         if (e.spriteIndex < 0 || e.spriteIndex >= kSpriteTableSize) continue;
@@ -199,19 +199,19 @@ int HitTestElements(int x, int y, int nearDepth, int farDepth, int* hitX, int* h
 
 bool HitTestLayers(int x, int y, int layer) {
     if (layer < 0 || layer >= kLevelLayerCount) return false;
-    const LevelLayer& L = LevelLayers[At(layer)];
+    const LevelLayer& L = LayerTables.LevelLayers[At(layer)];
     int lx = 0, ly = 0;
     LayerPoint(L, x, y, &lx, &ly);
     bool water = false, metal = false;
     if (L.waterMaskLoaded && Weapons.CurrentWeapon != kWeaponFlamer &&
-        MaskHit(L.waterMask, WaterMaskSizes[At(layer)], lx, ly)) {
+        MaskHit(L.waterMask, LayerTables.WaterMaskSizes[At(layer)], lx, ly)) {
         HitTestLayerTile(x, y, layer, 1);
         StartSplash();
         water = true;
     }
     if (L.metalMaskLoaded && Weapons.CurrentWeapon >= kWeaponPistol &&
         Weapons.CurrentWeapon <= kWeaponMinigun &&
-        MaskHit(L.metalMask, MetalMaskSizes[At(layer)], lx, ly)) {
+        MaskHit(L.metalMask, LayerTables.MetalMaskSizes[At(layer)], lx, ly)) {
         const int sound = RicochetSounds[At(GameRand() % 3)];
         PlayEffect(sound, ScaleEffectsVolume(GetEffectsVolume()), PanFromScreenX(MouseX));
         metal = true;
@@ -221,7 +221,7 @@ bool HitTestLayers(int x, int y, int layer) {
 
 int HitTestLayerTile(int x, int y, int layer, int forceDecal) {
     if (layer < 0 || layer >= kLevelLayerCount) return 0;
-    const LevelLayer& L = LevelLayers[At(layer)];
+    const LevelLayer& L = LayerTables.LevelLayers[At(layer)];
     int lx = 0, ly = 0;
     LayerPoint(L, x, y, &lx, &ly);
     if (lx <= 0 || ly <= 0) return 0;
@@ -293,7 +293,7 @@ bool AdvanceStreamFrame(int, int actor, int sprite) {
     if (actor < 0 || actor >= kActorDefCount || sprite < 0 || sprite >= kSpriteTableSize)
         return false;
     Sprite* s = SpriteTable[At(sprite)];
-    ActorDef& a = ActorDefs[At(actor)];
+    ActorDef& a = ActorTables.ActorDefs[At(actor)];
     if (s == nullptr || a.FlyFrameCount <= 0) return false;
     const int frame = a.FlyFrames[0];
     if (frame < 0 || frame >= kFrameTableSize || FrameTable[At(frame)] == nullptr) return false;

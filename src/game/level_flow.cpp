@@ -119,20 +119,20 @@ int NextDemoLevel(int level) {
 // Picks the level after the statistics and applies what the branch changes.
 int ChooseLevelAfterStatistics(int finished) {
     if (finished == kBonusLevel) {
-        if (BonusFromArcade) {
-            GameMode = kGameModeArcade;
-            BonusFromArcade = 0;
+        if (Play.BonusFromArcade) {
+            Play.GameMode = kGameModeArcade;
+            Play.BonusFromArcade = 0;
         }
         return kAfterBonusLevel;
     }
     if (PlayRules.LevelKindTable[finished] == 3) {
         LevelFlow.LevelStartScore = Scoring.Score;
         if (!AllBonusFlagsSet()) return kAfterBonusLevel;
-        if (GameMode == kGameModeArcade) {
-            GameMode = kGameModeClassic;
-            BonusFromArcade = 1;
+        if (Play.GameMode == kGameModeArcade) {
+            Play.GameMode = kGameModeClassic;
+            Play.BonusFromArcade = 1;
         } else {
-            BonusFromArcade = 0;
+            Play.BonusFromArcade = 0;
         }
         return kBonusLevel;
     }
@@ -153,7 +153,8 @@ int ChooseLevelAfterStatistics(int finished) {
 
 // The common steps of a new game, from the magazines to the background picture.
 void PrepareNewGame() {
-    Trace("flow new game %s", SinglePlayerFlag ? "single player" : (NetIsHost ? "host" : "client"));
+    Trace("flow new game %s",
+          Play.SinglePlayerFlag ? "single player" : (SessionRoles.NetIsHost ? "host" : "client"));
     ResetMagazineSizes();
     ResetGameProgress();
     InitWeaponPanel();
@@ -185,7 +186,7 @@ void StartFade(int target) {
 }
 
 void FormatLevelName() {
-    const int level = LevelNumber.load();
+    const int level = Play.LevelNumber.load();
     std::snprintf(LevelFlow.LevelNameBuffer, sizeof LevelFlow.LevelNameBuffer,
                   level < 10 ? "level0%d" : "level%d", level);
 }
@@ -194,21 +195,21 @@ void ChangeLevelFlow(int kind) {
     LevelFlow.LevelFlowBusy = 1;
     switch (kind) {
         case 1:
-            if (LevelNumber >= kLastCampaignLevel) {
+            if (Play.LevelNumber >= kLastCampaignLevel) {
                 LevelFlow.DemoEnded = 1;
                 Combos.FrankPower = Combos.FrankPowerStart;
             } else {
-                LevelNumber = NextDemoLevel(LevelNumber);
+                Play.LevelNumber = NextDemoLevel(Play.LevelNumber);
             }
             StartFade(4);
             break;
         case 2:
             MenuCommands.MainMenuMode = 1;
             StepClocks.WorldFrozen = 0;
-            if (LevelNumber != kMenuSceneLevel) {
+            if (Play.LevelNumber != kMenuSceneLevel) {
                 std::snprintf(LevelFlow.LevelNameBuffer, sizeof LevelFlow.LevelNameBuffer,
                               "level12");
-                LevelNumber = kMenuSceneLevel;
+                Play.LevelNumber = kMenuSceneLevel;
                 LoadBackgroundPicture();
                 LoadFormattedLevel();
             }
@@ -221,7 +222,7 @@ void ChangeLevelFlow(int kind) {
             StartFade(5);
             break;
         case 4:
-            LevelNumber = LevelFlow.RequestedLevel;
+            Play.LevelNumber = LevelFlow.RequestedLevel;
             FormatLevelName();
             LoadFormattedLevel();
             break;
@@ -294,7 +295,7 @@ void StartDemoLevel(int showScores) {
     App.AppState = kStatePlaying;
     if (showScores == 0) {
         OpenDemoBanner();
-    } else if (GameMode == kGameModeClassic) {
+    } else if (Play.GameMode == kGameModeClassic) {
         FillHighScoreBoardB();
         LevelFlow.DemoNextTable = 0;
         OpenHighScoreTable(1);
@@ -314,9 +315,9 @@ void BeginPlay() {
     CameraScrollRequest = 0;
     Panels.HighScoreBoardShown = 0;
     StartLevelClock();
-    if (SinglePlayerFlag) StepClocks.WorldFrozen = 0;
+    if (Play.SinglePlayerFlag) StepClocks.WorldFrozen = 0;
     MenuCommands.MainMenuShown = 0;
-    if (GameMode == kGameModeClassic) {
+    if (Play.GameMode == kGameModeClassic) {
         GameHud::SetMode(0);
         HighScoreEntryThreshold = GetLowestScoreB();
         HighScoreTopThreshold = GetTopScoreB();
@@ -327,7 +328,7 @@ void BeginPlay() {
     }
     PlayRules.StatsPending = 1;
     // Before the level's timers draw their deadlines: the lockstep seeds the generator anew.
-    if (!SinglePlayerFlag) BeginLockstep();
+    if (!Play.SinglePlayerFlag) BeginLockstep();
     ResetLevelTicks();
     RequestWeaponSwitch(1);
     Weapons.LoopSoundPlaying = 0;
@@ -385,7 +386,7 @@ void StartGameSession() {
     LoadGameplayAssetsCall();
 
     std::snprintf(LevelFlow.LevelNameBuffer, sizeof LevelFlow.LevelNameBuffer, "level12");
-    LevelNumber = kMenuSceneLevel;
+    Play.LevelNumber = kMenuSceneLevel;
     LoadLevelCall(LevelFlow.LevelNameBuffer);
     Trace("flow level %s loaded", LevelFlow.LevelNameBuffer);
     LevelFlow.LevelLoadPending = 0;
@@ -423,11 +424,11 @@ void ResetSessionState() {
         Weapons.WeaponHalfSpread[i] = Weapons.WeaponSpread[i] / 2;
     }
     SetThrowArea(ScreenWidth, ScreenHeight);
-    for (LevelLayer& layer : LevelLayers) {
+    for (LevelLayer& layer : LayerTables.LevelLayers) {
         layer.waterMaskLoaded = 0;
         layer.metalMaskLoaded = 0;
     }
-    LayerCount = 0;
+    LayerTables.LayerCount = 0;
     Scoring.HotStreakLimit = 1000;
     Scoring.HotStreak = 0;
     Scoring.HotStreakWindow = 300;
@@ -455,7 +456,7 @@ void NewCampaignGame() {
     FrameRateApplied = 0;
     PrepareNewGame();
     std::snprintf(LevelFlow.LevelNameBuffer, sizeof LevelFlow.LevelNameBuffer, "LEVEL05");
-    LevelNumber = kFirstCampaignLevel;
+    Play.LevelNumber = kFirstCampaignLevel;
     ChangeLevelFlow(3);
 }
 
@@ -476,12 +477,12 @@ void NewNetworkGame() {
     ResetNetworkGameEvents();
     HostScore = -1;
     GameEvents.BestPlayerScore = -1;
-    NetSessionLost = 0;
-    IgnoreSessionLoss = 0;
+    SessionRoles.NetSessionLost = 0;
+    SessionRoles.IgnoreSessionLoss = 0;
     PrepareNewGame();
     const NetworkGameChoice choice =
         ChooseNetworkGame(SettingsBlock.netLevel, SettingsBlock.netGameTime);
-    LevelNumber = choice.level;
+    Play.LevelNumber = choice.level;
     FormatLevelName();
     LevelFlow.LevelTimeTable[choice.level] = choice.seconds;
     LevelFlow.LevelClock = choice.seconds;
@@ -501,9 +502,9 @@ void AdvanceAfterStatistics() {
 
     App.AppState = kStatePlaying;
     CaptureBackBuffer();
-    const int finished = LevelNumber.load();
+    const int finished = Play.LevelNumber.load();
     const bool known = finished >= 0 && finished < kLevelKindCount;
-    LevelNumber = known ? ChooseLevelAfterStatistics(finished) : kFirstCampaignLevel;
+    Play.LevelNumber = known ? ChooseLevelAfterStatistics(finished) : kFirstCampaignLevel;
     FormatLevelName();
     LevelFlow.LevelLoadPending = 1;
     Panels.LevelStatsActive = 0;
@@ -515,9 +516,9 @@ void RunFadeTransition() {
         NetCloseStep = 0;
         LevelFlow.WaitingNetClose = 0;
         EndLockstep();
-        SinglePlayerFlag = 1;
-        NetIsHost = 0;
-        NetIsClient = 0;
+        Play.SinglePlayerFlag = 1;
+        SessionRoles.NetIsHost = 0;
+        SessionRoles.NetIsClient = 0;
         Trace("flow network session closed");
         return;
     }
@@ -548,9 +549,9 @@ void ClearDemoEnded() {
 }
 
 void ResetLevelFlowState() {
-    LevelNumber = -1;
-    GameMode = kGameModeArcade;
-    BonusFromArcade = 0;
+    Play.LevelNumber = -1;
+    Play.GameMode = kGameModeArcade;
+    Play.BonusFromArcade = 0;
     // The combo decay is the tuning file's: it outlives the flow's reset.
     const int32_t comboDecay = LevelFlow.ComboDecayTicks.load();
     LevelFlow = LevelFlowState{};

@@ -90,7 +90,8 @@ bool Named(const Element& el, const char* name) {
 }
 
 Element* Live(int e) {
-    return e >= 0 && e < ElementCount && e < kElementCount ? &ElementRecord(e) : nullptr;
+    return e >= 0 && e < ElementTables.ElementCount && e < kElementCount ? &ElementRecord(e)
+                                                                         : nullptr;
 }
 
 Element* Find(const char* name) {
@@ -159,7 +160,7 @@ void CountDownPopup(const Element& el, int k, int points) {
         std::array<const Sprite*, kChTableSize> nests{};
         int count = 0;
         for (int i = 0; i < kChimneyCount; ++i) {
-            const Element* nest = Live(ChIdxTable[At(i)]);
+            const Element* nest = Live(ElementTables.ChIdxTable[At(i)]);
             const Sprite* ns = nest ? ElementSprite(*nest) : nullptr;
             if (ns && ns->screenX >= kNestLeft && ns->screenX <= ScreenWidth - kNestRightMargin)
                 nests[At(count++)] = ns;
@@ -227,7 +228,7 @@ void NestEggs(int, int k) {
     for (int i = 0; i < 3; ++i)
         std::snprintf(names[i], sizeof names[i], "EGG_HH%s%c", digit, 'A' + i);
     // Every machine of a network game takes the same order.
-    const int turn = SinglePlayerFlag ? GameRand() % 3 : 0;
+    const int turn = Play.SinglePlayerFlag ? GameRand() % 3 : 0;
     StartNextOfThree(names[turn], names[(turn + 1) % 3], names[(turn + 2) % 3]);
 }
 
@@ -251,7 +252,7 @@ std::array<int, kElementCount> RandomHealCalls{};
 bool RandomHeal(int e) {
     const int b = LevelParams.mamaPar[1];
     if (b <= 0) return false;
-    if (SinglePlayerFlag) return GameRand() % b == 0;
+    if (Play.SinglePlayerFlag) return GameRand() % b == 0;
     // No draw of its own in a network game: every b-th call, the same on every machine.
     int& calls = RandomHealCalls[At(e)];
     calls = (calls + 1) % b;
@@ -378,7 +379,7 @@ void UpdateHudMeterObject(int element) {
     Element* live = Live(element);
     if (!live) return;
     Element& el = *live;
-    if (GameMode == kGameModeClassic) {
+    if (Play.GameMode == kGameModeClassic) {
         Hide(el, kClassicHiddenY);
         return;
     }
@@ -422,7 +423,7 @@ bool RunObjectScriptsBeforeMotion(int element) {
             ShakePhase = (ShakePhase + kShakePhaseStep) % 360;
         }
     }
-    if (LevelNumber == kMenuSceneLevel) {
+    if (Play.LevelNumber == kMenuSceneLevel) {
         if (Named(el, kMenuMascotName))
             MenuSceneCloseUp = el.sequenceNumber == kCloseUpRecipe ? 1 : 0;
         if (IntroStartPrompt && (KeyPressed(kEscapeKey) || LeftButtonHeld)) {
@@ -444,11 +445,11 @@ void RunClassicOver(int element) {
     if (!live) return;
     Element& el = *live;
     const int clock = LevelFlow.LevelClock.load();
-    if (clock < 1 || GameMode != kGameModeClassic) {
+    if (clock < 1 || Play.GameMode != kGameModeClassic) {
         LevelFlow.LevelClockRunning = 1;
         Panels.LevelEndLock = 0;
         InitScreenBanner(ScreenWidth, ScreenHeight, kBannerNoName);
-        if (GameMode == kGameModeClassic) {
+        if (Play.GameMode == kGameModeClassic) {
             ClassicOverSeen = 1;
             el.flagBits = 0;
             el.destroyable = 0;
@@ -509,10 +510,10 @@ void ReenterChNrElement() {
     int inPlay = 0, free = 0;
     std::array<int, kChickenSlots> candidates{};
     for (int k = 0; k < kChickenSlots; ++k) {
-        const Element* chicken = Live(ChNrTable[At(k)]);
+        const Element* chicken = Live(ElementTables.ChNrTable[At(k)]);
         if (!chicken) continue;
         if (chicken->flagBits & kFlagPlaysByItself) ++inPlay;
-        if (chicken->flagBits == 0) candidates[At(free++)] = ChNrTable[At(k)];
+        if (chicken->flagBits == 0) candidates[At(free++)] = ElementTables.ChNrTable[At(k)];
     }
     // With no chicken out of play there is nothing to send back in.
     if (inPlay >= LevelParams.chickenOnCh[0] || free == 0) return;
@@ -528,8 +529,9 @@ void ReenterChNrElement() {
 }
 
 void RunLevelScripts() {
-    if (LevelNumber == kBonusLevel)
+    if (Play.LevelNumber == kBonusLevel)
         ReenterChNrElement();
-    else if (LevelNumber == kLastCampaignLevel && StepClocks.GameTick % kLevel10ScriptTicks == 0)
+    else if (Play.LevelNumber == kLastCampaignLevel &&
+             StepClocks.GameTick % kLevel10ScriptTicks == 0)
         RunLevel10Script();
 }

@@ -154,12 +154,12 @@ void LoadLevelRandomSounds() {
     for (short& d : drawn) d = static_cast<short>(d + 1);
     LoadRandomSounds(drawn.data(), n, "SFXFALLD\\S%d.WAV", nullptr, LevelStart.FallSoundFirst,
                      LevelStart.FallSoundLast);
-    if (LevelNumber == kLastCampaignLevel) {
+    if (Play.LevelNumber == kLastCampaignLevel) {
         const int boss[] = {1, 2, 3, 4, 5, 6};
         LoadRandomSounds(boss, 6, "SFXSHOT\\M0%d.WAV", nullptr, LevelStart.BossShotSoundFirst,
                          LevelStart.BossShotSoundLast);
     }
-    LoadingFileCount = 100000;
+    LevelResources.LoadingFileCount = 100000;
     const int stay[] = {1, 2, 3, 4, 5, 6, 7};
     LoadRandomSounds(stay, 7, "SFXSTAY\\A%d.WAV", nullptr, LevelStart.StaySoundFirst,
                      LevelStart.StaySoundLast);
@@ -183,21 +183,21 @@ void DrawSnowWindows() {
 }
 
 bool PlayerGone(int slot) {
-    const NetPlayer* p = RemotePlayers[slot];
+    const NetPlayer* p = NetMessages.RemotePlayers[slot];
     return !p || !p->active || p->left;
 }
 
 void NameHudRows() {
-    if (NetIsHost) {
+    if (SessionRoles.NetIsHost) {
         for (int i = 0; i < kClientSlotCount; ++i) {
             GameHud::SetPlayerName(i + 1, GameEvents.PlayerNames[i]);
             GameHud::SetPlayerState(i + 1, GameEvents.PlayerSlotActive[i] ? 0 : 2);
         }
-    } else if (NetIsClient) {
+    } else if (SessionRoles.NetIsClient) {
         GameHud::SetPlayerName(1, "Host");
         int row = 2;
         for (int i = 0; i < kClientSlotCount && row <= 3; ++i) {
-            if (i == LocalPlayerSlot) continue;
+            if (i == SessionRoles.LocalPlayerSlot) continue;
             GameHud::SetPlayerName(row++, GameEvents.PlayerNames[i]);
         }
     }
@@ -246,14 +246,14 @@ void ResetLevelStartState() {
 
 void ResetLevelCounters() {
     if (LevelStart.PreviousLevel == kLastCampaignLevel) ReleaseGauges();
-    LevelStart.PreviousLevel = LevelNumber;
+    LevelStart.PreviousLevel = Play.LevelNumber;
     CrosshairShown = 0;
     LevelStart.InterfaceSpriteSet = 0;
 }
 
 bool RunStartHandshake() {
     GameEvents.WaitingForStart = 1;
-    if (NetIsClient) GameEvents.SendReadyDue = 1;
+    if (SessionRoles.NetIsClient) GameEvents.SendReadyDue = 1;
     LogicStep.StatusCheckDue = 0;
     LogicStep.NetFrameCounter = 0;
     Banner.WaitBannerShown = 0;
@@ -261,13 +261,13 @@ bool RunStartHandshake() {
     LevelStart.StartWaitFlag = 1;
     while (GameEvents.WaitingForStart) {
         Pump();
-        NetworkMenuState = 0;
+        NetMenu.NetworkMenuState = 0;
         if (LogicStep.StatusCheckDue) {
             LogicStep.StatusCheckDue = 0;
             CheckStatusReplies(0);
             SendStatusRequests();
         }
-        if (NetIsHost) {
+        if (SessionRoles.NetIsHost) {
             for (int i = 0; i < kClientSlotCount; ++i)
                 if (GameEvents.PlayerSlotActive[i] && PlayerGone(i))
                     GameEvents.PlayerSlotReady[i] = 1;
@@ -286,7 +286,7 @@ bool RunStartHandshake() {
         }
     }
     if (App.AppState == kStateGameOver) {
-        NetworkMenuActive = 0;
+        NetMenu.NetworkMenuActive = 0;
         return false;
     }
     LevelStart.StartWaitFlag = 0;
@@ -295,19 +295,20 @@ bool RunStartHandshake() {
 }
 
 void StartLevel() {
-    for (ObjectGroupDef& g : ObjectGroup)
+    for (ObjectGroupDef& g : LevelObjectTables.ObjectGroup)
         if (g.memberCount > 0) g.chosenMember = static_cast<int16_t>(GameRand() % g.memberCount);
     ClearLevelEventQueues();
-    LevelStart.SnowFallStep = LevelNumber == kFirstCampaignLevel ? 60 : 10;
+    LevelStart.SnowFallStep = Play.LevelNumber == kFirstCampaignLevel ? 60 : 10;
     ResetCrosshairTilt();
-    if (LevelNumber == kLastCampaignLevel) BuildGauges();
+    if (Play.LevelNumber == kLastCampaignLevel) BuildGauges();
 
     for (int i = 0; i < kLevelLayerCount; ++i)
-        LevelStart.LayerVisible[i] = LevelLayers[i].cloud && !LevelStart.CloudsShown ? 0 : 1;
+        LevelStart.LayerVisible[i] =
+            LayerTables.LevelLayers[i].cloud && !LevelStart.CloudsShown ? 0 : 1;
 
     if (!LevelStart.StaticAlphaParts) {
-        for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
-            const Element& e = Elements[i];
+        for (int i = 0; i < ElementTables.ElementCount && i < kElementCount; ++i) {
+            const Element& e = ElementTables.Elements[i];
             if (e.actorIndex < 0 || FlightState(e.actionState)) continue;
             if (e.spriteIndex >= 0 && e.spriteIndex < kSpriteTableSize &&
                 SpriteTable[e.spriteIndex])
@@ -355,9 +356,10 @@ void StartLevel() {
     InitScreenBanner(ScreenWidth, ScreenHeight, kBannerNoName);
     ScreenBanner::InitScorePopups(ScreenWidth, ScreenHeight);
 
-    if (LevelNumber >= 0 && LevelNumber < static_cast<int>(PlayRules.LevelKindTable.size()) &&
-        SettingsBlock.highestLevel < PlayRules.LevelKindTable[LevelNumber])
-        SettingsBlock.highestLevel = PlayRules.LevelKindTable[LevelNumber];
+    if (Play.LevelNumber >= 0 &&
+        Play.LevelNumber < static_cast<int>(PlayRules.LevelKindTable.size()) &&
+        SettingsBlock.highestLevel < PlayRules.LevelKindTable[Play.LevelNumber])
+        SettingsBlock.highestLevel = PlayRules.LevelKindTable[Play.LevelNumber];
 
     if (LevelStart.CampaignRound > 2) {
         LevelParams.eggLimit = {5, 5};
@@ -365,35 +367,35 @@ void StartLevel() {
         LevelParams.eggMinTime = {1.0f, 1.0f};
     }
 
-    if (!SinglePlayerFlag && LevelNumber != kMenuSceneLevel) {
+    if (!Play.SinglePlayerFlag && Play.LevelNumber != kMenuSceneLevel) {
         if (!RunStartHandshake()) return;
     }
 
     ClearPlayerPauses();
     // Every end of a network game comes back to the menu scene, with the player's own settings.
-    if (LevelNumber == kMenuSceneLevel) RestoreOwnNetSettings();
-    if (LevelNumber == kMenuSceneLevel && NetworkMenuActive) ResumeNetworkMenu();
-    if (!SinglePlayerFlag) NameHudRows();
+    if (Play.LevelNumber == kMenuSceneLevel) RestoreOwnNetSettings();
+    if (Play.LevelNumber == kMenuSceneLevel && NetMenu.NetworkMenuActive) ResumeNetworkMenu();
+    if (!Play.SinglePlayerFlag) NameHudRows();
 
     ClearNetStatus();
     RequestRefreshMeasure();
     RestartNetFrameCounter();
 
-    if (LevelNumber == kFirstCampaignLevel) ResetHiddenTargetState();
+    if (Play.LevelNumber == kFirstCampaignLevel) ResetHiddenTargetState();
     ResetCloseUpView();
 
     FindBossLevelElements();
 }
 
 void StartLevelClock() {
-    const int number = LevelNumber.load();
+    const int number = Play.LevelNumber.load();
     const int level = number >= 0 && number < kLevelTimeTableSize ? number : 0;
     const int table = LevelFlow.LevelTimeTable[level];
-    if (!SinglePlayerFlag) {
+    if (!Play.SinglePlayerFlag) {
         LevelFlow.LevelClock = table;
-    } else if (GameMode == kGameModeArcade) {
+    } else if (Play.GameMode == kGameModeArcade) {
         LevelFlow.LevelClock = 0;
-    } else if (LevelNumber == kBonusLevel) {
+    } else if (Play.LevelNumber == kBonusLevel) {
         LevelFlow.LevelClock = table;
         LevelStart.ClassicSecondsPlayed = 0;
     } else if (PlayRules.LevelKindTable[level] == 4) {

@@ -74,24 +74,25 @@ bool Seen(int peer) {
 // The peers this copy sends its steps to and waits for (in slot order on the host).
 bool Participates(int peer) {
     if (!Peers[peer].load() || Seen(peer)) return false;
-    if (NetIsHost) return peer < kClientSlotCount && GameEvents.PlayerSlotActive[peer] != 0;
-    return NetIsClient && peer == kLockstepHostPeer;
+    if (SessionRoles.NetIsHost)
+        return peer < kClientSlotCount && GameEvents.PlayerSlotActive[peer] != 0;
+    return SessionRoles.NetIsClient && peer == kLockstepHostPeer;
 }
 
 // What a departure does: the lost game for the host; a client seen on a step is dropped on that
 // step, one no step saw (the lockstep ended first) goes the way it would without the lockstep.
 void ActOnDeparture(int peer, bool seenOnStep) {
     if (peer == kLockstepHostPeer) {
-        if (!IgnoreSessionLoss) NetSessionLost = 1;
+        if (!SessionRoles.IgnoreSessionLoss) SessionRoles.NetSessionLost = 1;
     } else if (seenOnStep) {
         HandleSlotLeft(peer);
     } else {
-        PlayerLeftPending = 1;
+        NetMessages.PlayerLeftPending = 1;
     }
 }
 
 void SendSteps(int step, bool last) {
-    const int32_t from = NetIsHost ? HostSlot : LocalPlayerSlot;
+    const int32_t from = SessionRoles.NetIsHost ? HostSlot : SessionRoles.LocalPlayerSlot;
     const GameEvent mark{iEndOfDose, from, step, last ? kLockstepLastMark : kLockstepMark};
     for (int peer = 0; peer < kLockstepPeerCount; ++peer) {
         auto& out = Outbox[peer];
@@ -101,7 +102,7 @@ void SendSteps(int step, bool last) {
                 EncodeGameEventBatch(out.events.data(), out.count, Message.data(), Message.size());
             if (bytes >= 0)
                 DP_Send(GameSession, bytes, Message.data(),
-                        NetIsHost ? RemotePlayers[peer] : nullptr, nullptr,
+                        SessionRoles.NetIsHost ? NetMessages.RemotePlayers[peer] : nullptr, nullptr,
                         kNetSendGuaranteedNoLoopback, kNetSendTimeoutMs);
         }
         out.count = 0;
@@ -262,7 +263,7 @@ LockstepTaken TakeLockstepStep(int peer, int step, GameEvent* out, int capacity)
 }
 
 void BeginLockstep() {
-    if (!LockstepWanted() || SinglePlayerFlag) return;
+    if (!LockstepWanted() || Play.SinglePlayerFlag) return;
     bool any = false;
     for (int peer = 0; peer < kLockstepPeerCount; ++peer)
         if (Participates(peer)) any = true;
@@ -279,7 +280,7 @@ void BeginLockstep() {
     // that differ from run to run: the clock's phase and the generator start again here.
     RestartGameClock();
     GameSrand(RunSeed());
-    if (NetIsHost) {
+    if (SessionRoles.NetIsHost) {
         // What the clients sent while they waited for the start (their ready events) may lie in
         // the queues or not, as it happened to arrive: none of it is a step.
         bool allLockstep = true;

@@ -68,7 +68,7 @@ uint8_t Pressed(int code) {
     return LogicInput.keyPressed(code);
 }
 int LocalSlot() {
-    return NormalizePlayerSlot(LocalPlayerSlot);
+    return NormalizePlayerSlot(SessionRoles.LocalPlayerSlot);
 }
 
 void OpenMenu(const char* section) {
@@ -149,10 +149,10 @@ void BossKey() {
     LogicStep.PauseKeyDeadline = StepClocks.KeyDebounceCount + 60;
     if (App.AppState == kStateBossKey) {
         LeaveBossKey();
-        if (!LogicStep.WasPausedBeforeBossKey) QueuePauseEvent(LocalPlayerSlot, 0, 0);
+        if (!LogicStep.WasPausedBeforeBossKey) QueuePauseEvent(SessionRoles.LocalPlayerSlot, 0, 0);
     } else {
         EnterBossKey();
-        QueuePauseEvent(LocalPlayerSlot, 1, 0);
+        QueuePauseEvent(SessionRoles.LocalPlayerSlot, 1, 0);
         LogicStep.WasPausedBeforeBossKey = GameEvents.PlayerPaused[LocalSlot()] != 0;
     }
     LoadBackgroundPicture();
@@ -162,7 +162,7 @@ void BossKey() {
 void PlayStep(FireInputValues& fire) {
     UpdateDecalFrames();
 
-    const LevelLayer& main = LevelLayers[MainLayer];
+    const LevelLayer& main = LayerTables.LevelLayers[LayerTables.MainLayer];
     // The previous camera is kept in pixels, the scroll in tenths: the move in pixels keeps the
     // trail fixed on the scene.
     const int cameraX = static_cast<int>(main.scrollX / 10.0f);
@@ -174,7 +174,7 @@ void PlayStep(FireInputValues& fire) {
 
     if (SmokePuffsActive()) UpdateSmokePuffs();
 
-    if (SinglePlayerFlag) {
+    if (Play.SinglePlayerFlag) {
         RunLevelEndTest();
     } else {
         if (StepClocks.UiTick > 10 && !FrameRateApplied) {
@@ -210,7 +210,7 @@ void PlayStep(FireInputValues& fire) {
                    !Panels.LevelEndLock) {
             MenuCommands.MainMenuShown = 1;
             MenuCommands.MainMenuMode = 0;
-            QueuePauseEvent(LocalPlayerSlot, 1, 0);
+            QueuePauseEvent(SessionRoles.LocalPlayerSlot, 1, 0);
             OpenMenu("iMenu_00");
             RefreshMeasurePending = 1;
             FrameRateApplied = 0;
@@ -219,7 +219,7 @@ void PlayStep(FireInputValues& fire) {
 
     if (Pressed(BoundKey(kKeySlotPause)) && !MenuCommands.MainMenuShown &&
         !Panels.WeaponChooserOpen && !LevelFlow.DemoActive && !Panels.LevelEndLock &&
-        (SinglePlayerFlag || LevelFlow.LevelClock.load() > 3 || Frozen()) &&
+        (Play.SinglePlayerFlag || LevelFlow.LevelClock.load() > 3 || Frozen()) &&
         StepClocks.KeyDebounceCount > LogicStep.PauseKeyDeadline) {
         LogicStep.PauseKeyDeadline = StepClocks.KeyDebounceCount + 60;
         const bool wasRunning = GameEvents.PlayerPaused[slot] == 0;
@@ -300,7 +300,7 @@ void OneStep() {
 
     if (MenuCommands.MainMenuMode && App.AppState == kStateMainMenu) {
         StepClocks.FrameAdvanced = 1;
-        if (LevelNumber == kMenuSceneLevel) StepClocks.WorldFrozen = 0;
+        if (Play.LevelNumber == kMenuSceneLevel) StepClocks.WorldFrozen = 0;
         // The menu scene's decisions (re-entries, turns) and the pointer's effect on it act as in
         // play, a step later; unapplied, its hens left for good and the queues filled. Nothing
         // of it goes to other players.
@@ -332,7 +332,7 @@ void OneStep() {
 
     StepClocks.StepsLeft -= 1;
 
-    if (NetSessionLost) OpenGameOver();
+    if (SessionRoles.NetSessionLost) OpenGameOver();
 
     LogicInput.pollInput();
     FireInput.FireInputs = MapFireInputs();
@@ -385,9 +385,10 @@ void CountLogicCall() {
     StepClocks.LogicCallCount += 1;
     StepClocks.KeyDebounceCount += 1;
     LogicStep.NetFrameCounter += 1;
-    if (!SinglePlayerFlag && LogicStep.NetFrameCounter % 100 == 0) LogicStep.StatusCheckDue = 1;
+    if (!Play.SinglePlayerFlag && LogicStep.NetFrameCounter % 100 == 0)
+        LogicStep.StatusCheckDue = 1;
     // What a client's status replies say, read on the network thread.
-    ClientPlayStatus = App.AppState == kStatePlaying ? kStatusPlaying : kStatusWaiting;
+    NetMessages.ClientPlayStatus = App.AppState == kStatePlaying ? kStatusPlaying : kStatusWaiting;
 }
 
 // Alt+Return: the display made again in its mode, the panels' background kept, the refresh
@@ -408,7 +409,7 @@ void LoadingCall() {
     LoadingScreen::Animate();
     LogicStep.LogicGuard = 0;
     LogicInput.pollInput();
-    if (!SinglePlayerFlag && GameEvents.WaitingForStart) {
+    if (!Play.SinglePlayerFlag && GameEvents.WaitingForStart) {
         MergeReceivedEvents();
         ApplyEvents();
         MergeLocalEvents();
@@ -436,7 +437,7 @@ void SteerOrScroll() {
         App.AppState != kStateLoading && App.AppState != kStateLevelPanels && !Frozen())
         SteerCrosshair();
 
-    if (CameraScrollRequest != 0 && (LevelFlow.DemoActive || LevelNumber == kMenuSceneLevel)) {
+    if (CameraScrollRequest != 0 && (LevelFlow.DemoActive || Play.LevelNumber == kMenuSceneLevel)) {
         if (CameraScrollRequest == 1) ScrollCameraLeft();
         if (CameraScrollRequest == 2) ScrollCameraRight();
     }
@@ -477,7 +478,7 @@ void GameLogicFrame() {
 
     if (IntroFilmsDone && !App.SessionBuilt) Bootstrap();
 
-    if (SinglePlayerFlag) DebugKeys();
+    if (Play.SinglePlayerFlag) DebugKeys();
 
     UpdateCursorInWindow();
     if (LogicStep.DisplayChanging) {

@@ -28,12 +28,12 @@ PlayRulesState PlayRules;
 namespace {
 
 bool Deciding() {
-    return NetIsHost || SinglePlayerFlag;
+    return SessionRoles.NetIsHost || Play.SinglePlayerFlag;
 }
 
 int LevelKind() {
-    if (LevelNumber < 0 || LevelNumber >= kLevelKindCount) return 0;
-    return PlayRules.LevelKindTable[LevelNumber];
+    if (Play.LevelNumber < 0 || Play.LevelNumber >= kLevelKindCount) return 0;
+    return PlayRules.LevelKindTable[Play.LevelNumber];
 }
 
 void OpenLevelStatistics() {
@@ -57,12 +57,13 @@ void PlayWhistle() {
 }
 
 void RespawnPacing() {
-    const int32_t wanted = static_cast<int32_t>(QueuedFlyerCount) * LevelParams.waitStart[0] / 100;
+    const int32_t wanted =
+        static_cast<int32_t>(ElementTables.QueuedFlyerCount) * LevelParams.waitStart[0] / 100;
     PlayRules.MinFlyers = static_cast<int16_t>(wanted);
     if (PlayRules.MinFlyers < 1) PlayRules.MinFlyers = 1;
-    const int queued = RespawnQueueLength;
-    if (GameMode == kGameModeClassic) {
-        PlayRules.FlyersLeft = static_cast<int16_t>(QueuedFlyerCount - queued);
+    const int queued = ElementTables.RespawnQueueLength;
+    if (Play.GameMode == kGameModeClassic) {
+        PlayRules.FlyersLeft = static_cast<int16_t>(ElementTables.QueuedFlyerCount - queued);
         if (PlayRules.FlyersLeft <= PlayRules.MinFlyers) PlayRules.RespawnDue = 1;
         if (queued == 0) PlayRules.RespawnDue = 0;
         if (PlayRules.RespawnDue) {
@@ -73,16 +74,18 @@ void RespawnPacing() {
         }
     } else {
         PlayRules.TargetsListed = TargetsStillListed() - queued;
-        const int inPlay = QueuedFlyerCount - queued;
+        const int inPlay = ElementTables.QueuedFlyerCount - queued;
         PlayRules.FlyersLeft = static_cast<int16_t>(
             inPlay < PlayRules.TargetsListed ? inPlay : PlayRules.TargetsListed);
         if (PlayRules.FlyersLeft < PlayRules.MinFlyers) PlayRules.RespawnDue = 1;
         if (queued == 0) PlayRules.RespawnDue = 0;
         if (PlayRules.RespawnDue) {
-            PlayRules.RespawnDeadline = StepClocks.GameTick + (QueuedFlyerCount < 15 ? 600 : 1800);
+            PlayRules.RespawnDeadline =
+                StepClocks.GameTick + (ElementTables.QueuedFlyerCount < 15 ? 600 : 1800);
         } else if (StepClocks.GameTick > PlayRules.RespawnDeadline) {
             PlayRules.RespawnDue = 1;
-            PlayRules.RespawnDeadline = StepClocks.GameTick + (QueuedFlyerCount < 6 ? 600 : 1800);
+            PlayRules.RespawnDeadline =
+                StepClocks.GameTick + (ElementTables.QueuedFlyerCount < 6 ? 600 : 1800);
         }
     }
     const bool onRound =
@@ -97,7 +100,7 @@ void ThirtyTickRules() {
     CheckComboGroups();
     CheckBonusGroups();
 
-    if (LevelNumber < kAfterBonusLevel) {  // the hidden-target levels
+    if (Play.LevelNumber < kAfterBonusLevel) {  // the hidden-target levels
         if (!AllBonusFlagsSet()) {
             EvalHitBonusesLevels5To7();
             if (AllBonusFlagsSet() && SoundOk(GameplayAssets.JiggleSound))
@@ -105,12 +108,12 @@ void ThirtyTickRules() {
         }
     }
 
-    if (SinglePlayerFlag) {
+    if (Play.SinglePlayerFlag) {
         if (Scoring.Score > HighScoreEntryThreshold) PlayHighScoreEntryJingle();
         if (Scoring.Score > HighScoreTopThreshold) PlayHighScoreTopJingle();
     }
 
-    if (GameMode == kGameModeArcade && StepClocks.GameTick > 120 && !PlayRules.LevelEndDecided)
+    if (Play.GameMode == kGameModeArcade && StepClocks.GameTick > 120 && !PlayRules.LevelEndDecided)
         CheckLevelComplete();
 
     if (PlayRules.ThirtyTickCount % 3 == 0 && Deciding()) UpdateElementTimers();
@@ -135,8 +138,8 @@ void ThirtyTickRules() {
 
 int CountMustKillInPlay() {
     int n = 0;
-    for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
-        const Element& e = Elements[i];
+    for (int i = 0; i < ElementTables.ElementCount && i < kElementCount; ++i) {
+        const Element& e = ElementTables.Elements[i];
         if (e.mustBeKilled && e.active && (!e.objUp || BossPhase10 != 0)) n += 1;
     }
     return n;
@@ -164,25 +167,27 @@ void DriftLayer(LevelLayer& layer) {
 }
 
 int Layers() {
-    return LayerCount < 0 ? 0 : LayerCount > kLevelLayerCount ? kLevelLayerCount : LayerCount;
+    return LayerTables.LayerCount < 0                  ? 0
+           : LayerTables.LayerCount > kLevelLayerCount ? kLevelLayerCount
+                                                       : LayerTables.LayerCount;
 }
 
 }  // namespace
 
 void RunLevelEndTest() {
-    if (GameMode == kGameModeClassic) {
+    if (Play.GameMode == kGameModeClassic) {
         int64_t target =
             static_cast<int64_t>(LevelKind()) * PlayRules.LevelPoints + PlayRules.LevelScoreBase;
         if (BossPhase10 != 0) target += 1000000;
-        const bool passed = (Scoring.Score >= target && LevelNumber != kMenuSceneLevel &&
-                             LevelNumber != kBonusLevel) ||
+        const bool passed = (Scoring.Score >= target && Play.LevelNumber != kMenuSceneLevel &&
+                             Play.LevelNumber != kBonusLevel) ||
                             PlayRules.BonusLevelOver;
         if (!passed) {
             PlayRules.ClassicEndSteps = 0;
             return;
         }
-        if (LevelNumber != kLastCampaignLevel) PlayRules.LevelTargetReached = 1;
-        if (LevelNumber == kLastCampaignLevel) {
+        if (Play.LevelNumber != kLastCampaignLevel) PlayRules.LevelTargetReached = 1;
+        if (Play.LevelNumber == kLastCampaignLevel) {
             if (BossPhase10 == 0) StartBossPhase();
             return;
         }
@@ -203,11 +208,11 @@ void RunLevelEndTest() {
         PlayRules.ArcadeEndSteps = 0;
         return;
     }
-    if (PlayRules.ArcadeEndSteps < 10 && LevelNumber != kLastCampaignLevel) {
+    if (PlayRules.ArcadeEndSteps < 10 && Play.LevelNumber != kLastCampaignLevel) {
         EnterLevelEndHud(0);
         PlayRules.ArcadeEndSteps += 1;
     } else if (!Panels.LevelStatsActive && PlayRules.StatsPending) {
-        if (LevelNumber == kLastCampaignLevel && !PlayRules.BossDefeated) {
+        if (Play.LevelNumber == kLastCampaignLevel && !PlayRules.BossDefeated) {
             if (BossPhase10 == 0) StartBossPhase();
         } else {
             OpenLevelStatistics();
@@ -218,7 +223,7 @@ void RunLevelEndTest() {
 void DriftSkyLayers() {
     if (StepClocks.WorldFrozen.load()) return;
     for (int i = 0; i < Layers(); ++i) {
-        LevelLayer& layer = LevelLayers[i];
+        LevelLayer& layer = LayerTables.LevelLayers[i];
         if (layer.sky) DriftLayer(layer);
     }
 }
@@ -226,7 +231,7 @@ void DriftSkyLayers() {
 void MoveLayers() {
     if (StepClocks.WorldFrozen.load()) return;
     for (int i = 0; i < Layers(); ++i) {
-        LevelLayer& layer = LevelLayers[i];
+        LevelLayer& layer = LayerTables.LevelLayers[i];
         if (SceneEffects.LevelStartFadeTicks.load() <= 0) DriftLayer(layer);
         if (layer.flightState != 1) continue;
         if (layer.flightSound >= 0) {
@@ -246,23 +251,26 @@ void MoveLayers() {
 void RunTickRules() {
     RespawnPacing();
     if (StepClocks.GameTick % 30 == 0) ThirtyTickRules();
-    if (SinglePlayerFlag && GameMode == kGameModeArcade && PlayRules.TargetsLeftShown < 11 &&
-        BossPhase10 == 0 && !PlayRules.LevelTimeUp &&
+    if (Play.SinglePlayerFlag && Play.GameMode == kGameModeArcade &&
+        PlayRules.TargetsLeftShown < 11 && BossPhase10 == 0 && !PlayRules.LevelTimeUp &&
         StepClocks.GameTick > Scoring.AutoHitDeadline) {
         Scoring.AutoHitDeadline = StepClocks.GameTick + 240;
         AutoHitTick();
     }
-    if (StepClocks.GameTick % 7 == 0 && GameMode == kGameModeArcade && !Panels.LevelStatsActive)
+    if (StepClocks.GameTick % 7 == 0 && Play.GameMode == kGameModeArcade &&
+        !Panels.LevelStatsActive)
         UpdateMascotMeter(Combos.FrankPower);
     // Lowers the mascot's face and meter off the HUD once it has gone down.
     if (Combos.MascotMood == kMascotDown) Combos.MascotSinkCounter += 1;
 }
 
 int TargetsStillListed() {
-    if (!CurrentTakeList || !CurrentTakeListCount) return 0;
+    if (!LevelObjectTables.CurrentTakeList || !LevelObjectTables.CurrentTakeListCount) return 0;
     int sum = 0;
-    const int count = *CurrentTakeListCount < kTakeListSize ? *CurrentTakeListCount : kTakeListSize;
-    for (int i = 0; i < count; ++i) sum += CurrentTakeList[i].remaining;
+    const int count = *LevelObjectTables.CurrentTakeListCount < kTakeListSize
+                          ? *LevelObjectTables.CurrentTakeListCount
+                          : kTakeListSize;
+    for (int i = 0; i < count; ++i) sum += LevelObjectTables.CurrentTakeList[i].remaining;
     return sum;
 }
 
@@ -272,12 +280,12 @@ int ElementsInPlay() {
 
 void CountTargetsLeft() {
     PlayRules.TargetsListed =
-        (LevelNumber == kLastCampaignLevel && BossPhase10 != 0) ? 0 : TargetsStillListed();
+        (Play.LevelNumber == kLastCampaignLevel && BossPhase10 != 0) ? 0 : TargetsStillListed();
     PlayRules.CountedInPlay = CountMustKillInPlay();
     PlayRules.TargetsLeftShown =
         PlayRules.TargetsListed + PlayRules.ExtraTargets - PlayRules.ExtraTargetsDown - 3;
     if (PlayRules.TargetsLeftShown < 0) PlayRules.TargetsLeftShown = 0;
-    if (!(LevelNumber == kLastCampaignLevel && (BossPhase10 == 2 || BossPhase10 == 3))) {
+    if (!(Play.LevelNumber == kLastCampaignLevel && (BossPhase10 == 2 || BossPhase10 == 3))) {
         GameHud::SetNumber(PlayRules.HudCountMinusOne && PlayRules.TargetsLeftShown > 0
                                ? PlayRules.TargetsLeftShown - 1
                                : PlayRules.TargetsLeftShown);
@@ -305,8 +313,9 @@ void ResetTargetAndDrift() {
 void ResetExtraTargets() {
     PlayRules.ExtraTargetsDown = 0;
     PlayRules.ExtraTargets = 0;
-    for (int t = 0; t < TakeOnlyCount && t < kTakeOnlyCount; ++t)
-        if (TakeOnly[t].mustKillPresent) PlayRules.ExtraTargets += TakeOnly[t].wanted;
+    for (int t = 0; t < LevelObjectTables.TakeOnlyCount && t < kTakeOnlyCount; ++t)
+        if (LevelObjectTables.TakeOnly[t].mustKillPresent)
+            PlayRules.ExtraTargets += LevelObjectTables.TakeOnly[t].wanted;
 }
 
 void ResetPlayRules() {

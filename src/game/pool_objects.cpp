@@ -50,7 +50,7 @@ void PlayEggSound(int number) {
 
 const ActorDef* ActorOf(const Element& e) {
     if (e.actorIndex < 0 || e.actorIndex >= kActorDefCount) return nullptr;
-    return &ActorDefs[e.actorIndex];
+    return &ActorTables.ActorDefs[e.actorIndex];
 }
 
 bool HasRecipe(const ActorDef& a, int r) {
@@ -132,7 +132,7 @@ void EggSplashes(Element& e) {
             SetMascotMood(10);
             break;
     }
-    if (GameMode == kGameModeClassic) {
+    if (Play.GameMode == kGameModeClassic) {
         AddScore(-EggPoints(e.eggKind), ElementScreenX(e), ElementScreenY(e));
     } else if (!Panels.LevelStatsActive && LogicStep.EggDamageOn) {
         const int power = Combos.FrankPower - EggPower(e.eggKind);

@@ -60,16 +60,16 @@ Element& El(int e) {
 // The element a command's name argument names, or -1 (also for an index outside the names).
 int NamedElement(int nameIndex) {
     if (nameIndex < 0 || nameIndex >= kRecipeRunNameCount) return -1;
-    const auto& name = RecipeRunNames[At(nameIndex)];
+    const auto& name = RecipeTables.RecipeRunNames[At(nameIndex)];
     char buffer[kRecipeRunNameSize + 1] = {};
     std::memcpy(buffer, name.data(), strnlen(name.data(), name.size()));
     const int e = FindElementByName(buffer);
-    return e >= 0 && e < ElementCount && e < kElementCount ? e : -1;
+    return e >= 0 && e < ElementTables.ElementCount && e < kElementCount ? e : -1;
 }
 
 const ChooseList* ChooseListAt(int t) {
     if (t < 0 || t >= kChooseListCount) return nullptr;
-    const ChooseList& list = ChooseTable[At(t)];
+    const ChooseList& list = RecipeTables.ChooseTable[At(t)];
     return list.count > 0 ? &list : nullptr;
 }
 int ListValue(const ChooseList& list, int k) {
@@ -131,7 +131,7 @@ int FrameShift(int frame, bool y) {
 }
 
 void PointsAt(int e, const RecipeStep& s, bool withShift) {
-    if (!SinglePlayerFlag) return;
+    if (!Play.SinglePlayerFlag) return;
     const Element& el = El(e);
     float lx = 0.0f, ly = 0.0f;
     AnchorScroll(e, lx, ly);
@@ -148,7 +148,7 @@ void Seq(int e, RecipeStep& s) {
 }
 
 void SeqRnd(int e, RecipeStep& s) {
-    const int d = SinglePlayerFlag && GameRand() % 2 == 0 ? s.b : s.a;
+    const int d = Play.SinglePlayerFlag && GameRand() % 2 == 0 ? s.b : s.a;
     JumpToStart(e, s, d);
 }
 
@@ -159,18 +159,20 @@ bool RejectedChoice(int e, int target) {
         return false;
     const Element& el = El(e);
     const bool inside = InsideThrowArea(ElementScreenX(el), ElementScreenY(el));
-    return ((!SinglePlayerFlag || inside) && EggLimitReached()) || (SinglePlayerFlag && !inside);
+    return ((!Play.SinglePlayerFlag || inside) && EggLimitReached()) ||
+           (Play.SinglePlayerFlag && !inside);
 }
 
 void SeqChooseRnd(int e, RecipeStep& s) {
-    if (ChooseList* list = s.a >= 0 && s.a < kChooseListCount && ChooseTable[At(s.a)].count > 0
-                               ? &ChooseTable[At(s.a)]
-                               : nullptr) {
+    if (ChooseList* list =
+            s.a >= 0 && s.a < kChooseListCount && RecipeTables.ChooseTable[At(s.a)].count > 0
+                ? &RecipeTables.ChooseTable[At(s.a)]
+                : nullptr) {
         const int count = std::min<int>(list->count, kChooseListValues);
         int value = 0;
         for (int tries = 0; tries < kChooseTries; ++tries) {
             int k;
-            if (SinglePlayerFlag) {
+            if (Play.SinglePlayerFlag) {
                 k = GameRand() % count;
             } else {
                 // Kept reduced, so that it never wraps: every machine walks the same order.
@@ -188,7 +190,7 @@ void SeqChooseRnd(int e, RecipeStep& s) {
 }
 
 void SeqChooseRndDed(int e, RecipeStep& s) {
-    if (!SinglePlayerFlag) return;
+    if (!Play.SinglePlayerFlag) return;
     if (const ChooseList* list = ChooseListAt(s.a))
         Jump(e, s, LastOrRandomValue(*list, El(e).energy < 1));
     El(e).recipeFrame = 0;
@@ -249,13 +251,13 @@ void RunRecIfl(int, RecipeStep& s) {
 
 void MultiRunRec(int, RecipeStep& s) {
     if (s.a < 0 || s.a >= kMultiRunCount) return;
-    const MultiRunList& list = MultiRunDef[At(s.a)];
+    const MultiRunList& list = RecipeTables.MultiRunDef[At(s.a)];
     const int count = std::clamp<int>(list.count, 0, kMultiRunEntries);
     for (int i = 0; i < count; ++i) {
         char name[kMultiRunNameSize + 1] = {};
         std::memcpy(name, list.names[i], strnlen(list.names[i], kMultiRunNameSize));
         const int other = FindElementByName(name);
-        if (other < 0 || other >= ElementCount || other >= kElementCount) continue;
+        if (other < 0 || other >= ElementTables.ElementCount || other >= kElementCount) continue;
         if (!(El(other).flagBits & kFlagPlaysByItself))
             StartOther(other);
         else
@@ -271,7 +273,8 @@ void IfShootSeqSyncRun(int e, RecipeStep& s) {
         El(other).ownerPlayer = El(e).ownerPlayer;
     }
     const int boja = FindElementByName("BOJA2_D");
-    if (boja >= 0 && boja < ElementCount && boja < kElementCount) El(boja).y = kOffStageY;
+    if (boja >= 0 && boja < ElementTables.ElementCount && boja < kElementCount)
+        El(boja).y = kOffStageY;
 }
 
 void Earthquake(int, RecipeStep&) {
@@ -288,7 +291,7 @@ void Thregg(int e, RecipeStep& s) {
     const Element& el = El(e);
     const Sprite* sprite = ElementSprite(el);
     if (!sprite) return;
-    if (SinglePlayerFlag && !InsideThrowArea(sprite->screenX, sprite->screenY)) return;
+    if (Play.SinglePlayerFlag && !InsideThrowArea(sprite->screenX, sprite->screenY)) return;
     const ScreenPoint w = SpriteToWorld(el.spriteIndex, el.depth);
     int dx = TruncClamped(static_cast<float>(s.a) * el.scale);
     if (sprite->mirrored) dx = -dx;
@@ -303,9 +306,9 @@ void Thregg(int e, RecipeStep& s) {
 
 void DedArea(int e, RecipeStep&) {
     const Element& el = El(e);
-    if (el.hitValue != LocalPlayerSlot) return;
+    if (el.hitValue != SessionRoles.LocalPlayerSlot) return;
     const int sx = ElementScreenX(el), sy = ElementScreenY(el);
-    ApplyAreaHit(sx - 320, sy - 400, sx + 320, sy + 400, 1, LocalPlayerSlot);
+    ApplyAreaHit(sx - 320, sy - 400, sx + 320, sy + 400, 1, SessionRoles.LocalPlayerSlot);
 }
 
 void Hide(int e, RecipeStep&) {
@@ -326,7 +329,7 @@ void IsDead(int e, RecipeStep& s) {
         Scoring.PenaltyIndex = 0;
     }
     if (el.takeOnlyEntry >= 0 && !(s.flags & kInsAngel)) ActivateGroupChain(e);
-    if (SinglePlayerFlag)
+    if (Play.SinglePlayerFlag)
         Respawn.KillerDeadline =
             StepClocks.GameTick +
             static_cast<uint64_t>(std::max(LevelParams.killerStartDelay, 0)) * 120;
@@ -358,7 +361,7 @@ void ClassicOver(int e, RecipeStep&) {
 }
 
 void ArcadeOver(int e, RecipeStep&) {
-    if (GameMode != kGameModeArcade) return;
+    if (Play.GameMode != kGameModeArcade) return;
     PlayRules.BossDefeated = 1;
     El(e).x = kArcadeOverX;
 }
@@ -398,13 +401,15 @@ void Dist(int e, RecipeStep& s) {
 }
 
 void SetDist(int e, RecipeStep& s) {
-    if (s.a < 0 || s.a >= LayerCount || s.a >= kLevelLayerCount) return;
-    El(e).depth = ClampToShort(LevelLayers[At(s.a)].depth + s.b);
+    if (s.a < 0 || s.a >= LayerTables.LayerCount || s.a >= kLevelLayerCount) return;
+    El(e).depth = ClampToShort(LayerTables.LevelLayers[At(s.a)].depth + s.b);
 }
 
 void SetBaseDist(int e, RecipeStep& s) {
-    const int m = MainLayer >= 0 && MainLayer < kLevelLayerCount ? MainLayer : 0;
-    El(e).depth = ClampToShort(LevelLayers[At(m)].depth + s.a);
+    const int m = LayerTables.MainLayer >= 0 && LayerTables.MainLayer < kLevelLayerCount
+                      ? LayerTables.MainLayer
+                      : 0;
+    El(e).depth = ClampToShort(LayerTables.LevelLayers[At(m)].depth + s.a);
     El(e).sortKey = 0;
 }
 
@@ -445,7 +450,7 @@ void StartTimer1(int, RecipeStep& s) {
 }
 
 void SeqChooseRndTimer1(int e, RecipeStep& s) {
-    if (!SinglePlayerFlag) return;
+    if (!Play.SinglePlayerFlag) return;
     if (const ChooseList* list = ChooseListAt(s.a))
         Jump(e, s, LastOrRandomValue(*list, GameClock.RecipeTimer1.load() < 1));
     El(e).recipeFrame = 0;
@@ -459,8 +464,8 @@ void DedForCombo(int e, RecipeStep&) {
     AnchorScroll(e, lx, ly);
     bool payBase = true;
     const int c = el.comboIndex;
-    if (c >= 0 && c < ComboCount && c < kComboCount) {
-        ComboDef& combo = ComboDefs[At(c)];
+    if (c >= 0 && c < ComboTables.ComboCount && c < kComboCount) {
+        ComboDef& combo = ComboTables.ComboDefs[At(c)];
         RaiseHiddenTarget(HiddenTargetSource::ComboOnLevel6);
         el.comboMemberDown = 1;
         combo.x = ClampToShort(TruncClamped(el.x + 50.0f));
@@ -476,7 +481,7 @@ void DedForCombo(int e, RecipeStep&) {
         if (complete) {
             combo.awardPending = 1;
             combo.awardTick = StepClocks.GameTick;
-            if (!SinglePlayerFlag && lastHitter != LocalPlayerSlot) {
+            if (!Play.SinglePlayerFlag && lastHitter != SessionRoles.LocalPlayerSlot) {
                 combo.closed = 1;
                 combo.awardPending = 0;
             }
@@ -493,19 +498,21 @@ void RunRecAt(int e, RecipeStep& s) {
     if (named < 0) return;
     int target = named;
     int passed = 0;
-    while (target < ElementCount && El(target).sequenceNumber == s.b && passed < kRunAtBusyLimit) {
+    while (target < ElementTables.ElementCount && El(target).sequenceNumber == s.b &&
+           passed < kRunAtBusyLimit) {
         ++target;
         ++passed;
     }
-    if (target >= ElementCount || passed >= kRunAtBusyLimit) {
+    if (target >= ElementTables.ElementCount || passed >= kRunAtBusyLimit) {
         // All busy: a random one near the named element; a network game takes the first.
-        const int last = std::min(named + kRunAtBusyLimit, ElementCount - 1);
-        target = SinglePlayerFlag ? named + GameRand() % (last - named + 1) : named;
+        const int last = std::min(named + kRunAtBusyLimit, ElementTables.ElementCount - 1);
+        target = Play.SinglePlayerFlag ? named + GameRand() % (last - named + 1) : named;
     }
     Element& o = El(target);
     if (o.pointsToAward <= 0) return;
     SetRecipe(target, s.b);
-    o.recipeFrame = static_cast<int16_t>(SinglePlayerFlag ? GameRand() % kRunAtStartFrames : 0);
+    o.recipeFrame =
+        static_cast<int16_t>(Play.SinglePlayerFlag ? GameRand() % kRunAtStartFrames : 0);
     o.motionY = kStartedMotionY;
     o.x = El(e).x;
     o.y = El(e).y;
@@ -513,8 +520,10 @@ void RunRecAt(int e, RecipeStep& s) {
 }
 
 void Stars(int, RecipeStep& s) {
-    const int m = MainLayer >= 0 && MainLayer < kLevelLayerCount ? MainLayer : 0;
-    const LevelLayer& main = LevelLayers[At(m)];
+    const int m = LayerTables.MainLayer >= 0 && LayerTables.MainLayer < kLevelLayerCount
+                      ? LayerTables.MainLayer
+                      : 0;
+    const LevelLayer& main = LayerTables.LevelLayers[At(m)];
     const int x0 = TruncClamped(static_cast<float>(s.a) - main.scrollX / 10.0f - 100.0f);
     const float y = static_cast<float>(s.b) - main.scrollY / 10.0f - 300.0f;
     const int y0 = TruncClamped(y);
@@ -532,7 +541,7 @@ void Stars(int, RecipeStep& s) {
 }
 
 void HideInterface(int, RecipeStep&) {
-    if (GameMode == kGameModeArcade) EnterLevelEndHud(0);
+    if (Play.GameMode == kGameModeArcade) EnterLevelEndHud(0);
 }
 
 constexpr RecipeCommandRow Here(RecipeCommand run) {

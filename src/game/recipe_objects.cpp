@@ -114,7 +114,7 @@ void Drift(Element& el, const ActorDef& a) {
 int MotionByFlags(int element, Element& el, int seq0, int flags) {
     const LevelObject* object = ElementObject(el);
     if (flags & kInsFallDownUp) {
-        ActorDef& def = ActorDefs[At(el.actorIndex)];
+        ActorDef& def = ActorTables.ActorDefs[At(el.actorIndex)];
         el.motionY = def.FallDownUp;
         def.InsKind[At(seq0)] = kInsFallDownRnd;  // for the rest of the level
         flags = kInsFallDownRnd;
@@ -151,7 +151,7 @@ void ShootJump(int element, Element& el, const ActorDef& a, int seq0) {
     int t = a.InsShootJmp[At(seq0)][1];
     if (t > kSyncForward) {
         t -= kSyncForward;
-        if (LevelNumber == kBonusLevel) StartSyncJumpSpecial(element);
+        if (Play.LevelNumber == kBonusLevel) StartSyncJumpSpecial(element);
     } else if (t < -kSyncForward) {
         t += kSyncForward;
     } else {
@@ -161,8 +161,9 @@ void ShootJump(int element, Element& el, const ActorDef& a, int seq0) {
     ResetShots(element);
     el.motionY = 0;
     const LevelObject* object = ElementObject(el);
-    const bool bossCry = (LevelNumber == kLastCampaignLevel || LevelNumber == kSecondBossLevel) &&
-                         el.objUp && object && object->energyThirdValue == 3;
+    const bool bossCry =
+        (Play.LevelNumber == kLastCampaignLevel || Play.LevelNumber == kSecondBossLevel) &&
+        el.objUp && object && object->energyThirdValue == 3;
     if (bossCry)
         PlayRandomOfRange(LevelStart.BossShotSoundFirst, LevelStart.BossShotSoundLast,
                           ElementScreenX(el));
@@ -177,10 +178,10 @@ void KillAround(const Element& el) {
     const Sprite* s = ElementSprite(el);
     if (!s) return;
     const int sx = s->screenX, sy = s->screenY;
-    if (LevelNumber == kBonusGateLevel)
+    if (Play.LevelNumber == kBonusGateLevel)
         ApplyAreaKill(sx - 50, sy - 50, sx + 50, sy + 50, 3);
     else
-        ApplyAreaHit(sx - 80, sy - 80, sx + 80, sy + 80, 3, LocalPlayerSlot);
+        ApplyAreaHit(sx - 80, sy - 80, sx + 80, sy + 80, 3, SessionRoles.LocalPlayerSlot);
 }
 
 int ShiftOf(int frame, bool y) {
@@ -196,10 +197,10 @@ void PayEntryPoints(int element, const Element& el, const ActorDef& a, int frame
     AnchorScroll(element, lx, ly);
     const float sx = static_cast<float>(ShiftOf(frame, false));
     const float sy = static_cast<float>(ShiftOf(frame, true));
-    if (LevelNumber == kBonusLevel) {
+    if (Play.LevelNumber == kBonusLevel) {
         AddScore(points, TruncClamped(el.x - lx / 10.0f + sx + 30.0f),
                  TruncClamped(el.y - ly / 10.0f + sy + 65.0f));
-    } else if (SinglePlayerFlag && el.ownerPlayer == LocalPlayerSlot) {
+    } else if (Play.SinglePlayerFlag && el.ownerPlayer == SessionRoles.LocalPlayerSlot) {
         AddScore(points, TruncClamped(el.x - lx / 10.0f + sx),
                  TruncClamped(el.y - ly / 10.0f + sy - 30.0f));
     }
@@ -284,9 +285,9 @@ int16_t ClampToShort(long v) {
 
 const ActorDef* RecipeActor(int element) {
     if (element < 0 || element >= kElementCount) return nullptr;
-    const Element& el = Elements[At(element)];
+    const Element& el = ElementTables.Elements[At(element)];
     if (el.actorIndex < 0 || el.actorIndex >= kActorDefCount) return nullptr;
-    return &ActorDefs[At(el.actorIndex)];
+    return &ActorTables.ActorDefs[At(el.actorIndex)];
 }
 
 bool ValidInsRecipe(const ActorDef& a, int r) {
@@ -296,7 +297,7 @@ bool ValidInsRecipe(const ActorDef& a, int r) {
 bool SetRecipe(int element, int target) {
     const ActorDef* a = RecipeActor(element);
     if (!a || !ValidInsRecipe(*a, target)) return false;
-    Elements[At(element)].sequenceNumber = static_cast<int16_t>(target);
+    ElementTables.Elements[At(element)].sequenceNumber = static_cast<int16_t>(target);
     return true;
 }
 
@@ -318,12 +319,12 @@ void AnchorScroll(int element, float& x, float& y) {
     const Element& el = ElementRecord(element);
     int layer = -1;
     if (el.anchorKind == kAnchorCamera)
-        layer = MainLayer;
+        layer = LayerTables.MainLayer;
     else if (el.anchorKind == kAnchorLayer)
         layer = el.anchorLayer;
-    if (layer < 0 || layer >= LayerCount || layer >= kLevelLayerCount) return;
-    x = LevelLayers[At(layer)].scrollX;
-    y = LevelLayers[At(layer)].scrollY;
+    if (layer < 0 || layer >= LayerTables.LayerCount || layer >= kLevelLayerCount) return;
+    x = LayerTables.LevelLayers[At(layer)].scrollX;
+    y = LayerTables.LevelLayers[At(layer)].scrollY;
 }
 
 void ResetRecipeObjectState() {
@@ -337,7 +338,7 @@ void RegisterRecipeObjectHandlers() {
 
 void UpdateRecipeObject(int element) {
     if (element < 0 || element >= kElementCount) return;
-    Element& el = Elements[At(element)];
+    Element& el = ElementTables.Elements[At(element)];
     const ActorDef* actor = RecipeActor(element);
     if (!el.active || !actor) return;
     const ActorDef& a = *actor;

@@ -194,7 +194,7 @@ void ResetRenderFrameLevelState() {
 }
 
 void ResetCloseUpView() {
-    CloseUpLayer = LevelNumber == kMenuSceneLevel ? MainLayer + 1 : 3;
+    CloseUpLayer = Play.LevelNumber == kMenuSceneLevel ? LayerTables.MainLayer + 1 : 3;
     MenuSceneCloseUp = 0;
 }
 
@@ -300,12 +300,13 @@ void DrawLoadingScreen() {
     UnlockRenderTarget();
     BlitBackground(true);
     LockRenderTarget();
-    if (!SinglePlayerFlag && (GameEvents.WaitingForStart || Banner.WaitBannerShown)) {
+    if (!Play.SinglePlayerFlag && (GameEvents.WaitingForStart || Banner.WaitBannerShown)) {
         ScreenBanner::Run(0);
         ScreenBanner::ScrollDraw(0, 0);
     }
     if (App.LoadingScreenStarted) {
-        if (LevelProgressOn) LoadingScreen::SetProgress(LoadingPercent);
+        if (LevelResources.LevelProgressOn)
+            LoadingScreen::SetProgress(LevelResources.LoadingPercent);
         LoadingScreen::Draw();
     }
 }

@@ -38,12 +38,12 @@ namespace {
 constexpr int kFlyYNotGiven = kNotGiven;
 
 bool Live(int e) {
-    return e >= 0 && e < ElementCount && e < kElementCount && ElementRecord(e).actorIndex >= 0 &&
-           ElementRecord(e).actorIndex < kActorDefCount;
+    return e >= 0 && e < ElementTables.ElementCount && e < kElementCount &&
+           ElementRecord(e).actorIndex >= 0 && ElementRecord(e).actorIndex < kActorDefCount;
 }
 
 bool BossPhaseRuns() {
-    return LevelNumber == kLastCampaignLevel && BossPhase10 != 0;
+    return Play.LevelNumber == kLastCampaignLevel && BossPhase10 != 0;
 }
 
 // A deadline `ticks` after now; a negative span is due at once.
@@ -69,16 +69,19 @@ uint64_t ReentryDeadlineFor(int index) {
 }
 
 const TakeEntry* TakeEntryAt(int i) {
-    if (i < 0 || !CurrentTakeList || !CurrentTakeListCount) return nullptr;
-    if (i >= *CurrentTakeListCount || i >= kTakeListSize) return nullptr;
-    return &CurrentTakeList[i];
+    if (i < 0 || !LevelObjectTables.CurrentTakeList || !LevelObjectTables.CurrentTakeListCount)
+        return nullptr;
+    if (i >= *LevelObjectTables.CurrentTakeListCount || i >= kTakeListSize) return nullptr;
+    return &LevelObjectTables.CurrentTakeList[i];
 }
 
 int TargetsWanted() {
-    if (!CurrentTakeList || !CurrentTakeListCount) return 0;
-    const int count = *CurrentTakeListCount < kTakeListSize ? *CurrentTakeListCount : kTakeListSize;
+    if (!LevelObjectTables.CurrentTakeList || !LevelObjectTables.CurrentTakeListCount) return 0;
+    const int count = *LevelObjectTables.CurrentTakeListCount < kTakeListSize
+                          ? *LevelObjectTables.CurrentTakeListCount
+                          : kTakeListSize;
     int sum = 0;
-    for (int i = 0; i < count; ++i) sum += CurrentTakeList[i].wanted;
+    for (int i = 0; i < count; ++i) sum += LevelObjectTables.CurrentTakeList[i].wanted;
     return sum;
 }
 
@@ -93,13 +96,13 @@ bool IsLayoutAnchor(const LevelObject& o) {
 
 LayoutDef* LayoutOf(const LevelObject& o) {
     if (o.layoutIndex < 0 || o.layoutIndex >= kLayoutCount) return nullptr;
-    return &LayoutDefs[o.layoutIndex];
+    return &LevelBlockWords.LayoutDefs[o.layoutIndex];
 }
 
 // Level 10 outside its boss phase enters back flyers within two thirds of the scroll width.
 int BackEntryBound(bool max) {
     const int saved = ScrollWidth;
-    if (LevelNumber == kLastCampaignLevel) ScrollWidth = ScrollWidth * 2 / 3;
+    if (Play.LevelNumber == kLastCampaignLevel) ScrollWidth = ScrollWidth * 2 / 3;
     const int v = max ? LayerMaxX(200, 5) - 200 : LayerMinX(200, 5) + 200;
     ScrollWidth = saved;
     return v;
@@ -108,12 +111,12 @@ int BackEntryBound(bool max) {
 // A group re-enters one member at a time: answers whether e was the member whose turn it was.
 bool RespawnGroup(int index, const LevelObject& o) {
     if (o.group < 0 || o.group >= kObjectGroupCount) return true;
-    ObjectGroupDef& g = ObjectGroup[o.group];
+    ObjectGroupDef& g = LevelObjectTables.ObjectGroup[o.group];
     const int count = g.memberCount < kObjectGroupMembers ? g.memberCount : kObjectGroupMembers;
     const bool current = count > 0 && g.chosenMember >= 0 && g.chosenMember < count &&
                          g.members[g.chosenMember] == ElementRecord(index).objectIndex;
     if (current) g.chosenMember = static_cast<int16_t>(GameRand() % count);
-    for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
+    for (int i = 0; i < ElementTables.ElementCount && i < kElementCount; ++i) {
         const LevelObject* other = ElementObject(ElementRecord(i));
         if (!other || other->group != o.group) continue;
         ElementRecord(i).renewDeadline = current ? RenewDeadlineFor(*other) : 0;
@@ -128,12 +131,12 @@ float FlyYFor(const Element& e, const LevelObject* o, float band) {
         return static_cast<float>(ScreenToWorldY(ScreenHeight / 2, e.depth));
     };
     if (flyY == kFlyYNotGiven) {
-        if (LevelNumber != kLastCampaignLevel) return band;
+        if (Play.LevelNumber != kLastCampaignLevel) return band;
         if (e.objUp) return BossPhase10 ? band : -13300.0f;
         return BossPhase10 ? -11800.0f : band;
     }
     if (flyY == kFlyYCurrent) {
-        if (LevelNumber != kLastCampaignLevel) return centre();
+        if (Play.LevelNumber != kLastCampaignLevel) return centre();
         if (e.objUp) return BossPhase10 ? centre() : 10000.0f;
         return BossPhase10 ? 10000.0f : centre();
     }
@@ -168,13 +171,13 @@ void EnterInDepth(int index, const ActorDef& a, float band) {
         const int slot = index + StrongEntryChance(index);
         const int x = RandomBetween(BackEntryBound(false), BackEntryBound(true));
         QueueEvent(NEW_POSITION, slot, x, LayerMinY(200, 5));
-    } else if (LevelNumber == kBonusLevel) {
+    } else if (Play.LevelNumber == kBonusLevel) {
         const int x = GameRand() % 6000 - 3000;
         QueueEvent(NEW_POSITION, index, x, static_cast<int>(std::trunc(band - 400.0f)));
     } else {
         const int slot = index + StrongEntryChance(index);
-        const int x =
-            LevelNumber == kLastCampaignLevel ? GameRand() % 4000 - 3000 : GameRand() % 6000 - 3000;
+        const int x = Play.LevelNumber == kLastCampaignLevel ? GameRand() % 4000 - 3000
+                                                             : GameRand() % 6000 - 3000;
         QueueEvent(NEW_POSITION, slot, x, ty);
     }
 }
@@ -207,15 +210,15 @@ void RespawnLayout(int anchor, const LevelObject& o) {
 
 bool TimerFilterPasses(int index) {
     const Element& e = ElementRecord(index);
-    if (LevelNumber == kLastCampaignLevel) {
+    if (Play.LevelNumber == kLastCampaignLevel) {
         if (e.objUp && !BossPhase10) return false;
         if (!e.objUp && BossPhase10 && !e.killer) return false;
     }
     if (e.killer && !Respawn.KillersUnleashed && !(StepClocks.GameTick > Respawn.KillerDeadline))
         return false;
-    if (CarriesTimeBonus(index) && !(SinglePlayerFlag && GameMode == kGameModeClassic))
+    if (CarriesTimeBonus(index) && !(Play.SinglePlayerFlag && Play.GameMode == kGameModeClassic))
         return false;
-    if (GameMode == kGameModeArcade && e.takeCounter >= 0) {
+    if (Play.GameMode == kGameModeArcade && e.takeCounter >= 0) {
         const TakeEntry* t = TakeEntryAt(e.takeCounter);
         if (!t || t->wanted <= 0) return false;
     }
@@ -249,7 +252,8 @@ void RenewElement(int index) {
 template <typename Visit>
 int FirstInPool(int start, int size, int state, Visit pick) {
     if (start < 0) return -1;
-    for (int i = start; i < start + size && i < ElementCount && i < kElementCount; ++i) {
+    for (int i = start; i < start + size && i < ElementTables.ElementCount && i < kElementCount;
+         ++i) {
         const Element& e = ElementRecord(i);
         if (e.actorIndex >= 0 && e.actionState == state && pick(e)) return i;
     }
@@ -276,16 +280,17 @@ void ParkElement(int element) {
 }
 
 void ProcessRespawns() {
-    const int n = RespawnQueueLength < 0                   ? 0
-                  : RespawnQueueLength > kRespawnQueueSize ? kRespawnQueueSize
-                                                           : RespawnQueueLength;
+    const int n = ElementTables.RespawnQueueLength < 0 ? 0
+                  : ElementTables.RespawnQueueLength > kRespawnQueueSize
+                      ? kRespawnQueueSize
+                      : ElementTables.RespawnQueueLength;
     for (int i = 0; i < n; ++i) {
-        const int16_t e = RespawnQueue[i];
+        const int16_t e = ElementTables.RespawnQueue[i];
         Respawn.RespawnWorkList[i] = e;
         if (e >= 0 && e < kElementCount) ElementRecord(e).removed = 0;
     }
     Respawn.RespawnWorkListLength = n;
-    RespawnQueueLength = 0;
+    ElementTables.RespawnQueueLength = 0;
 
     PlayRules.TargetsListed = TargetsWanted();
     PlayRules.CountedInPlay = ElementsInPlay();
@@ -298,7 +303,7 @@ void ProcessRespawns() {
         if (e < 0 || e >= kElementCount) continue;
         const bool killer = ElementRecord(e).killer != 0;
         const bool allowed =
-            GameMode == kGameModeClassic ? !killer : (!killer || Respawn.KillersUnleashed);
+            Play.GameMode == kGameModeClassic ? !killer : (!killer || Respawn.KillersUnleashed);
         if (entered < LevelParams.goCh && allowed) {
             RespawnElement(e, 0);
             entered += 1;
@@ -311,7 +316,7 @@ void ProcessRespawns() {
 void RespawnElement(int element, int timed) {
     if (!Live(element)) return;
     Element& e = ElementRecord(element);
-    const ActorDef& a = ActorDefs[e.actorIndex];
+    const ActorDef& a = ActorTables.ActorDefs[e.actorIndex];
     if (a.FlyLevel == 0) return;
     const LevelObject* o = ElementObject(e);
     if (o && o->group >= 0 && !RespawnGroup(element, *o)) return;
@@ -351,18 +356,18 @@ void RespawnElement(int element, int timed) {
 }
 
 int StrongEntryChance(int element) {
-    if (!SinglePlayerFlag || element < 0 || element >= kElementCount) return 0;
+    if (!Play.SinglePlayerFlag || element < 0 || element >= kElementCount) return 0;
     const LevelObject* o = ElementObject(ElementRecord(element));
     if (!o || !EndsWith(o->actorName, "_P")) return 0;
     return GameRand() % 10 == 0 ? kEventVariantOffset : 0;
 }
 
 bool ConsumeTargetCount(int element) {
-    if (GameMode == kGameModeClassic) return true;
+    if (Play.GameMode == kGameModeClassic) return true;
     if (element < 0 || element >= kElementCount) return false;
     const int i = ElementRecord(element).takeCounter;
     if (i < 0 || !TakeEntryAt(i)) return false;
-    TakeEntry& t = CurrentTakeList[i];
+    TakeEntry& t = LevelObjectTables.CurrentTakeList[i];
     if (t.wanted > 0) t.wanted -= 1;
     if (t.remaining > 0) {
         t.remaining -= 1;
@@ -374,11 +379,11 @@ bool ConsumeTargetCount(int element) {
 void ActivateGroupChain(int element) {
     if (element < 0 || element >= kElementCount) return;
     const int t = ElementRecord(element).takeOnlyEntry;
-    if (t < 0 || t >= kTakeOnlyCount || t >= TakeOnlyCount) return;
-    TakeOnlyEntry& entry = TakeOnly[t];
+    if (t < 0 || t >= kTakeOnlyCount || t >= LevelObjectTables.TakeOnlyCount) return;
+    TakeOnlyEntry& entry = LevelObjectTables.TakeOnly[t];
     if (entry.replacementCount <= 0) return;
     int chosen = -1;
-    for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
+    for (int i = 0; i < ElementTables.ElementCount && i < kElementCount; ++i) {
         if (ElementRecord(i).takeOnlyEntry == t && !ElementRecord(i).active &&
             ElementRecord(i).actorIndex >= 0) {
             chosen = i;
@@ -393,7 +398,7 @@ void ActivateGroupChain(int element) {
         c.sinkCounter = 0;
     } else {
         int rearm = element;
-        for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
+        for (int i = 0; i < ElementTables.ElementCount && i < kElementCount; ++i) {
             if (i != element && ElementRecord(i).takeOnlyEntry == t &&
                 !ElementRecord(i).mustBeKilled && ElementRecord(i).actorIndex >= 0) {
                 rearm = i;
@@ -418,7 +423,7 @@ void ActivateGroupChain(int element) {
 }
 
 void UpdateElementTimers() {
-    for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
+    for (int i = 0; i < ElementTables.ElementCount && i < kElementCount; ++i) {
         if (!Live(i) || !TimerFilterPasses(i)) continue;
         Element& e = ElementRecord(i);
         if (e.carriedElementSlot >= 0 && !e.renewable) {
@@ -449,7 +454,7 @@ int PickTimeBonus() {
 }
 
 void ResetElementTimers() {
-    for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
+    for (int i = 0; i < ElementTables.ElementCount && i < kElementCount; ++i) {
         if (!Live(i)) continue;
         Element& e = ElementRecord(i);
         if (e.carriedElementSlot >= 0 && !e.renewable) e.reentryDeadline = ReentryDeadlineFor(i);
@@ -457,8 +462,9 @@ void ResetElementTimers() {
         if (o && o->period > 0) e.renewDeadline = RenewDeadlineFor(*o);
     }
     Respawn.KillerDeadline =
-        SinglePlayerFlag ? TicksFromNow(static_cast<int64_t>(LevelParams.killerStartDelay) * 120)
-                         : StepClocks.GameTick + 60000;
+        Play.SinglePlayerFlag
+            ? TicksFromNow(static_cast<int64_t>(LevelParams.killerStartDelay) * 120)
+            : StepClocks.GameTick + 60000;
 }
 
 void ClearKillersUnleashed() {
@@ -480,8 +486,8 @@ void ResetRespawnState() {
 bool EggLimitReached() {
     int flying = 0;
     for (int i = Respawn.EggPoolStart;
-         Respawn.EggPoolStart >= 0 && i < Respawn.EggPoolStart + kEggPoolSize && i < ElementCount &&
-         i < kElementCount;
+         Respawn.EggPoolStart >= 0 && i < Respawn.EggPoolStart + kEggPoolSize &&
+         i < ElementTables.ElementCount && i < kElementCount;
          ++i) {
         const Element& e = ElementRecord(i);
         if (e.actorIndex >= 0 && e.actionState == kActionEgg && e.mode != 0 && e.loopsCount == 0)
@@ -525,7 +531,7 @@ void LaunchEgg(int x, int y, int depth, bool bossEgg) {
     egg.approachStep = static_cast<int16_t>(s < -32768 ? -32768 : s);
     s = egg.approachStep;
 
-    egg.eggKind = static_cast<int16_t>(SinglePlayerFlag ? GameRand() % 10 : 5);
+    egg.eggKind = static_cast<int16_t>(Play.SinglePlayerFlag ? GameRand() % 10 : 5);
     egg.pointsToAward = 20;
     egg.destroyable = 1;
     egg.recipeFrame = 0;
@@ -604,13 +610,15 @@ void PlaceInFreeSlot(int element) {
     e.y = 249.0f;
     e.sequenceNumber = 15;
     e.recipeFrame = 0;
-    const int main = MainLayer >= 0 && MainLayer < kLevelLayerCount ? MainLayer : 0;
-    e.depth = static_cast<int16_t>(LevelLayers[main].depth - 2);
+    const int main = LayerTables.MainLayer >= 0 && LayerTables.MainLayer < kLevelLayerCount
+                         ? LayerTables.MainLayer
+                         : 0;
+    e.depth = static_cast<int16_t>(LayerTables.LevelLayers[main].depth - 2);
     if (e.flipped) {
         e.flipped = 0;
         SetElementMirrored(e, false);
     }
-    const int kind = ActorDefs[e.actorIndex].Santa;
+    const int kind = ActorTables.ActorDefs[e.actorIndex].Santa;
     if (kind >= 0 && kind < kSlotKindCount) {
         Respawn.GameSlotByKind[kind] = static_cast<int16_t>(slot);
         Respawn.LevelSlotByKind[kind] = static_cast<int16_t>(slot);

@@ -35,7 +35,7 @@ constexpr int kSortInFront = 10000;
 constexpr int kLastDoNothingBandState = 8;  // states up to ESCAPE_BACK go to the bands
 
 int ElementLimit() {
-    return std::clamp(ElementCount, 0, kElementCount);
+    return std::clamp(ElementTables.ElementCount, 0, kElementCount);
 }
 
 // The elements with an actor by depth, made once a scene: every band and layer of the scene
@@ -66,7 +66,7 @@ void BuildDepthBuckets() {
     std::array<int, kBucketDepths + 2> count{};
     const int limit = ElementLimit();
     for (int e = 0; e < limit; ++e) {
-        const Element& el = Elements[e];
+        const Element& el = ElementTables.Elements[e];
         Sprite* sprite = ElementSprite(el);
         SceneSprite[e] = sprite;
         // The cover's look at every sprite follows at once.
@@ -76,7 +76,7 @@ void BuildDepthBuckets() {
     for (size_t b = 1; b < count.size(); ++b) count[b] += count[b - 1];
     Buckets.start = count;
     for (int e = 0; e < limit; ++e) {
-        const Element& el = Elements[e];
+        const Element& el = ElementTables.Elements[e];
         if (el.actorIndex < 0) continue;
         Buckets.order[count[BucketOf(el.depth)]++] =
             BandEntry{static_cast<int16_t>(e), el.depth, el.actionState, el.active};
@@ -111,7 +111,7 @@ int BandCandidates(int nearDepth, int farDepth, std::array<BandEntry, kElementCo
 std::array<BandEntry, kElementCount> Candidates;
 
 int LayerDepth(int i) {
-    return LevelLayers[i].depth;
+    return LayerTables.LevelLayers[i].depth;
 }
 
 // Locks the render target unless it is locked already; true when this call locked it.
@@ -177,10 +177,10 @@ void DrawSorted(int count, bool ascending) {
 }
 
 void DrawLayerAlpha(int layer, int scrollX, int scrollY) {
-    const LevelLayer& L = LevelLayers[layer];
-    const uint8_t* image = LayerImages[layer];
-    const uint32_t size = LayerImageSizes[layer];
-    const uint32_t offset = LayerAlphaOffset[layer];
+    const LevelLayer& L = LayerTables.LevelLayers[layer];
+    const uint8_t* image = LayerTables.LayerImages[layer];
+    const uint32_t size = LayerTables.LayerImageSizes[layer];
+    const uint32_t offset = LayerTables.LayerAlphaOffset[layer];
     if (!image || offset == 0 || offset >= size || L.imageWidth <= 0 || L.imageHeight <= 0) return;
     const uint8_t* alpha = image + offset;
     const size_t alphaSize = size - offset;
@@ -322,7 +322,7 @@ int BlitPlacedTile(const TilePlacement& t, sys::VideoCover cover) {
 }
 
 bool LayerInPlayScene(int layer) {
-    return !(LevelNumber == kMenuSceneLevel && layer == CloseUpLayer);
+    return !(Play.LevelNumber == kMenuSceneLevel && layer == CloseUpLayer);
 }
 
 // Per layer, the cells of the work surface that nearer layers' opaque tiles overwrite later in
@@ -416,7 +416,7 @@ bool BuildLayerCover(int n) {
             continue;
         }
         const sys::VideoCover under = CoverOf(i);
-        ForEachPlacedTile(LevelLayers[i], [&](const TilePlacement& t) {
+        ForEachPlacedTile(LayerTables.LevelLayers[i], [&](const TilePlacement& t) {
             // Behind near layers most tiles are hidden, and a hidden tile fills only cells that
             // are covered already: it is tested first, without adding (which stops at its first
             // open band), and only a tile that draws is added up.
@@ -438,14 +438,14 @@ bool BuildLayerCover(int n) {
 }
 
 void DrawLayerAlphaOf(int layer, bool redrawAlpha) {
-    const LevelLayer& L = LevelLayers[layer];
+    const LevelLayer& L = LayerTables.LevelLayers[layer];
     if (layer != 0 && AlphaSpritesEnabled && redrawAlpha)
         DrawLayerAlpha(layer, RoundedScroll(L.scrollX), RoundedScroll(L.scrollY));
 }
 
 void DrawLayerWithCover(int layer, bool redrawAlpha, sys::VideoCover cover) {
     if (layer < 0 || layer >= kLevelLayerCount || !LayerShown(layer)) return;
-    ForEachPlacedTile(LevelLayers[layer],
+    ForEachPlacedTile(LayerTables.LevelLayers[layer],
                       [&](const TilePlacement& t) { BlitPlacedTile(t, cover); });
     DrawLayerAlphaOf(layer, redrawAlpha);
 }
@@ -473,7 +473,7 @@ void DrawLayer(int layer, bool redrawAlpha) {
 }
 
 bool LayerShown(int layer) {
-    const LevelLayer& L = LevelLayers[layer];
+    const LevelLayer& L = LayerTables.LevelLayers[layer];
     return L.flightState != 2 && LevelStart.LayerVisible[layer];
 }
 
@@ -497,7 +497,7 @@ void DrawLayerElements(int layerDepth, int layerScrollY) {
         if (ElementDrawn[c.element] || c.depth != layerDepth ||
             c.actionState <= kLastDoNothingBandState)
             continue;
-        Element& el = Elements[c.element];
+        Element& el = ElementTables.Elements[c.element];
         const Sprite* sprite = SceneSprite[c.element];
         const int bottom = sprite ? layerScrollY + sprite->screenY + sprite->height : layerScrollY;
         int key;
@@ -540,7 +540,7 @@ void ResetSceneDrawingState() {
 }
 
 void DrawPlayScene() {
-    const int n = std::clamp(LayerCount, 0, kLevelLayerCount);
+    const int n = std::clamp(LayerTables.LayerCount, 0, kLevelLayerCount);
     if (!SoftwareDrawMode) UnlockRenderTarget();
     const bool cameraMoved = CameraX != LastDrawCameraX || CameraY != LastDrawCameraY;
     const bool redraw =
@@ -549,7 +549,7 @@ void DrawPlayScene() {
     DrawListCount = 0;
     BuildDepthBuckets();
     const bool smoke = SmokePuffsActive();
-    const bool decals = LevelNumber != kSecondBonusLevel && LevelNumber != kBonusLevel;
+    const bool decals = Play.LevelNumber != kSecondBonusLevel && Play.LevelNumber != kBonusLevel;
 
     const bool cull = !SoftwareDrawMode && n > 1 && BuildLayerCover(n);
 
@@ -564,7 +564,7 @@ void DrawPlayScene() {
         const int nearer = i < n - 1 ? LayerDepth(i + 1) : -1;
         if (i < n - 1 && d != nearer) {
             ElementCover = cull ? CoverOf(i) : sys::VideoCover{};
-            DrawLayerElements(d, static_cast<int>(LevelLayers[i].scrollY / 10.0f));
+            DrawLayerElements(d, static_cast<int>(LayerTables.LevelLayers[i].scrollY / 10.0f));
             if (smoke) DrawSmokePuffs(d, nearer + 1);
             DrawElementsInBand(d, nearer + 1);
             ElementCover = sys::VideoCover{};

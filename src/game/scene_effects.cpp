@@ -96,7 +96,7 @@ void BlendInto(const uint8_t* image, uint16_t colour, uint16_t* pixels, int pitc
 void BurnHoleIntoTile(const ImpactDecal& d) {
     if (!SceneEffects.DecalHoleImage || d.layer < 0 || d.layer >= kLevelLayerCount) return;
     if (d.surfaceSlot < 0 || d.surfaceSlot >= kSurfaceSlotCount) return;
-    const LevelLayer& L = LevelLayers[d.layer];
+    const LevelLayer& L = LayerTables.LevelLayers[d.layer];
     // The tile's opaque rectangle starts at (x0, y0) of its cell.
     int x0 = 0, y0 = 0;
     for (int r = 0; r < kLayerTileGrid; ++r)
@@ -158,7 +158,7 @@ FlakeWindow FlakeWindowOf(const Sprite& s, int frameSlot) {
 // What a frame's move shares over a plane's flakes (nothing in the loop changes it) is read once.
 void MoveFlakes(SnowPlane& plane, int flakes, int plane_index) {
     const int top = plane.top, bottom = plane.bottom;
-    const int r = plane.right - (LevelNumber == kFirstCampaignLevel ? 200 : 0);
+    const int r = plane.right - (Play.LevelNumber == kFirstCampaignLevel ? 200 : 0);
     const bool falling = LevelStart.SnowFalling != 0;
     const int frame = SceneEffects.SnowFrame;
     const int slow = plane_index == 2 ? frame / 10 : frame / 15;
@@ -287,7 +287,7 @@ bool HiddenUnder(const sys::VideoCover& cover, int x, int y, int w, int h) {
 
 void DrawDecals(int layer, sys::VideoCover cover) {
     if (!RenderTargetPixels || layer < 0 || layer >= kLevelLayerCount) return;
-    const LevelLayer& L = LevelLayers[layer];
+    const LevelLayer& L = LayerTables.LevelLayers[layer];
     for (const ImpactDecal& d : ImpactDecals) {
         if (!d.inUse || d.layer != layer) continue;
         const uint8_t* image = nullptr;
@@ -319,7 +319,7 @@ void InitSnow() {
     for (int j = 0; j < kSnowPlaneCount; ++j) {
         SnowPlane& plane = SceneEffects.SnowPlanes[j];
         const int depth = SnowDepth[j];
-        plane.flakes = kSnowFlakeCount[j] / (LevelNumber == kMenuSceneLevel ? 2 : 1);
+        plane.flakes = kSnowFlakeCount[j] / (Play.LevelNumber == kMenuSceneLevel ? 2 : 1);
         plane.left = LayerMinX(10, depth);
         plane.right = LayerMaxX(10, depth);
         plane.top = LayerMinY(10, depth) - 100;
@@ -402,12 +402,15 @@ void DrawGaugeSprite(Sprite& sprite, int x, int y) {
 void DrawBossCounters() {
     static constexpr int kBarX[] = {0, 1755, 2060, 1995, 2315, 1920};
     static constexpr int kBarY[] = {0, 400, 444, 262, 400, 40};
-    if (LevelNumber != kLastCampaignLevel || BossPhase10 != 4 || Panels.WeaponChooserOpen) return;
-    const int m = MainLayer >= 0 && MainLayer < kLevelLayerCount ? MainLayer : 0;
-    const LevelLayer& main = LevelLayers[m];
+    if (Play.LevelNumber != kLastCampaignLevel || BossPhase10 != 4 || Panels.WeaponChooserOpen)
+        return;
+    const int m = LayerTables.MainLayer >= 0 && LayerTables.MainLayer < kLevelLayerCount
+                      ? LayerTables.MainLayer
+                      : 0;
+    const LevelLayer& main = LayerTables.LevelLayers[m];
     bool trackedInSequence = false;
     if (SceneEffects.BossTrackedElement >= 0 && SceneEffects.BossTrackedElement < kElementCount) {
-        const int seq = Elements[SceneEffects.BossTrackedElement].sequenceNumber;
+        const int seq = ElementTables.Elements[SceneEffects.BossTrackedElement].sequenceNumber;
         trackedInSequence = seq >= 5 && seq <= 7;
     }
     for (int bar = 1; bar <= kBossGaugeCount; ++bar) {
@@ -446,8 +449,10 @@ void UpdateLevelStartFade() {
 }
 
 void UpdatePanelParallax() {
-    const int m = MainLayer >= 0 && MainLayer < kLevelLayerCount ? MainLayer : 0;
-    const int depth = LevelLayers[m].depth;
+    const int m = LayerTables.MainLayer >= 0 && LayerTables.MainLayer < kLevelLayerCount
+                      ? LayerTables.MainLayer
+                      : 0;
+    const int depth = LayerTables.LevelLayers[m].depth;
     const int p = static_cast<int>(static_cast<int64_t>(CameraX) * (100 - depth) / 100);
     SceneEffects.CameraDeltaX = SceneEffects.PanelParallaxX - p;
     SceneEffects.PanelParallaxX = p;

@@ -117,8 +117,9 @@ void ResetScoringState() {
 namespace {
 
 Element* ElementAt(int element) {
-    if (element < 0 || element >= ElementCount || element >= kElementCount) return nullptr;
-    return &Elements[element];
+    if (element < 0 || element >= ElementTables.ElementCount || element >= kElementCount)
+        return nullptr;
+    return &ElementTables.Elements[element];
 }
 
 bool SpriteScreen(const Element& e, int* x, int* y) {
@@ -133,7 +134,7 @@ bool SpriteScreen(const Element& e, int* x, int* y) {
 // Carriers and periodic objects come back by themselves and are not counted as kills.
 bool CountsAsKill(const Element& e) {
     if (e.objectIndex < 0 || e.objectIndex >= kLevelObjectCount) return true;
-    const LevelObject& o = LevelObjects[e.objectIndex];
+    const LevelObject& o = LevelObjectTables.LevelObjects[e.objectIndex];
     return o.carriedObject < 0 && !o.carryGiven && o.period == 0;
 }
 
@@ -154,13 +155,13 @@ void ReportKill(int element, bool alternativeMask) {
                                  : PickFallWith(element, 10513);
     if (s < 0) s = 0;
     QueueLocalEvent(ACTION, element, kActionFallDown,
-                    NormalizePlayerSlot(LocalPlayerSlot) * 256 + s);
+                    NormalizePlayerSlot(SessionRoles.LocalPlayerSlot) * 256 + s);
     if (CountsAsKill(*e)) Scoring.KillCount += 1;
 }
 
 bool AutoHitMustKill() {
-    for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
-        Element& e = Elements[i];
+    for (int i = 0; i < ElementTables.ElementCount && i < kElementCount; ++i) {
+        Element& e = ElementTables.Elements[i];
         if (!e.mustBeKilled || !e.active || !e.destroyable) continue;
         if (e.objUp && BossPhase10 == 0) continue;
         if (Weapons.AreaHitCount < 0 || Weapons.AreaHitCount >= kHitTableSize) return true;
@@ -172,8 +173,8 @@ bool AutoHitMustKill() {
 }
 
 bool AutoKillFlyer() {
-    for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
-        Element& e = Elements[i];
+    for (int i = 0; i < ElementTables.ElementCount && i < kElementCount; ++i) {
+        Element& e = ElementTables.Elements[i];
         if (!Flyer(e) || e.takeCounter < 0 || Falling(e) || !e.destroyable || e.killer ||
             e.pointsToAward <= 0 || e.removed)
             continue;
@@ -207,15 +208,16 @@ bool Inside(const Element& e, int l, int t, int r, int b, int* x, int* y) {
 void ApplyAreaHit(int left, int top, int right, int bottom, int multiplier, int playerSlot) {
     Weapons.AreaHitCount = 0;
     if (BossPhase10 != 0) return;
-    for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
-        Element& e = Elements[i];
+    for (int i = 0; i < ElementTables.ElementCount && i < kElementCount; ++i) {
+        Element& e = ElementTables.Elements[i];
         int x = 0, y = 0;
         if (Flyer(e) && !Falling(e) && !e.layoutMember) {
             const bool near = e.depthMode ? e.sizeGroup <= 5 : e.scale >= 0.51f;
             if (multiplier == 3 && !near) continue;
             if (!e.destroyable || e.killer || e.pointsToAward <= 0 || e.removed) continue;
             if (!Inside(e, left, top, right, bottom, &x, &y)) continue;
-            if (playerSlot == LocalPlayerSlot) AddScore(e.pointsToAward * multiplier, x, y);
+            if (playerSlot == SessionRoles.LocalPlayerSlot)
+                AddScore(e.pointsToAward * multiplier, x, y);
             e.pointsToAward = 0;
             ReportKill(i, false);
         } else if (!Flyer(e) || Falling(e) || e.layoutMember) {
@@ -230,8 +232,8 @@ void ApplyAreaHit(int left, int top, int right, int bottom, int multiplier, int 
 }
 
 void ApplyAreaKill(int left, int top, int right, int bottom, int multiplier) {
-    for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
-        Element& e = Elements[i];
+    for (int i = 0; i < ElementTables.ElementCount && i < kElementCount; ++i) {
+        Element& e = ElementTables.Elements[i];
         int x = 0, y = 0;
         if (!Flyer(e) || e.layoutMember || Falling(e) || !e.destroyable || e.killer) continue;
         if (!Inside(e, left, top, right, bottom, &x, &y)) continue;
@@ -240,7 +242,7 @@ void ApplyAreaKill(int left, int top, int right, int bottom, int multiplier) {
         RaiseHiddenTarget(HiddenTargetSource::AreaKillLevel6);
         int s = PickFallWithout(i, 8742);
         if (s < 0) s = 0;
-        QueueLocalEvent(ACTION, i, 25, NormalizePlayerSlot(LocalPlayerSlot) * 256 + s);
+        QueueLocalEvent(ACTION, i, 25, NormalizePlayerSlot(SessionRoles.LocalPlayerSlot) * 256 + s);
         if (CountsAsKill(e)) Scoring.KillCount += 1;
     }
 }

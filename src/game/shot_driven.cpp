@@ -152,7 +152,8 @@ void StayCycle(int e, Prop p) {
         PlayFromList(el, p.a, SoundListHit);
         for (int link : {el.joinedStartAnima, el.joinedStartAnima2}) {
             const int other = LinkedElement(link);
-            if (other >= 0 && Elements[At(other)].pointsToAward > 0) TriggerLinked(other);
+            if (other >= 0 && ElementTables.Elements[At(other)].pointsToAward > 0)
+                TriggerLinked(other);
         }
     }
     const bool fallingAway = el.pointsToAward == kFinishedPoints;
@@ -242,7 +243,7 @@ void ByShootOneCycle(int e, Prop p) {
         bool trigger;
         if (FrameStream(p.a) || divisor == 1) {
             trigger = true;
-        } else if (SinglePlayerFlag) {
+        } else if (Play.SinglePlayerFlag) {
             trigger = GameRand() % divisor == 0;
         } else {
             // Every machine counts the same cycles: no draw of its own.
@@ -386,7 +387,7 @@ void SynchroTo(int e, Prop p) {
     if (!object) return;
     const int leader = LinkedElement(object->synchroToElement);
     if (leader < 0 || p.a.InsRecipeCount <= 0) return;
-    const int pos = Elements[At(leader)].recipeFrame;
+    const int pos = ElementTables.Elements[At(leader)].recipeFrame;
     if (pos < 0 || pos >= p.a.InsCount[0]) return;  // beyond this actor's recipe: not placed
     PlaceElementSprite(e, p.el.spriteIndex, RecipeFrame(e, p.a.InsFrames[0], p.a.InsCount[0], pos));
 }
@@ -394,7 +395,7 @@ void SynchroTo(int e, Prop p) {
 template <void (*State)(int, Prop)>
 void Handler(int element) {
     if (element < 0 || element >= kElementCount) return;
-    Element& el = Elements[At(element)];
+    Element& el = ElementTables.Elements[At(element)];
     const ActorDef* a = RecipeActor(element);
     if (!a) return;
     State(element, Prop{el, *a});

@@ -45,7 +45,7 @@ size_t At(int i) {
     return static_cast<size_t>(i);
 }
 bool ValidElement(int e) {
-    return e >= 0 && e < ElementCount && e < kElementCount;
+    return e >= 0 && e < ElementTables.ElementCount && e < kElementCount;
 }
 bool GunWeapon() {
     return Weapons.CurrentWeapon >= kWeaponPistol && Weapons.CurrentWeapon <= kWeaponMinigun;
@@ -78,7 +78,7 @@ void Action(int element, int state, int param) {
 }
 
 int FallParam(int sequence) {
-    return NormalizePlayerSlot(LocalPlayerSlot) * 256 + std::max(sequence, 0);
+    return NormalizePlayerSlot(SessionRoles.LocalPlayerSlot) * 256 + std::max(sequence, 0);
 }
 
 // The hit sound: the actor's SHT list, for the guns only.
@@ -96,12 +96,12 @@ void Stay(int index, Element& e, const ActorDef& a) {
     const int linked = LinkedElement(e.joinedEndAnima);
     if (linked >= 0) {
         if (e.loopsCount > 0) {
-            Change(index, kActionExplode, LocalPlayerSlot);
+            Change(index, kActionExplode, SessionRoles.LocalPlayerSlot);
             Award(e.basePoints, OnScreen(e));
             Weapons.ShotsHit += 1;
-        } else if (Elements[At(linked)].pointsToAward > 0) {
-            Change(index, kActionExplode, LocalPlayerSlot);
-            Award(Elements[At(linked)].basePoints, PopupAt(e));
+        } else if (ElementTables.Elements[At(linked)].pointsToAward > 0) {
+            Change(index, kActionExplode, SessionRoles.LocalPlayerSlot);
+            Award(ElementTables.Elements[At(linked)].basePoints, PopupAt(e));
             Weapons.ShotsHit += 1;
         }
     }
@@ -109,19 +109,19 @@ void Stay(int index, Element& e, const ActorDef& a) {
 }
 
 void ByShootOne(int index, Element& e, const ActorDef& a) {
-    e.ownerPlayer = static_cast<int16_t>(LocalPlayerSlot);
+    e.ownerPlayer = static_cast<int16_t>(SessionRoles.LocalPlayerSlot);
     if (e.pointsToAward <= 0) return;
     const int recipe = ElementInsRecipe(index);
     const int limit = recipe < 0 ? 0 : a.InsShootLimit[At(recipe)];
     const LevelObject* object = ElementObject(e);
     if (e.shotsReceived + 1 <= limit) {
-        ActorDef& def = ActorDefs[At(e.actorIndex)];
+        ActorDef& def = ActorTables.ActorDefs[At(e.actorIndex)];
         if (recipe >= 0 && def.InsShootSpeedUp[At(recipe)]) {
             const int tempo = def.InsTempo[At(recipe)] - 10;
             def.InsTempo[At(recipe)] = static_cast<int16_t>(tempo <= 0 ? 1 : tempo);
         }
-        if (!FlagsHold(e, 4 | 8)) Change(index, kActionExplode, LocalPlayerSlot);
-        if (SinglePlayerFlag) CountNamedTargetHit(index);
+        if (!FlagsHold(e, 4 | 8)) Change(index, kActionExplode, SessionRoles.LocalPlayerSlot);
+        if (Play.SinglePlayerFlag) CountNamedTargetHit(index);
         if (FlagsHold(e, 1)) {
             Combos.FrankPower = std::min(Combos.FrankPower + e.basePoints, Combos.FrankPowerStart);
             SetMascotMood(GameRand() % 2 == 1 ? 6 : 7);
@@ -143,7 +143,7 @@ void ByShootOne(int index, Element& e, const ActorDef& a) {
             }
             Weapons.ShotsHit += 1;
         }
-        e.ownerPlayer = static_cast<int16_t>(LocalPlayerSlot);
+        e.ownerPlayer = static_cast<int16_t>(SessionRoles.LocalPlayerSlot);
         HitSound(e, a);
     } else if (Weapons.CurrentWeapon == kWeaponShotgun) {
         const int kind = object ? object->energyThirdValue : 0;
@@ -200,7 +200,7 @@ void SpeedupProp(int index, Element& e, const ActorDef& a) {
 bool MarkLayoutHit(const Element& e) {
     const LevelObject* object = ElementObject(e);
     if (!object || object->layoutIndex < 0 || object->layoutIndex >= kLayoutCount) return false;
-    LayoutDef& layout = LayoutDefs[At(object->layoutIndex)];
+    LayoutDef& layout = LevelBlockWords.LayoutDefs[At(object->layoutIndex)];
     const int cells = std::clamp(layout.cellCount, 0, kLayoutCells);
     if (object->layoutCopy) {
         if (object->layoutCell >= 0 && object->layoutCell < cells)
@@ -243,7 +243,7 @@ void FallAfterKill(int index, Element& e, const ActorDef& a) {
 }
 
 void Kill(int index, Element& e, const ActorDef& a) {
-    if (SinglePlayerFlag)
+    if (Play.SinglePlayerFlag)
         Respawn.KillerDeadline =
             StepClocks.GameTick +
             static_cast<uint64_t>(std::max(LevelParams.killerStartDelay, 0)) * 120;
@@ -327,9 +327,9 @@ void DefaultReaction(int index, Element& e, const ActorDef& a) {
 
 void ReactToShot(int element) {
     if (!ValidElement(element)) return;
-    Element& e = Elements[At(element)];
+    Element& e = ElementTables.Elements[At(element)];
     if (e.actorIndex < 0 || e.actorIndex >= kActorDefCount) return;
-    const ActorDef& a = ActorDefs[At(e.actorIndex)];
+    const ActorDef& a = ActorTables.ActorDefs[At(e.actorIndex)];
     switch (e.actionState) {
         case kActionStay:
             Stay(element, e, a);
@@ -339,7 +339,7 @@ void ReactToShot(int element) {
             if (!FlagsHold(e, 4 | 8)) Change(element, kActionExplode, kVanishParam);
             Award(e.basePoints, PopupAt(e));
             Weapons.ShotsHit += 1;
-            e.ownerPlayer = static_cast<int16_t>(LocalPlayerSlot);
+            e.ownerPlayer = static_cast<int16_t>(SessionRoles.LocalPlayerSlot);
             break;
         case kActionByShootOne:
             ByShootOne(element, e, a);

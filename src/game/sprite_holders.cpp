@@ -98,7 +98,7 @@ void SnowState(int element) {
     SceneEffects.SnowSpriteSlot = e.spriteIndex;
     SceneEffects.SnowSpriteFrame = -1;
     if (e.actorIndex >= 0 && e.actorIndex < kActorDefCount) {
-        const ActorDef& a = ActorDefs[e.actorIndex];
+        const ActorDef& a = ActorTables.ActorDefs[e.actorIndex];
         if (a.FlyFrameCount > 0) SceneEffects.SnowSpriteFrame = a.FlyFrames[0];
     }
 }
@@ -110,7 +110,7 @@ void BurnSmokeState(int element) {
     SceneEffects.SmokeSpriteSlot = e.spriteIndex;
     SceneEffects.SmokeFrame = -1;
     if (e.actorIndex >= 0 && e.actorIndex < kActorDefCount) {
-        const ActorDef& a = ActorDefs[e.actorIndex];
+        const ActorDef& a = ActorTables.ActorDefs[e.actorIndex];
         if (a.FlyFrameCount > 0) SceneEffects.SmokeFrame = a.FlyFrames[0];
     }
     e.active = 0;
@@ -168,7 +168,7 @@ void SightMaskState(int element) {
     Sprite* s = ElementSprite(e);
     if (!s) return;
     if (e.actorIndex >= 0 && e.actorIndex < kActorDefCount) {
-        const ActorDef& a = ActorDefs[e.actorIndex];
+        const ActorDef& a = ActorTables.ActorDefs[e.actorIndex];
         const int k = Weapons.CurrentWeapon - 1;
         if (k >= 0 && k < a.FlyFrameCount && k < kFlyFrameCount) {
             const int slot = a.FlyFrames[k];

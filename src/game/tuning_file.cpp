@@ -141,15 +141,15 @@ bool ReadEntry(int entry, const char* key) {
         return true;
     }
     if (std::strcmp(key, "NETPLRATIO") == 0) {
-        ReadRatios(entry, NetRatios.players);
+        ReadRatios(entry, LevelLoader.NetRatios.players);
         return true;
     }
     if (std::strcmp(key, "NETCHRATIO") == 0) {
-        ReadRatios(entry, NetRatios.chickens);
+        ReadRatios(entry, LevelLoader.NetRatios.chickens);
         return true;
     }
     if (std::strcmp(key, "NETAMMORATIO") == 0) {
-        ReadRatios(entry, NetRatios.ammunition);
+        ReadRatios(entry, LevelLoader.NetRatios.ammunition);
         return true;
     }
     ShowMessageBox(key, "BAD COMMAND");

@@ -84,7 +84,7 @@ bool ValidStage(int s) {
     return s >= 1 && s < kWeaponStageCount;
 }
 bool ValidElement(int e) {
-    return e >= 0 && e < ElementCount && e < kElementCount;
+    return e >= 0 && e < ElementTables.ElementCount && e < kElementCount;
 }
 int BurstLength(int w) {
     return ValidWeapon(w) ? WeaponPatternTable[At(w)].burstLength : 0;
@@ -106,13 +106,13 @@ void StopShotSound(int w) {
 
 int PickupCode(int element) {
     if (!ValidElement(element)) return -1;
-    const int object = Elements[At(element)].objectIndex;
+    const int object = ElementTables.Elements[At(element)].objectIndex;
     if (object < 0 || object >= kLevelObjectCount) return -1;
-    return LevelObjects[At(object)].cartridge;
+    return LevelObjectTables.LevelObjects[At(object)].cartridge;
 }
 
 void AddLevelTime(int seconds) {
-    if (GameMode != kGameModeClassic) return;
+    if (Play.GameMode != kGameModeClassic) return;
     LevelFlow.LevelClock.fetch_add(seconds);
     StopAlarm();
     PlayGameplaySound("PACZKAZ.WAV");
@@ -244,12 +244,12 @@ int TestElements(int x, int y, int nearDepth, int farDepth) {
 int TestShotPoint(int w, int x, int y) {
     Weapons.LayerShotResult = 0;
     SplashDecalNext = 0;
-    const int n = std::min(LayerCount, kLevelLayerCount);
+    const int n = std::min(LayerTables.LayerCount, kLevelLayerCount);
     if (n <= 0) return TestElements(x, y, INT_MIN, INT_MAX);
-    int hit = TestElements(x, y, 1, LevelLayers[At(n - 1)].depth);
+    int hit = TestElements(x, y, 1, LayerTables.LevelLayers[At(n - 1)].depth);
     if (hit >= 0) return hit;
     for (int i = n - 1; i >= 0; --i) {
-        const LevelLayer& layer = LevelLayers[At(i)];
+        const LevelLayer& layer = LayerTables.LevelLayers[At(i)];
         if (layer.flightState == 0) {
             if (HitTestLayers(x, y, i)) return -1;
             if (layer.collisionKind != 0) {
@@ -266,8 +266,8 @@ int TestShotPoint(int w, int x, int y) {
             }
         }
         // The band behind a layer is tested whatever the layer's motion.
-        if (i > 0 && layer.depth != LevelLayers[At(i - 1)].depth) {
-            hit = TestElements(x, y, layer.depth + 1, LevelLayers[At(i - 1)].depth);
+        if (i > 0 && layer.depth != LayerTables.LevelLayers[At(i - 1)].depth) {
+            hit = TestElements(x, y, layer.depth + 1, LayerTables.LevelLayers[At(i - 1)].depth);
             if (hit >= 0) return hit;
         }
     }
@@ -319,7 +319,7 @@ void FireBlock(const FireInputValues& fire) {
         Weapons.AreaShot = 0;
     }
     if (!ValidElement(hit) || Weapons.LayerShotResult != 0) return;
-    const Element& e = Elements[At(hit)];
+    const Element& e = ElementTables.Elements[At(hit)];
     if (e.gunAllow != -1 && e.gunAllow != w) return;
     if (burst != 0) {
         uint8_t& count = Weapons.HitThisTrigger[At(hit)];
@@ -327,13 +327,16 @@ void FireBlock(const FireInputValues& fire) {
         if (count >= 2) return;
     }
     if (Weapons.AreaShot) {
-        QueueLocalEvent(CHANGE_STATE, hit + kEventVariantOffset, kActionShooted, LocalPlayerSlot);
+        QueueLocalEvent(CHANGE_STATE, hit + kEventVariantOffset, kActionShooted,
+                        SessionRoles.LocalPlayerSlot);
     } else if (w == kWeaponLaser || w == kWeaponFlamer) {
         const int recipe = ElementInsRecipe(hit);
-        const int limit = recipe < 0 ? 0 : ActorDefs[At(e.actorIndex)].InsShootLimit[At(recipe)];
-        if (limit != 0) QueueLocalEvent(CHANGE_STATE, hit, kActionShotBurned, LocalPlayerSlot);
+        const int limit =
+            recipe < 0 ? 0 : ActorTables.ActorDefs[At(e.actorIndex)].InsShootLimit[At(recipe)];
+        if (limit != 0)
+            QueueLocalEvent(CHANGE_STATE, hit, kActionShotBurned, SessionRoles.LocalPlayerSlot);
     } else {
-        QueueLocalEvent(CHANGE_STATE, hit, kActionShooted, LocalPlayerSlot);
+        QueueLocalEvent(CHANGE_STATE, hit, kActionShooted, SessionRoles.LocalPlayerSlot);
     }
     ReactToShot(hit);
 }
@@ -455,10 +458,10 @@ int MagazineWeapon(int code, int* stage) {
 
 void ApplyPickup(int element, int playerSlot) {
     if (!ValidElement(element)) return;
-    if (NetIsHost || SinglePlayerFlag)
+    if (SessionRoles.NetIsHost || Play.SinglePlayerFlag)
         QueueLocalEvent(CHANGE_STATE, element, kActionExplode, kVanishParam);
     const int code = PickupCode(element);
-    if (code < 0 || playerSlot != NormalizePlayerSlot(LocalPlayerSlot)) return;
+    if (code < 0 || playerSlot != NormalizePlayerSlot(SessionRoles.LocalPlayerSlot)) return;
     int stage = 0;
     if (code >= 2 && code <= 6) {
         AddWeaponClip(code);
@@ -482,7 +485,7 @@ void ApplyCarriedPickup(int carrier, int playerSlot) {
 }
 
 bool IsPickupUseless(int carrier) {
-    if (!SinglePlayerFlag) return false;
+    if (!Play.SinglePlayerFlag) return false;
     const int carried = CarriedElementOf(carrier);
     if (carried < 0) return false;
     const int code = PickupCode(carried);
@@ -571,9 +574,9 @@ void QueueAreaHit(int element, int multiplier) {
 
 int ElementInsRecipe(int element) {
     if (!ValidElement(element)) return -1;
-    const Element& e = Elements[At(element)];
+    const Element& e = ElementTables.Elements[At(element)];
     if (e.actorIndex < 0 || e.actorIndex >= kActorDefCount) return -1;
-    const ActorDef& a = ActorDefs[At(e.actorIndex)];
+    const ActorDef& a = ActorTables.ActorDefs[At(e.actorIndex)];
     const int seq = e.sequenceNumber;
     if (seq < 0 || seq >= kInsRecipeCount || seq >= a.InsRecipeCount) return -1;
     return seq;
@@ -590,7 +593,7 @@ bool RunWeaponChooserInput(FireInputValues& fire) {
     if (!Panels.WeaponChooserOpen) {
         if (MenuCommands.MainMenuShown || LevelFlow.DemoActive || Panels.LevelStatsActive ||
             Panels.HighScoreBoardShown || Panels.LevelEndLock ||
-            GameEvents.PlayerPaused[NormalizePlayerSlot(LocalPlayerSlot)])
+            GameEvents.PlayerPaused[NormalizePlayerSlot(SessionRoles.LocalPlayerSlot)])
             return false;
         const bool hover = WeaponPanel::HoverTick() == 1;
         if (!hover && !pressed(BoundKey(kKeySlotWeaponChooser))) return false;
@@ -600,7 +603,7 @@ bool RunWeaponChooserInput(FireInputValues& fire) {
         if (!taken) return false;
         Panels.WeaponChooserOpen = 1;
         EdgeScrollOn = 0;
-        if (SinglePlayerFlag) StepClocks.WorldFrozen = 1;
+        if (Play.SinglePlayerFlag) StepClocks.WorldFrozen = 1;
         return false;
     }
     if (MouseButtonPressed(1) || pressed(kKeyEnter) || pressed(kKeyPadEnter)) {

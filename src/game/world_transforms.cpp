@@ -19,8 +19,10 @@ Sprite* SpriteAt(int sprite) {
 }
 
 const LevelLayer& MainLayerRecord() {
-    const int m = MainLayer >= 0 && MainLayer < kLevelLayerCount ? MainLayer : 0;
-    return LevelLayers[m];
+    const int m = LayerTables.MainLayer >= 0 && LayerTables.MainLayer < kLevelLayerCount
+                      ? LayerTables.MainLayer
+                      : 0;
+    return LayerTables.LevelLayers[m];
 }
 
 float SafeScale(int depth) {
@@ -35,7 +37,7 @@ bool Place(int element, int sprite, int frameSlot, bool mirrored) {
     if (!s || frameSlot < 0 || frameSlot >= kLastFrameSlot) return false;
     SpriteFrame* frame = FrameTable[frameSlot];
     if (!frame) return false;
-    const Element& el = Elements[element];
+    const Element& el = ElementTables.Elements[element];
     float x = el.x, y = el.y;
     if (el.anchorKind == kAnchorCamera) {
         const LevelLayer& main = MainLayerRecord();
@@ -43,7 +45,7 @@ bool Place(int element, int sprite, int frameSlot, bool mirrored) {
         y -= main.scrollY / 10.0f;
     } else if (el.anchorKind == kAnchorLayer && el.anchorLayer >= 0 &&
                el.anchorLayer < kLevelLayerCount) {
-        const LevelLayer& layer = LevelLayers[el.anchorLayer];
+        const LevelLayer& layer = LayerTables.LevelLayers[el.anchorLayer];
         x -= layer.scrollX / 10.0f;
         y = y - layer.scrollY / 10.0f + static_cast<float>(layer.offsetY);
     }

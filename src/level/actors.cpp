@@ -14,12 +14,12 @@
 #include "level/recipes.h"
 #include "level/script_check.h"
 #include "level/script_reader.h"
+#include "platform/module_state.h"
 #include "platform/pak_archive.h"
 #include "platform/setup_state.h"
 #include "platform/typed_reader.h"
 
-std::array<ActorDef, kActorDefCount> ActorDefs{};
-int ActorCount = 0;
+ActorsState ActorTables;
 
 namespace {
 
@@ -33,7 +33,7 @@ bool Is(const char* word, const char* keyword) {
 bool ReadWord(char* word, size_t size) {
     word[0] = '\0';
     struct ScanText text = {word, size};
-    return ScanPakFile(ScriptHandle, "%s", text) != -1 && word[0] != '\0';
+    return ScanPakFile(ScriptReader.ScriptHandle, "%s", text) != -1 && word[0] != '\0';
 }
 
 // A keyword's word; at the end of data it stays empty.
@@ -46,8 +46,8 @@ void SkipLabel() {
 }
 
 ActorDef& Current(const char* keyword) {
-    if (ActorReading.actor < 0) LevelFatal(kKeywordBeforeName, keyword);
-    return ActorDefs[ActorReading.actor];
+    if (FrameLists.ActorReading.actor < 0) LevelFatal(kKeywordBeforeName, keyword);
+    return ActorTables.ActorDefs[FrameLists.ActorReading.actor];
 }
 
 int TempoFor(int n, const char* actor) {
@@ -65,14 +65,14 @@ void StartActor() {
         if (mark != nullptr) {
             char replaced[kScriptWordSize + kSizeTextSize];
             std::snprintf(replaced, sizeof replaced, "%.*s%s%s", static_cast<int>(mark - name),
-                          name, GlobalSizeText, mark + 2);
+                          name, ScriptReader.GlobalSizeText, mark + 2);
             CopyCheckedName(name, sizeof name, replaced);
         }
     }
     if (std::strlen(name) >= kActorNameField) LevelFatal(kNameTooLong, name);
-    if (ActorCount + 1 >= kActorDefCount) LevelFatal(kTooManyActors, name);
-    int index = ActorCount++;
-    ActorDef& def = ActorDefs[index];
+    if (ActorTables.ActorCount + 1 >= kActorDefCount) LevelFatal(kTooManyActors, name);
+    int index = ActorTables.ActorCount++;
+    ActorDef& def = ActorTables.ActorDefs[index];
     // A record keeps nothing of the level before.
     def = ActorDef{};
     CopyCheckedName(def.Name, kActorNameField, name);
@@ -106,7 +106,7 @@ void ReadDistance(ActorDef& def) {
         def.Distance = 102;
     } else if (Is(word, "LAYER3")) {
         def.Distance = 103;
-        def.Layer = MainLayer;
+        def.Layer = LayerTables.MainLayer;
     } else if (Is(word, "LAYER4")) {
         def.Distance = 104;
     } else if (Is(word, "LAYER")) {
@@ -119,7 +119,7 @@ void ReadDistance(ActorDef& def) {
         int n = 0;
         bool number = ScanLeadingInt(word, n);
         NoteDepthWord(word, number, n, "actor", "the actor takes depth 0");
-        if (n == -1) n = std::min(85 - GlobalActorSizeNumber, 80);
+        if (n == -1) n = std::min(85 - ScriptReader.GlobalActorSizeNumber, 80);
         def.Distance = ScriptShort(n);
     }
 }
@@ -147,7 +147,7 @@ void ReadSoundKeyword(ActorDef& def) {
     }
     SkipLabel();
     SoundList sounds;
-    ParseSoundList(ScriptHandle, sounds);
+    ParseSoundList(ScriptReader.ScriptHandle, sounds);
     int kept = std::min(sounds.count, kActorSoundListSize);
     if (sounds.count > kept)
         NoteScriptWord("END", "the list has " + std::to_string(sounds.count) +
@@ -194,9 +194,9 @@ enum class RecipeKind { Fly, Tbk, Avo, Ded, Ins };
 int16_t FrameEntry(int f, int base, bool mirrorable) {
     if (f < 0) {
         if (!mirrorable) LevelFatal(kFrameNumberTooLarge);
-        return ScriptShort(-LevelFrameSlot[-f] - base);
+        return ScriptShort(-LevelResources.LevelFrameSlot[-f] - base);
     }
-    return ScriptShort(LevelFrameSlot[f] + base);
+    return ScriptShort(LevelResources.LevelFrameSlot[f] + base);
 }
 
 int SeqBase(int actor) {
@@ -217,7 +217,7 @@ int16_t* FrameColumn(const RecipeWork& work, int base, bool mirrorable, const ch
 // SEQ and TEMPO, the options the TBK, AVO and DED recipes share.
 bool SeqOrTempoOption(const char* w, int& base, int16_t& tempo, const char* actor) {
     if (Is(w, "SEQ"))
-        base = SeqBase(ActorReading.actor);
+        base = SeqBase(FrameLists.ActorReading.actor);
     else if (Is(w, "TEMPO"))
         tempo = ScriptShort(TempoFor(ReadScriptInt(), actor));
     else
@@ -240,11 +240,12 @@ bool ReadRecipeBody(ActorDef& def, OptionFn option) {
         NoteScriptWord(word,
                        "not an option of this RECIPE: it ends the options and the game "
                        "drops it (the words after it are the recipe)");
-        ScriptPlace place = PlaceOfLastToken(ScriptHandle);
+        ScriptPlace place = PlaceOfLastToken(ScriptReader.ScriptHandle);
         SetContentErrorHint("the recipe's options ended at '" + std::string(word) + "' (" +
                             place.file + ":" + std::to_string(place.line) + ")");
     }
-    bool threw = ParseRecipe(ScriptHandle, RecipeWorkArea, ActorReading.frameCounter, def.Name);
+    bool threw = ParseRecipe(ScriptReader.ScriptHandle, RecipeTables.RecipeWorkArea,
+                             FrameLists.ActorReading.frameCounter, def.Name);
     SetContentErrorHint("");
     return threw;
 }
@@ -269,14 +270,14 @@ void ReadFlyRecipe(ActorDef& def) {
         else if (Is(w, "SMOKE")) {
             int a = ReadScriptInt();
             int b = ReadScriptInt();
-            double factor = ActorReading.scale + 0.9;
+            double factor = FrameLists.ActorReading.scale + 0.9;
             def.SmokeX = ScriptShort(TruncToInt(a * factor / 2 + 0.5));
             def.SmokeY = ScriptShort(TruncToInt(b * factor / 2 + 0.5));
         } else
             return false;
         return true;
     });
-    const RecipeWork& work = RecipeWorkArea;
+    const RecipeWork& work = RecipeTables.RecipeWorkArea;
     if (work.count > kFlyFrameCount) LevelFatal(kTooManyFlyFrames, def.Name);
     for (int i = 0; i < work.count; ++i) def.FlyFrames[i] = FrameEntry(work.frame[i], 0, false);
     def.FlyFrameCount = work.count;
@@ -289,7 +290,7 @@ void ReadTbkRecipe(ActorDef& def) {
     int base = 0;
     ReadRecipeBody(
         def, [&](const char* w) { return SeqOrTempoOption(w, base, def.TbkTempo[k], def.Name); });
-    const RecipeWork& work = RecipeWorkArea;
+    const RecipeWork& work = RecipeTables.RecipeWorkArea;
     def.TbkFrames[k] = FrameColumn(work, base, true, def.Name);
     def.TbkCount[k] = work.count;
     def.TbkRecipeCount = ScriptShort(k + 1);
@@ -306,7 +307,7 @@ void ReadAvoRecipe(ActorDef& def) {
         def.AvoFlags[k] = 2;
         return true;
     });
-    const RecipeWork& work = RecipeWorkArea;
+    const RecipeWork& work = RecipeTables.RecipeWorkArea;
     int n = work.count;
     def.AvoFrames[k] = FrameColumn(work, base, false, def.Name);
     def.AvoOp[k] = CopiedColumn<uint8_t>(work.op, n, def.Name);
@@ -364,7 +365,7 @@ void ReadDedRecipe(ActorDef& def) {
             return SeqOrTempoOption(w, base, def.DedTempo[k], def.Name);
         return true;
     });
-    const RecipeWork& work = RecipeWorkArea;
+    const RecipeWork& work = RecipeTables.RecipeWorkArea;
     int n = work.count;
     def.DedFrames[k] = FrameColumn(work, base, false, def.Name);
     def.DedSound[k] = CopiedColumn<int16_t>(work.soundId, n, def.Name);
@@ -465,7 +466,7 @@ bool ReadInsOption(ActorDef& def, int k, const char* w, int& base) {
         int tempo = n > 1000 ? 10000 / (n - 1000) + 1000 : TempoFor(n, def.Name);
         def.InsTempo[k] = ScriptShort(tempo);
     } else if (Is(w, "SEQ"))
-        base = SeqBase(ActorReading.actor);
+        base = SeqBase(FrameLists.ActorReading.actor);
     else if (Is(w, "WALKTO")) {
         for (auto& column : def.InsWalkTo) column[k] = ScriptShort(ReadScriptInt());
     } else if (Is(w, "MOVETO")) {
@@ -477,7 +478,7 @@ bool ReadInsOption(ActorDef& def, int k, const char* w, int& base) {
 
 // The recipe's lines from the work area into columns of their own, hung on slot k.
 void StoreInsRecipe(ActorDef& def, int k, int base) {
-    const RecipeWork& work = RecipeWorkArea;
+    const RecipeWork& work = RecipeTables.RecipeWorkArea;
     int n = work.count;
     def.InsFrames[k] = FrameColumn(work, base, true, def.Name);
     def.InsPoints[k] = CopiedColumn<int16_t>(work.points, n, def.Name);
@@ -527,11 +528,11 @@ void ReadTakeScale(ActorDef& def) {
     SkipLabel();
     int a = ReadScriptInt();
     int b = ReadScriptInt();
-    if (CurrentScriptSource() == ScriptSource::GlobalActors) a = GlobalActorSizeNumber;
+    if (CurrentScriptSource() == ScriptSource::GlobalActors) a = ScriptReader.GlobalActorSizeNumber;
     if (b == 0) LevelFatal(kDivisionByZero, def.Name, "TAKESCALE with 0");
     def.TakeScale = ScriptShort(a);
-    std::snprintf(ActorReading.sizeText, kSizeTextSize, a < 10 ? "0%d" : "%d", a);
-    ActorReading.scale = static_cast<float>(a) / static_cast<float>(b);
+    std::snprintf(FrameLists.ActorReading.sizeText, kSizeTextSize, a < 10 ? "0%d" : "%d", a);
+    FrameLists.ActorReading.scale = static_cast<float>(a) / static_cast<float>(b);
 }
 
 void ReadDirectory(bool global) {
@@ -541,8 +542,8 @@ void ReadDirectory(bool global) {
     size_t length = std::strlen(directory);
     // The word ends with one character that is not part of the directory text.
     if (length > 0) directory[length - 1] = '\0';
-    CopyCheckedName(ActorReading.directory, kFrameDirectorySize, directory);
-    ActorReading.globalFrames = global;
+    CopyCheckedName(FrameLists.ActorReading.directory, kFrameDirectorySize, directory);
+    FrameLists.ActorReading.globalFrames = global;
 }
 
 // One keyword of the current actor; false for a word that is none.
@@ -572,8 +573,8 @@ bool ActorKeyword(const char* w) {
     } else if (Is(w, "EGGPOSITION") || Is(w, "CENTER")) {
         ActorDef& def = Current(w);
         SkipLabel();
-        int x = ScaleCoordinate(ReadScriptInt(), ActorReading.scale);
-        int y = ScaleCoordinate(ReadScriptInt(), ActorReading.scale);
+        int x = ScaleCoordinate(ReadScriptInt(), FrameLists.ActorReading.scale);
+        int y = ScaleCoordinate(ReadScriptInt(), FrameLists.ActorReading.scale);
         if (Is(w, "CENTER")) {
             def.CenterX = x;
             def.CenterY = y;
@@ -599,7 +600,8 @@ bool ActorKeyword(const char* w) {
         else if (Is(w, "TRANSPARENTTYPE"))
             def.TransparentType = ScriptShort(n);
         else
-            def.FlyLevel = ScriptShort(n == -1 ? std::max(4 * GlobalActorSizeNumber - 60, 1) : n);
+            def.FlyLevel =
+                ScriptShort(n == -1 ? std::max(4 * ScriptReader.GlobalActorSizeNumber - 60, 1) : n);
     } else if (Is(w, "DISTANCE"))
         ReadDistance(Current(w));
     else if (Is(w, "POSITION")) {
@@ -614,13 +616,13 @@ bool ActorKeyword(const char* w) {
         int g = ReadScriptInt();
         int b = ReadScriptInt();
         int level = ReadScriptInt();
-        LevelTint.on = true;
+        FrameLists.LevelTint.on = true;
         // The numbers are not range-checked: red and green keep only their own field's bits,
         // blue is shifted in whole.
-        LevelTint.colour = static_cast<uint16_t>(
+        FrameLists.LevelTint.colour = static_cast<uint16_t>(
             ((r >> (8 - kRedBits)) & kRedMax) << kRedShift |
             ((g >> (8 - kGreenBits)) & kGreenMax) << kGreenShift | b >> (8 - kBlueBits));
-        LevelTint.level = level;
+        FrameLists.LevelTint.level = level;
     } else if (Is(w, "TAKESCALE"))
         ReadTakeScale(Current(w));
     else if (Is(w, "CUTFRAMES")) {
@@ -635,13 +637,13 @@ bool ActorKeyword(const char* w) {
         ReadRecipe(Current(w));
     else if (Is(w, "FRAMES")) {
         Current(w);
-        ParseFramesList(ScriptHandle, CurrentScriptSource() == ScriptSource::Included);
+        ParseFramesList(ScriptReader.ScriptHandle, CurrentScriptSource() == ScriptSource::Included);
     } else if (Is(w, "MODELFRAMES")) {
         Current(w);
-        ParseModelFramesList(ScriptHandle);
+        ParseModelFramesList(ScriptReader.ScriptHandle);
     } else if (Is(w, "MARGEFRAMES")) {
         Current(w);
-        ParseMargeFrames(ScriptHandle);
+        ParseMargeFrames(ScriptReader.ScriptHandle);
     } else
         return false;
     return true;
@@ -650,8 +652,8 @@ bool ActorKeyword(const char* w) {
 }  // namespace
 
 void ParseActorsSection(int script) {
-    ActorCount = 0;
-    ActorReading.actor = -1;
+    ActorTables.ActorCount = 0;
+    FrameLists.ActorReading.actor = -1;
     if (!FindSection(script, "[ACTORS]")) return;
     ReadSection(
         script, SwitchInclude | SwitchGlobalActor,
@@ -661,4 +663,8 @@ void ParseActorsSection(int script) {
             return true;
         },
         true, "[ACTORS]");
+}
+
+void ResetActorsState() {
+    ResetInPlace(ActorTables);
 }

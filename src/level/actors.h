@@ -122,8 +122,13 @@ struct ActorDef {
     int16_t Santa;
 };
 
-extern std::array<ActorDef, kActorDefCount> ActorDefs;
-extern int ActorCount;
+struct ActorsState {
+    std::array<ActorDef, kActorDefCount> ActorDefs{};
+    int ActorCount = 0;
+};
+extern ActorsState ActorTables;
+// Every field back to its start-up value, in place (tests).
+void ResetActorsState();
 
 // Reads [ACTORS] (when the script has it) into ActorDefs.
 void ParseActorsSection(int script);

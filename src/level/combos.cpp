@@ -14,10 +14,7 @@
 #include "platform/setup_state.h"
 #include "platform/typed_reader.h"
 
-std::array<ComboDef, kComboCount> ComboDefs;
-int ComboCount = 0;
-std::array<BkgSound, kBkgSoundCount> BkgSounds;
-int BkgSoundCount = 0;
+ComboTablesState ComboTables;
 
 namespace {
 
@@ -37,16 +34,16 @@ void ReadLabel() {
 ComboDef& CurrentCombo(const char* keyword) {
     // Before the first NAME there is no record to write.
     if (g_combo < 0) LevelFatal(kNoCombo, keyword);
-    return ComboDefs[g_combo];
+    return ComboTables.ComboDefs[g_combo];
 }
 
 void ReadComboName() {
     ReadLabel();
     char name[kScriptWordSize];
-    ReadScriptWord(ScriptHandle, name, sizeof name);
+    ReadScriptWord(ScriptReader.ScriptHandle, name, sizeof name);
     UpperCaseWord(name);
     if (g_combo + 1 >= kComboCount) LevelFatal(kTooManyCombos, name);
-    ComboDef& combo = ComboDefs[++g_combo];
+    ComboDef& combo = ComboTables.ComboDefs[++g_combo];
     // A fresh record: nothing of an earlier level's combo of this number survives.
     combo = ComboDef{};
     StoreLevelName(combo.name, sizeof combo.name, name, kComboCaption);
@@ -58,26 +55,26 @@ void ReadComboMembers(ComboDef& combo) {
     ReadLabel();
     combo.count = 0;
     char name[kScriptWordSize];
-    while (ReadScriptWord(ScriptHandle, name, sizeof name)) {
+    while (ReadScriptWord(ScriptReader.ScriptHandle, name, sizeof name)) {
         UpperCaseWord(name);
         if (Is(name, "END")) return;
         int element = FindElementByName(name);
         if (element < 0 || element >= kElementCount) LevelFatal(kBadComboObject, name);
         if (combo.count >= kComboMembers) LevelFatal(kTooManyComboMembers, combo.name);
         combo.elements[combo.count++] = ScriptShort(element);
-        Elements[element].comboIndex = ScriptShort(g_combo);
+        ElementTables.Elements[element].comboIndex = ScriptShort(g_combo);
     }
 }
 
 void ReadComboDistance(ComboDef& combo) {
     ReadLabel();
     char word[kScriptWordSize];
-    ReadScriptWord(ScriptHandle, word, sizeof word);
+    ReadScriptWord(ScriptReader.ScriptHandle, word, sizeof word);
     UpperCaseWord(word);
     if (Is(word, "LAYER3")) {
-        combo.layer = ScriptShort(MainLayer);
+        combo.layer = ScriptShort(LayerTables.MainLayer);
     } else if (Is(word, "LAYER")) {
-        ReadScriptWord(ScriptHandle, word, sizeof word);
+        ReadScriptWord(ScriptReader.ScriptHandle, word, sizeof word);
         UpperCaseWord(word);
         combo.layer = ScriptShort(LayerIndexByName(word));
     } else {
@@ -105,7 +102,7 @@ bool ComboKeyword(const char* word) {
         ComboDef& combo = CurrentCombo(word);
         ReadLabel();
         char file[kScriptWordSize];
-        ReadScriptWord(ScriptHandle, file, sizeof file);
+        ReadScriptWord(ScriptReader.ScriptHandle, file, sizeof file);
         int p1 = ReadScriptInt();
         int p2 = ReadScriptInt();
         combo.sound = ScriptShort(LoadSoundFrom(GlobalPak, file));
@@ -118,15 +115,16 @@ bool ComboKeyword(const char* word) {
 }
 
 void BkgSoundLine(const char* word) {
-    if (ScriptCheckOn && Is(word, "end"))
+    if (ScriptCheck.ScriptCheckOn && Is(word, "end"))
         NoteScriptWord(word,
                        "the section's END must be capitals: the game reads it as a sound "
                        "name, and the section goes on");
-    ScriptPlace line = ScriptCheckOn ? PlaceOfLastToken(ScriptHandle) : ScriptPlace{};
+    ScriptPlace line =
+        ScriptCheck.ScriptCheckOn ? PlaceOfLastToken(ScriptReader.ScriptHandle) : ScriptPlace{};
     int volume = ReadScriptInt();
     int x = ReadScriptInt();
     int width = ReadScriptInt();
-    if (ScriptCheckOn) {
+    if (ScriptCheck.ScriptCheckOn) {
         struct Percent {
             int value;
             const char* field;
@@ -141,20 +139,25 @@ void BkgSoundLine(const char* word) {
     std::strncpy(name, word, sizeof name - 1);
     name[sizeof name - 1] = '\0';
     UpperCaseWord(name);
-    if (BkgSoundCount < 0 || BkgSoundCount >= kBkgSoundCount) LevelFatal(kTooManyBkgSounds, name);
-    BkgSound& sound = BkgSounds[BkgSoundCount];
-    sound.sound = ScriptShort(LoadSoundFrom(LevelPak, name));
+    if (ComboTables.BkgSoundCount < 0 || ComboTables.BkgSoundCount >= kBkgSoundCount)
+        LevelFatal(kTooManyBkgSounds, name);
+    BkgSound& sound = ComboTables.BkgSounds[ComboTables.BkgSoundCount];
+    sound.sound = ScriptShort(LoadSoundFrom(LevelLoader.LevelPak, name));
     sound.volume = ScriptShort(volume, "a background sound's volume");
     sound.x = ScriptShort(x, "a background sound's x");
     sound.width = ScriptShort(width, "a background sound's width");
-    ++BkgSoundCount;
+    ++ComboTables.BkgSoundCount;
 }
 
 }  // namespace
 
 void ResetComboTables() {
-    ComboDefs = {};
-    ComboCount = 0;
+    ComboTables.ComboDefs = {};
+    ComboTables.ComboCount = 0;
+}
+
+void ResetComboTablesState() {
+    ComboTables = ComboTablesState{};
 }
 
 void ParseComboSection(int script) {
@@ -163,11 +166,11 @@ void ParseComboSection(int script) {
     ReadSection(
         script, 0, [](const char* word) { return ComboKeyword(word); }, true, "[COMBO]");
     // A section without its END still counts its combos.
-    ComboCount = g_combo + 1;
+    ComboTables.ComboCount = g_combo + 1;
 }
 
 void ParseBkgSfxSection(int script) {
-    BkgSoundCount = 0;
+    ComboTables.BkgSoundCount = 0;
     if (!FindSection(script, "[BKG_RND_SFX]")) return;
     // Words stay as written until the line's numbers are read: only "END" in capitals ends it.
     ReadSection(

@@ -24,9 +24,6 @@ struct ComboDef {
     uint64_t awardTick = 0;
 };
 
-extern std::array<ComboDef, kComboCount> ComboDefs;
-extern int ComboCount;
-
 constexpr int kBkgSoundCount = 20;
 struct BkgSound {
     int16_t sound = 0;
@@ -34,10 +31,18 @@ struct BkgSound {
     int16_t x = 0;       // level pixels
     int16_t width = 0;   // percentage
 };
-extern std::array<BkgSound, kBkgSoundCount> BkgSounds;
-extern int BkgSoundCount;
+
+struct ComboTablesState {
+    std::array<ComboDef, kComboCount> ComboDefs;
+    int ComboCount = 0;
+    std::array<BkgSound, kBkgSoundCount> BkgSounds;
+    int BkgSoundCount = 0;
+};
+extern ComboTablesState ComboTables;
 
 void ParseComboSection(int script);
 // No combos (tests).
 void ResetComboTables();
+// Every field of ComboTables back to its start-up value (tests).
+void ResetComboTablesState();
 void ParseBkgSfxSection(int script);

@@ -22,9 +22,9 @@ bool PlacedIoError(int code, const char* name) {
     g_lastIo = ContentErrorReport{};
     g_lastIo.exitCode = code;
     g_lastIo.text = name != nullptr ? name : "";
-    g_lastIo.place = PlaceOfLastToken(ScriptHandle);
+    g_lastIo.place = PlaceOfLastToken(ScriptReader.ScriptHandle);
     g_lastIo.owner = ScriptOwner();
-    g_lastIo.word = LastToken(ScriptHandle);
+    g_lastIo.word = LastToken(ScriptReader.ScriptHandle);
     std::fprintf(stderr, "I/O error %d while the level loads: %s at %s\n", code,
                  g_lastIo.text.c_str(), FormatContentErrorSite(g_lastIo).c_str());
     return g_outerIoHandler != nullptr ? g_outerIoHandler(code, name) : false;
@@ -107,9 +107,9 @@ void FatalContentError(const ContentError& error, const char* subject, const cha
         g_last.owner = g_site.owner;
         g_last.word = g_site.word;
     } else {
-        g_last.place = PlaceOfLastToken(ScriptHandle);
+        g_last.place = PlaceOfLastToken(ScriptReader.ScriptHandle);
         g_last.owner = ScriptOwner();
-        g_last.word = LastToken(ScriptHandle);
+        g_last.word = LastToken(ScriptReader.ScriptHandle);
     }
     g_last.hint = g_hint;
     g_siteGiven = false;

@@ -12,7 +12,7 @@ namespace {
 
 Element* LoopSoundElement(int element) {
     if (element < 0 || element >= kElementCount) return nullptr;
-    return &Elements[size_t(element)];
+    return &ElementTables.Elements[size_t(element)];
 }
 
 }  // namespace
@@ -20,7 +20,7 @@ Element* LoopSoundElement(int element) {
 void UpdateElementLoopSound(int element, uint64_t gameTick) {
     Element* el = LoopSoundElement(element);
     if (el == nullptr || el->actorIndex < 0 || el->actorIndex >= kActorDefCount) return;
-    const ActorDef& actor = ActorDefs[size_t(el->actorIndex)];
+    const ActorDef& actor = ActorTables.ActorDefs[size_t(el->actorIndex)];
     LoopSoundSource source;
     const Sprite* sprite = el->spriteIndex >= 0 && el->spriteIndex < kSpriteTableSize
                                ? SpriteTable[size_t(el->spriteIndex)]

@@ -19,15 +19,9 @@
 #include "level/play_state.h"
 #include "level/script_reader.h"
 #include "platform/game_random.h"
+#include "platform/module_state.h"
 
-std::array<Element, kElementCount> Elements{};
-int ElementCount = 0;
-int ElementHighWater = 0;
-std::array<int16_t, kChTableSize> ChNrTable{};
-std::array<int16_t, kChTableSize> ChIdxTable{};
-int16_t QueuedFlyerCount = 0;
-std::array<int16_t, kRespawnQueueSize> RespawnQueue{};
-int RespawnQueueLength = 0;
+ElementsState ElementTables;
 
 Element& SpareElementRecord() {
     static Element spare;
@@ -41,7 +35,7 @@ void SetElementMirrored(const Element& e, bool mirrored) {
 
 LevelObject* ElementObject(const Element& e) {
     if (e.objectIndex < 0 || e.objectIndex >= kLevelObjectCount) return nullptr;
-    return &LevelObjects[e.objectIndex];
+    return &LevelObjectTables.LevelObjects[e.objectIndex];
 }
 
 namespace {
@@ -61,7 +55,7 @@ constexpr int kDriftLimit = 32767;  // the drift is a short
 
 int LayerDepth(int layer) {
     if (layer < 0 || layer >= kLevelLayerCount) return 0;
-    return LevelLayers[layer].depth;
+    return LayerTables.LevelLayers[layer].depth;
 }
 
 // trunc(2 / FDSENS), clamped before the conversion: FDSENS 0 would give infinity.
@@ -94,7 +88,7 @@ void PlaceByPosition(Element& el, const LevelObject& obj, const ActorDef& actor,
                 int band = static_cast<int>(1600.0 * f);
                 if (band == 0) band = 1;  // rand() mod 0
                 // A network game takes the first choice, so every peer places it alike.
-                const int r = SinglePlayerFlag ? GameRand() % band : 0;
+                const int r = Play.SinglePlayerFlag ? GameRand() % band : 0;
                 el.y = static_cast<float>(r - 800.0 * f - (800.0 - 800.0 * f));
             }
             break;
@@ -118,9 +112,9 @@ void PlaceByPosition(Element& el, const LevelObject& obj, const ActorDef& actor,
                 el.anchorKind = kDistanceNamedLayer;
                 el.anchorLayer = static_cast<int16_t>(layer);
             } else if (d == kDistanceMainLayer) {
-                el.depth = static_cast<int16_t>(LayerDepth(MainLayer) + add);
+                el.depth = static_cast<int16_t>(LayerDepth(LayerTables.MainLayer) + add);
                 el.anchorKind = kDistanceMainLayer;
-                el.anchorLayer = static_cast<int16_t>(MainLayer);
+                el.anchorLayer = static_cast<int16_t>(LayerTables.MainLayer);
             } else {
                 el.depth = static_cast<int16_t>(d + add);
                 el.anchorKind = kAnchorFree;
@@ -146,7 +140,7 @@ void GiveDecodeTarget(Sprite& sprite, int spriteIndex, int actorIndex, const Act
         sprite.ownsBuffer = 1;
         return;
     }
-    const int slotIndex = NextSurfaceSlot;
+    const int slotIndex = LevelLoader.NextSurfaceSlot;
     uint16_t* pixels = CreateLockedSurface(slotIndex, width, height);
     SurfaceSlot& slot = SurfaceTable[slotIndex];
     sprite.surfaceIndex = slotIndex;
@@ -157,12 +151,13 @@ void GiveDecodeTarget(Sprite& sprite, int spriteIndex, int actorIndex, const Act
     sprite.surfaceHeight = height;
     slot.Unlock();
     if (slotIndex < kElementSurfaceListSize)
-        ElementSurfaceList[slotIndex] = {sprite.rowLength, height, spriteIndex, actorIndex};
-    ++NextSurfaceSlot;
+        LevelSurfaces.ElementSurfaceList[slotIndex] = {sprite.rowLength, height, spriteIndex,
+                                                       actorIndex};
+    ++LevelLoader.NextSurfaceSlot;
 }
 
 void MakeSprite(Element& el, const LevelObject& obj, int s, int a, int speed) {
-    ActorDef& actor = ActorDefs[a];
+    ActorDef& actor = ActorTables.ActorDefs[a];
     auto* sprite = new Sprite(speed > 0 ? 1 : 0);
     SpriteTable[s] = sprite;
     if (actor.Transparent > 0) {
@@ -209,14 +204,15 @@ void CheckChTableIndex(int value, const LevelObject& obj) {
 }  // namespace
 
 void MarkAllElementsFree() {
-    for (Element& element : Elements) element.actorIndex = -1;
+    for (Element& element : ElementTables.Elements) element.actorIndex = -1;
 }
 
 int FindFreeElementSlot() {
     for (int i = 0; i < kElementCount; ++i) {
-        if (Elements[i].actorIndex != -1) continue;
-        ElementCount = i + 1;
-        ElementHighWater = std::max(ElementHighWater, ElementCount);
+        if (ElementTables.Elements[i].actorIndex != -1) continue;
+        ElementTables.ElementCount = i + 1;
+        ElementTables.ElementHighWater =
+            std::max(ElementTables.ElementHighWater, ElementTables.ElementCount);
         return i;
     }
     return -1;
@@ -232,8 +228,8 @@ int FindFreeSpriteSlot() {
 
 int FindElementByName(const char* name) {
     if (name == nullptr) return -1;
-    for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
-        if (std::strcmp(Elements[i].name, name) == 0) return i;
+    for (int i = 0; i < ElementTables.ElementCount && i < kElementCount; ++i) {
+        if (std::strcmp(ElementTables.Elements[i].name, name) == 0) return i;
     }
     return -1;
 }
@@ -242,19 +238,19 @@ int SpawnElement(int object, const char* name, const char* actorName, int action
                  int speed, int positionKind, int spawnFlag, int16_t) {
     // The script has been read: errors name the object's own line.
     if (object >= 0 && object < kLevelObjectCount)
-        SetContentErrorSite(LevelObjectPlaces[static_cast<size_t>(object)],
-                            std::string("object ") + LevelObjects[object].name +
+        SetContentErrorSite(LevelObjectTables.LevelObjectPlaces[static_cast<size_t>(object)],
+                            std::string("object ") + LevelObjectTables.LevelObjects[object].name +
                                 (actorName[0] == '\0' ? " (it has no ACTOR)" : ""),
                             actorName);
     const int e = FindFreeElementSlot();
     const int a = FindActorByName(actorName);
     if (a < 0) LevelFatal(kBadActorName, actorName);
-    ActorDef& actor = ActorDefs[a];
+    ActorDef& actor = ActorTables.ActorDefs[a];
     if (power == kPowerOfActor) power = actor.Power;
     const int s = FindFreeSpriteSlot();
     if (s < 0) LevelFatal(kTooManySprites);
     if (e < 0) LevelFatal(kTooManyElements);
-    const LevelObject& obj = LevelObjects[object];
+    const LevelObject& obj = LevelObjectTables.LevelObjects[object];
     if (actor.MaxFrameWidth <= 0 || actor.MaxFrameHeight <= 0)
         LevelFatal(kActorWithoutFrames, actor.Name);
     CheckChTableIndex(obj.chNr, obj);
@@ -262,7 +258,7 @@ int SpawnElement(int object, const char* name, const char* actorName, int action
     ClearContentErrorSite();
 
     // Records are reused from level to level: start from a clean one.
-    Element& el = Elements[e];
+    Element& el = ElementTables.Elements[e];
     el = Element{};
     std::strncpy(el.name, name, kElementNameSize - 1);
     UpperCaseWord(el.name);
@@ -311,8 +307,8 @@ int SpawnElement(int object, const char* name, const char* actorName, int action
     el.takeOnlyEntry = obj.takeOnlyEntry;
     el.scale = obj.setScale;
 
-    if (obj.chNr >= 0) ChNrTable[obj.chNr] = static_cast<int16_t>(e);
-    if (obj.chIdx >= 0) ChIdxTable[obj.chIdx] = static_cast<int16_t>(e);
+    if (obj.chNr >= 0) ElementTables.ChNrTable[obj.chNr] = static_cast<int16_t>(e);
+    if (obj.chIdx >= 0) ElementTables.ChIdxTable[obj.chIdx] = static_cast<int16_t>(e);
 
     const bool inactive = action == kActionSight || action == kActionSightMask ||
                           action == kActionSnow || action == kActionEgg || action == kActionSpecial;
@@ -344,13 +340,13 @@ int SpawnElement(int object, const char* name, const char* actorName, int action
 }
 
 void SpawnLevelElements() {
-    ChNrTable.fill(-1);
-    ChIdxTable.fill(-1);
-    for (int i = 0; i < LevelObjectCount && i < kLevelObjectCount; ++i) {
-        const LevelObject& obj = LevelObjects[i];
+    ElementTables.ChNrTable.fill(-1);
+    ElementTables.ChIdxTable.fill(-1);
+    for (int i = 0; i < LevelObjectTables.LevelObjectCount && i < kLevelObjectCount; ++i) {
+        const LevelObject& obj = LevelObjectTables.LevelObjects[i];
         const int e = SpawnElement(i, obj.name, obj.actorName, obj.actionState, obj.power,
                                    obj.speed, obj.positionKind, obj.spawnFlag, 1);
-        Element& el = Elements[e];
+        Element& el = ElementTables.Elements[e];
         el.sequenceNumber = obj.startFlyFrame;
         if (Sprite* sprite = SpriteTable[el.spriteIndex]) sprite->alphaPart = obj.smoothEdge;
         if (el.objUp && (el.flagBits & kFlagObjUpDropped) != 0) el.flagBits &= ~kFlagObjUpDropped;
@@ -367,19 +363,20 @@ void SpawnLevelElements() {
             el.x = 0.0f;
             el.y = kParkedY;
         }
-        if ((GameMode == kGameModeClassic && (el.flagBits & kFlagClassicHidden) != 0) ||
-            (SinglePlayerFlag && (el.flagBits & kFlagSingleHidden) != 0) || obj.takeOnlyChosen == 0)
+        if ((Play.GameMode == kGameModeClassic && (el.flagBits & kFlagClassicHidden) != 0) ||
+            (Play.SinglePlayerFlag && (el.flagBits & kFlagSingleHidden) != 0) ||
+            obj.takeOnlyChosen == 0)
             el.active = 0;
         if (obj.flyY != kNotGiven) el.y = obj.flyY;
         el.startX = el.x;
         el.startY = el.y;
         if (el.actionState == kActionFly && el.carriedElementSlot == -1 && !el.renewable) {
             QueueRespawn(e);
-            ++QueuedFlyerCount;
+            ++ElementTables.QueuedFlyerCount;
         }
     }
-    for (int i = 0; i < LevelObjectCount && i < kLevelObjectCount; ++i) {
-        LevelObject& obj = LevelObjects[i];
+    for (int i = 0; i < LevelObjectTables.LevelObjectCount && i < kLevelObjectCount; ++i) {
+        LevelObject& obj = LevelObjectTables.LevelObjects[i];
         if (obj.actionState == kActionSynchroTo)
             obj.synchroToElement = FindElementByName(obj.synchroToName);
     }
@@ -389,8 +386,12 @@ void QueueRespawn(int element) {
     if (element < 0 || element >= kElementCount) return;
     Element& e = ElementRecord(element);
     if (e.removed) return;  // already queued
-    if (RespawnQueueLength < 0) RespawnQueueLength = 0;
-    if (RespawnQueueLength >= kRespawnQueueSize) return;
+    if (ElementTables.RespawnQueueLength < 0) ElementTables.RespawnQueueLength = 0;
+    if (ElementTables.RespawnQueueLength >= kRespawnQueueSize) return;
     e.removed = 1;
-    RespawnQueue[RespawnQueueLength++] = static_cast<int16_t>(element);
+    ElementTables.RespawnQueue[ElementTables.RespawnQueueLength++] = static_cast<int16_t>(element);
+}
+
+void ResetElementsState() {
+    ResetInPlace(ElementTables);
 }

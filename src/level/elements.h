@@ -124,22 +124,29 @@ struct Element {
 };
 
 constexpr int kElementCount = 1000;
-extern std::array<Element, kElementCount> Elements;
-extern int ElementCount;      // records in use, up to the highest one
-extern int ElementHighWater;  // the highest ElementCount reached
-
 // The element numbers of the objects with each CHNR and CHIDX number; -1 none.
 constexpr int kChTableSize = 10;
-extern std::array<int16_t, kChTableSize> ChNrTable;
-extern std::array<int16_t, kChTableSize> ChIdxTable;
-
-extern int16_t QueuedFlyerCount;  // flyers the spawner put into the respawn queue
-
 // The respawn queue: the elements waiting to re-enter play, filled by the spawner and the
 // gameplay and emptied by the game's respawning.
 constexpr int kRespawnQueueSize = kElementCount;
-extern std::array<int16_t, kRespawnQueueSize> RespawnQueue;
-extern int RespawnQueueLength;
+
+struct ElementsState {
+    std::array<Element, kElementCount> Elements{};
+    int ElementCount = 0;      // records in use, up to the highest one
+    int ElementHighWater = 0;  // the highest ElementCount reached
+
+    std::array<int16_t, kChTableSize> ChNrTable{};
+    std::array<int16_t, kChTableSize> ChIdxTable{};
+
+    int16_t QueuedFlyerCount = 0;  // flyers the spawner put into the respawn queue
+
+    std::array<int16_t, kRespawnQueueSize> RespawnQueue{};
+    int RespawnQueueLength = 0;
+};
+extern ElementsState ElementTables;
+// Every field back to its start-up value, in place (tests).
+void ResetElementsState();
+
 // Into the respawn queue once (the removed flag marks it queued); a full queue ignores it.
 void QueueRespawn(int element);
 
@@ -154,7 +161,8 @@ constexpr int kLastEffectSprite = 21;
 // stray write lands nowhere that matters. Inline: every element step starts with it.
 Element& SpareElementRecord();
 inline Element& ElementRecord(int index) {
-    if (index >= 0 && index < kElementCount) return Elements[static_cast<size_t>(index)];
+    if (index >= 0 && index < kElementCount)
+        return ElementTables.Elements[static_cast<size_t>(index)];
     return SpareElementRecord();
 }
 // The element's sprite, or nullptr when it has none or its slot lies outside the sprite table.
@@ -165,7 +173,7 @@ inline Sprite* ElementSprite(const Element& e) {
 }
 inline Sprite* ElementSprite(int index) {
     if (index < 0 || index >= kElementCount) return nullptr;
-    return ElementSprite(Elements[static_cast<size_t>(index)]);
+    return ElementSprite(ElementTables.Elements[static_cast<size_t>(index)]);
 }
 // Starts fetching the element's sprite into the cache (see PrefetchSprite); any index.
 inline void PrefetchElementSprite(int index) {

@@ -13,14 +13,11 @@
 #include "level/level_loader.h"
 #include "level/level_resources.h"
 #include "level/script_reader.h"
+#include "platform/module_state.h"
 #include "platform/setup_state.h"
 #include "platform/typed_reader.h"
 
-ActorReadState ActorReading;
-std::array<int, kActorFrameSlotCount> ActorFrameSlots{};
-std::array<std::array<char, kModelFrameNameSize>, kModelFrameCount> ModelFrameNames{};
-std::array<int, kModelFrameCount> ModelFrameSlots{};
-PaletteTint LevelTint;
+FrameListsState FrameLists;
 
 namespace {
 
@@ -28,7 +25,7 @@ constexpr int kPaletteEncoding = 5;
 constexpr int kMaxTintLevel = 32;
 
 ActorDef& Current() {
-    return ActorDefs[ActorReading.actor];
+    return ActorTables.ActorDefs[FrameLists.ActorReading.actor];
 }
 
 void UpperCase(char* text) {
@@ -81,11 +78,11 @@ struct LoadedFrame {
 
 LoadedFrame LoadActorFrame(int number, const char* name) {
     char path[kFramePathSize];
-    int length = std::snprintf(path, sizeof path, "%s%s", ActorReading.directory, name);
+    int length = std::snprintf(path, sizeof path, "%s%s", FrameLists.ActorReading.directory, name);
     if (length < 0 || length >= kFramePathSize) LevelFatal(kNameTooLong, name);
     ActorDef& def = Current();
     LoadedFrame frame;
-    int archive = ActorReading.globalFrames ? GlobalPak : LevelPak;
+    int archive = FrameLists.ActorReading.globalFrames ? GlobalPak : LevelLoader.LevelPak;
     frame.slot = LoadFrame(archive, number, path, def.FrameStreams != 0, frame.bytes, frame.width,
                            frame.height);
     // The spawner sizes an element's surface by the largest frame of its actor.
@@ -97,7 +94,8 @@ LoadedFrame LoadActorFrame(int number, const char* name) {
 
 bool TintApplies(const char* name, int slot) {
     const ActorDef& def = Current();
-    if (!LevelTint.on || def.FrameStreams != 0 || std::strncmp(name, "EMPTY", 5) == 0) return false;
+    if (!FrameLists.LevelTint.on || def.FrameStreams != 0 || std::strncmp(name, "EMPTY", 5) == 0)
+        return false;
     if (!IsCountedActorName(def.Name)) return false;
     // Only a palettised frame has a palette to tint.
     const SpriteFrame* frame = FrameTable[slot];
@@ -112,16 +110,16 @@ void TintPalette(int slot, int level) {
     size_t room = frame->size - kSpriteFrameHeaderSize - 6;
     paletteBytes = std::min<int>(paletteBytes, static_cast<int>(room)) / 2 * 2;
     if (paletteBytes <= 0) return;
-    TintRect16(LevelTint.colour, std::clamp(level, 0, kMaxTintLevel), paletteBytes / 2, 1,
-               paletteBytes, reinterpret_cast<uint16_t*>(image + 6));
+    TintRect16(FrameLists.LevelTint.colour, std::clamp(level, 0, kMaxTintLevel), paletteBytes / 2,
+               1, paletteBytes, reinterpret_cast<uint16_t*>(image + 6));
 }
 
 // tint level x 70 / (size + 20), computed without overflow.
 int TintLevelForSize(int size, const char* keyword) {
     int64_t divisor = int64_t{size} + 20;
     if (divisor == 0) LevelFatal(kDivisionByZero, keyword, "size number -20");
-    return static_cast<int>(
-        std::clamp<int64_t>(int64_t{LevelTint.level} * 70 / divisor, INT32_MIN, INT32_MAX));
+    return static_cast<int>(std::clamp<int64_t>(int64_t{FrameLists.LevelTint.level} * 70 / divisor,
+                                                INT32_MIN, INT32_MAX));
 }
 
 void ReadSequence(int script) {
@@ -130,15 +128,15 @@ void ReadSequence(int script) {
     ScanPakFile(script, "%s", name);
     if (def.SequenceCount >= kSequenceCount) LevelFatal(kTooManySequences, def.Name);
     CopyCheckedName(def.SequenceNames[def.SequenceCount], kSequenceNameField, name);
-    def.SequenceStart[def.SequenceCount] = ScriptShort(ActorReading.frameCounter);
+    def.SequenceStart[def.SequenceCount] = ScriptShort(FrameLists.ActorReading.frameCounter);
     ++def.SequenceCount;
 }
 
 void ReadScaledPair(int script, int& x, int& y) {
     int a = ReadScriptIntFrom(script);
     int b = ReadScriptIntFrom(script);
-    x = ScaleCoordinate(a, ActorReading.scale);
-    y = ScaleCoordinate(b, ActorReading.scale);
+    x = ScaleCoordinate(a, FrameLists.ActorReading.scale);
+    y = ScaleCoordinate(b, FrameLists.ActorReading.scale);
 }
 
 }  // namespace
@@ -156,20 +154,24 @@ int ScaleCoordinate(int v, float scale) {
 }
 
 void BeginActorFrames(int actor) {
-    ActorReading.actor = actor;
-    ActorReading.frameCounter = 0;
-    ActorReading.scale = 1.0f;
-    std::snprintf(ActorReading.sizeText, kSizeTextSize, "00");
-    ActorReading.directory[0] = '\0';
-    ActorReading.globalFrames = false;
-    ActorReading.anyFrameList = false;
-    ActorReading.loadedByFrames.fill(0);
+    FrameLists.ActorReading.actor = actor;
+    FrameLists.ActorReading.frameCounter = 0;
+    FrameLists.ActorReading.scale = 1.0f;
+    std::snprintf(FrameLists.ActorReading.sizeText, kSizeTextSize, "00");
+    FrameLists.ActorReading.directory[0] = '\0';
+    FrameLists.ActorReading.globalFrames = false;
+    FrameLists.ActorReading.anyFrameList = false;
+    FrameLists.ActorReading.loadedByFrames.fill(0);
 }
 
 void ResetFrameListLevelState() {
-    LevelTint = PaletteTint{};
-    GlobalActorSizeNumber = 0;
-    ActorReading.actor = -1;
+    FrameLists.LevelTint = PaletteTint{};
+    ScriptReader.GlobalActorSizeNumber = 0;
+    FrameLists.ActorReading.actor = -1;
+}
+
+void ResetFrameListsState() {
+    ResetInPlace(FrameLists);
 }
 
 namespace {
@@ -184,7 +186,8 @@ struct FramesListPlacement {
     bool insideInclude = false;
 
     int HotspotOf(int v) const {
-        if (insideInclude && ActorReading.scale < 0.99f) return TruncToInt(v / ActorReading.scale);
+        if (insideInclude && FrameLists.ActorReading.scale < 0.99f)
+            return TruncToInt(v / FrameLists.ActorReading.scale);
         return v;
     }
 };
@@ -196,7 +199,7 @@ void ReadCutShift(int script, const ActorDef& def, const LoadedFrame& frame, boo
     const int slot = frame.slot;
     int dx = ReadScriptIntFrom(script);
     int dy = ReadScriptIntFrom(script);
-    float scale = ActorReading.scale;
+    float scale = FrameLists.ActorReading.scale;
     if (sizeScaled) {
         FrameShiftX[slot] =
             ScriptShort(TruncToInt((static_cast<double>(dx * scale) + 0.5) / def.CutFramesDivisor));
@@ -222,18 +225,18 @@ void ReadFrameEntry(int script, char* word, size_t wordSize, FramesListPlacement
     ActorDef& def = Current();
     size_t length = std::strlen(word);
     if (length > 0 && word[length - 1] == 'X') def.FrameStreams = 1;
-    bool sizeScaled = ReplaceSizeMark(word, wordSize, ActorReading.sizeText);
-    int number = ActorReading.frameCounter;
+    bool sizeScaled = ReplaceSizeMark(word, wordSize, FrameLists.ActorReading.sizeText);
+    int number = FrameLists.ActorReading.frameCounter;
     LoadedFrame frame = LoadActorFrame(number, word);
-    ActorFrameSlots[number] = frame.slot;
-    ActorReading.loadedByFrames[number] = 1;
+    FrameLists.ActorFrameSlots[number] = frame.slot;
+    FrameLists.ActorReading.loadedByFrames[number] = 1;
     int slot = frame.slot;
     if (def.CutFrames) ReadCutShift(script, def, frame, sizeScaled, p);
     if (sizeScaled) {
         FrameShiftX[slot] = ScriptShort(FrameShiftX[slot] + p.addX + p.absX);
         FrameShiftY[slot] = ScriptShort(FrameShiftY[slot] + p.addY + p.absY);
     } else {
-        float scale = ActorReading.scale;
+        float scale = FrameLists.ActorReading.scale;
         float x =
             p.addX / scale + static_cast<float>(p.absX) + static_cast<float>(FrameShiftX[slot]);
         float y =
@@ -244,19 +247,20 @@ void ReadFrameEntry(int script, char* word, size_t wordSize, FramesListPlacement
     FrameHotspotX[slot] = ScriptShort(p.HotspotOf(p.centerX));
     FrameHotspotY[slot] = ScriptShort(p.HotspotOf(p.centerY));
     if (TintApplies(word, slot)) {
-        int level = std::min(TintLevelForSize(GlobalActorSizeNumber, "BGCOLOR"), kMaxTintLevel);
+        int level = std::min(TintLevelForSize(ScriptReader.GlobalActorSizeNumber, "BGCOLOR"),
+                             kMaxTintLevel);
         TintPalette(slot, level);
-        def.TintColour = static_cast<int16_t>(LevelTint.colour);
+        def.TintColour = static_cast<int16_t>(FrameLists.LevelTint.colour);
         def.TintLevel = ScriptShort(level);
     }
-    ++ActorReading.frameCounter;
+    ++FrameLists.ActorReading.frameCounter;
 }
 
 }  // namespace
 
 void ParseFramesList(int script, bool insideInclude) {
     ActorDef& def = Current();
-    ActorReading.anyFrameList = true;
+    FrameLists.ActorReading.anyFrameList = true;
     SkipWord(script);  // label
     FramesListPlacement p;
     p.centerX = def.CenterX;
@@ -279,7 +283,7 @@ void ParseFramesList(int script, bool insideInclude) {
         } else if (std::strcmp(word, "CLONESCALE") == 0) {
             int n = ReadScriptIntFrom(script);
             if (n == 0) LevelFatal(kDivisionByZero, def.Name, "CLONESCALE 0");
-            ActorReading.scale = static_cast<float>(n / 10.0);
+            FrameLists.ActorReading.scale = static_cast<float>(n / 10.0);
         } else if (std::strcmp(word, "CENTER") == 0) {
             SkipWord(script);
             ReadScaledPair(script, p.centerX, p.centerY);
@@ -290,9 +294,9 @@ void ParseFramesList(int script, bool insideInclude) {
         }
     }
     if (p.centerX == 0 && p.centerY == 0) {
-        for (int number = 0; number < ActorReading.frameCounter; ++number) {
-            if (!ActorReading.loadedByFrames[number]) continue;
-            int slot = ActorFrameSlots[number];
+        for (int number = 0; number < FrameLists.ActorReading.frameCounter; ++number) {
+            if (!FrameLists.ActorReading.loadedByFrames[number]) continue;
+            int slot = FrameLists.ActorFrameSlots[number];
             FrameHotspotX[slot] = ScriptShort(p.HotspotOf(p.halfWidth));
             FrameHotspotY[slot] = ScriptShort(p.HotspotOf(p.halfHeight));
         }
@@ -301,8 +305,8 @@ void ParseFramesList(int script, bool insideInclude) {
 
 void ParseModelFramesList(int script) {
     ActorDef& def = Current();
-    if (ActorReading.anyFrameList) LevelFatal(kModelFramesNotFirst, def.Name);
-    ActorReading.anyFrameList = true;
+    if (FrameLists.ActorReading.anyFrameList) LevelFatal(kModelFramesNotFirst, def.Name);
+    FrameLists.ActorReading.anyFrameList = true;
     int n = ReadScriptIntFrom(script);
     SkipWord(script);  // label
     char sizeText[kSizeTextSize];
@@ -323,17 +327,17 @@ void ParseModelFramesList(int script) {
         } else if (std::strcmp(word, "SEQ") == 0) {
             ReadSequence(script);
         } else {
-            int number = ActorReading.frameCounter;
+            int number = FrameLists.ActorReading.frameCounter;
             if (number >= kModelFrameCount) LevelFatal(kTooManyModelFrames, def.Name);
-            CopyCheckedName(ModelFrameNames[number].data(), kModelFrameNameSize, word);
+            CopyCheckedName(FrameLists.ModelFrameNames[number].data(), kModelFrameNameSize, word);
             if (!ReplaceSizeMark(word, sizeof word, sizeText)) LevelFatal(kNoModelMarks, word);
             LoadedFrame frame = LoadActorFrame(number, word);
             int slot = frame.slot;
-            ModelFrameSlots[number] = slot;
+            FrameLists.ModelFrameSlots[number] = slot;
             if (def.CutFrames) {
                 int dx = ReadScriptIntFrom(script);
                 int dy = ReadScriptIntFrom(script);
-                float scale = ActorReading.scale;
+                float scale = FrameLists.ActorReading.scale;
                 float divisor = static_cast<float>(def.CutFramesDivisor);
                 FrameShiftX[slot] =
                     ScriptShort(TruncToInt(static_cast<double>(dx * scale / divisor) + 0.5));
@@ -345,30 +349,30 @@ void ParseModelFramesList(int script) {
             FrameHotspotX[slot] = ScriptShort(centerX);
             FrameHotspotY[slot] = ScriptShort(centerY);
             if (TintApplies(word, slot)) {
-                TintPalette(slot, LevelTint.level);
-                def.TintColour = static_cast<int16_t>(LevelTint.colour);
-                def.TintLevel = ScriptShort(LevelTint.level);
+                TintPalette(slot, FrameLists.LevelTint.level);
+                def.TintColour = static_cast<int16_t>(FrameLists.LevelTint.colour);
+                def.TintLevel = ScriptShort(FrameLists.LevelTint.level);
             }
-            ++ActorReading.frameCounter;
+            ++FrameLists.ActorReading.frameCounter;
         }
     }
-    def.ModelFrameCount = ScriptShort(ActorReading.frameCounter);
+    def.ModelFrameCount = ScriptShort(FrameLists.ActorReading.frameCounter);
 }
 
 void ParseMargeFrames(int script) {
     ActorDef& def = Current();
-    ActorReading.anyFrameList = true;
+    FrameLists.ActorReading.anyFrameList = true;
     int m = ReadScriptIntFrom(script);
     char sizeText[kSizeTextSize];
     MakeSizeText(m, sizeText);
     int count = def.ModelFrameCount;
     for (int p = 0; p < count; ++p) {
         char name[kFramePathSize];
-        std::snprintf(name, sizeof name, "%s", ModelFrameNames[p].data());
+        std::snprintf(name, sizeof name, "%s", FrameLists.ModelFrameNames[p].data());
         if (!ReplaceSizeMark(name, sizeof name, sizeText)) LevelFatal(kNoMergeMarks, name);
-        LoadedFrame frame = LoadActorFrame(ActorReading.frameCounter + p, name);
+        LoadedFrame frame = LoadActorFrame(FrameLists.ActorReading.frameCounter + p, name);
         int slot = frame.slot;
-        int model = ModelFrameSlots[p];
+        int model = FrameLists.ModelFrameSlots[p];
         auto resized = [m](int v) {
             return ScriptShort(TruncToInt(static_cast<double>(int64_t{v} * m) / 50.0 + 0.5));
         };
@@ -378,5 +382,5 @@ void ParseMargeFrames(int script) {
         FrameHotspotY[slot] = resized(FrameHotspotY[model]);
         if (TintApplies(name, slot)) TintPalette(slot, TintLevelForSize(m, "MARGEFRAMES"));
     }
-    ActorReading.frameCounter += count;
+    FrameLists.ActorReading.frameCounter += count;
 }

@@ -23,24 +23,30 @@ struct ActorReadState {
     bool anyFrameList = false;  // a frame list was read (MODELFRAMES must come first)
     std::array<uint8_t, kActorFrameSlotCount> loadedByFrames{};
 };
-extern ActorReadState ActorReading;
-
-extern std::array<int, kActorFrameSlotCount> ActorFrameSlots;
-extern std::array<std::array<char, kModelFrameNameSize>, kModelFrameCount> ModelFrameNames;
-extern std::array<int, kModelFrameCount> ModelFrameSlots;
-
 // The BGCOLOR tint, on from its keyword to the next level load.
 struct PaletteTint {
     bool on = false;
     uint16_t colour = 0;
     int level = 0;
 };
-extern PaletteTint LevelTint;
+
+struct FrameListsState {
+    ActorReadState ActorReading;
+
+    std::array<int, kActorFrameSlotCount> ActorFrameSlots{};
+    std::array<std::array<char, kModelFrameNameSize>, kModelFrameCount> ModelFrameNames{};
+    std::array<int, kModelFrameCount> ModelFrameSlots{};
+
+    PaletteTint LevelTint;
+};
+extern FrameListsState FrameLists;
 
 // NAME: a fresh reading state for the new actor.
 void BeginActorFrames(int actor);
 // A new level: no tint.
 void ResetFrameListLevelState();
+// Every field of FrameLists back to its start-up value, in place (tests).
+void ResetFrameListsState();
 
 // The lists; the keyword has been read, insideInclude tells the hotspot scale rule.
 void ParseFramesList(int script, bool insideInclude);

@@ -13,11 +13,7 @@
 #include "platform/pak_archive.h"
 #include "platform/typed_reader.h"
 
-std::array<LayoutDef, kLayoutCount> LayoutDefs;
-int LayoutCount = 0;
-uint8_t InNetBlock = 0;
-int IncludeFirstObject = -1;
-int IncludeLastObject = -1;
+LevelBlocksState LevelBlockWords;
 
 namespace {
 
@@ -40,13 +36,13 @@ bool Is(const char* a, const char* b) {
     return std::strcmp(a, b) == 0;
 }
 bool NetworkGame() {
-    return SinglePlayerFlag == 0;
+    return Play.SinglePlayerFlag == 0;
 }
 
 // Words are dropped up to and including end; the end of the data stops the skip too.
 void SkipPast(const char* end) {
     char word[kScriptWordSize];
-    while (ReadScriptWord(ScriptHandle, word, sizeof word)) {
+    while (ReadScriptWord(ScriptReader.ScriptHandle, word, sizeof word)) {
         UpperCaseWord(word);
         if (Is(word, end)) return;
     }
@@ -55,7 +51,7 @@ void SkipPast(const char* end) {
 // Words are dropped until `marker` followed by the number r; reading goes on after it.
 void SkipToAlternative(const char* marker, int r) {
     char word[kScriptWordSize];
-    while (ReadScriptWord(ScriptHandle, word, sizeof word)) {
+    while (ReadScriptWord(ScriptReader.ScriptHandle, word, sizeof word)) {
         UpperCaseWord(word);
         if (Is(word, marker) && ReadScriptInt(INT_MIN) == r) return;
     }
@@ -74,33 +70,37 @@ void RandomAlternative(const char* keyword, const char* marker) {
 
 void OpenRepeat() {
     if (g_repeat.saved) LevelFatal(kRepeatInRepeat, "[LEVEL]");
-    float& sum = InNetBlock ? NetRepeatAccum : ObjectRepeatAccum;
-    float factor = InNetBlock ? NetRepeatFactor : ObjectRepeatFactor;
-    RepeatIndex = 0;
+    float& sum =
+        LevelBlockWords.InNetBlock ? LevelLoader.NetRepeatAccum : LevelLoader.ObjectRepeatAccum;
+    float factor =
+        LevelBlockWords.InNetBlock ? LevelLoader.NetRepeatFactor : LevelLoader.ObjectRepeatFactor;
+    LevelLoader.RepeatIndex = 0;
     sum = sum + factor;
     if (sum > kRepeatThreshold) {
-        int position = TellPakFile(ScriptHandle);
+        int position = TellPakFile(ScriptReader.ScriptHandle);
         if (position < 0) return;
-        g_repeat = {true, ScriptHandle, CurrentScriptSource(), position};
+        g_repeat = {true, ScriptReader.ScriptHandle, CurrentScriptSource(), position};
     } else {
         SkipPast("}");
-        RepeatIndex = 0;
+        LevelLoader.RepeatIndex = 0;
     }
 }
 
 void CloseRepeat() {
-    if (!g_repeat.saved || g_repeat.handle != ScriptHandle ||
+    if (!g_repeat.saved || g_repeat.handle != ScriptReader.ScriptHandle ||
         g_repeat.source != CurrentScriptSource())
         LevelFatal(kRepeatWithoutStart, "[LEVEL]");
-    float& sum = InNetBlock ? NetRepeatAccum : ObjectRepeatAccum;
+    float& sum =
+        LevelBlockWords.InNetBlock ? LevelLoader.NetRepeatAccum : LevelLoader.ObjectRepeatAccum;
     sum = static_cast<float>(sum - 1.0);
     if (sum > kRepeatThreshold) {
         // A factor no pass can use up (an infinite one) would read the block for ever.
-        if (RepeatIndex + 1 >= kLevelObjectCount) LevelFatal(kTooManyRepeats, "[LEVEL]");
-        SeekPakFile(ScriptHandle, g_repeat.position, 0);
-        ++RepeatIndex;
+        if (LevelLoader.RepeatIndex + 1 >= kLevelObjectCount)
+            LevelFatal(kTooManyRepeats, "[LEVEL]");
+        SeekPakFile(ScriptReader.ScriptHandle, g_repeat.position, 0);
+        ++LevelLoader.RepeatIndex;
     } else {
-        RepeatIndex = 0;
+        LevelLoader.RepeatIndex = 0;
         g_repeat = {};
     }
 }
@@ -114,18 +114,19 @@ void Duplicate() {
 
 void Layout() {
     LevelObject& anchor = CurrentLevelObject("LAYOUT");
-    if (LayoutCount < 0 || LayoutCount >= kLayoutCount) LevelFatal(kTooManyLayouts, anchor.name);
-    LayoutDef& layout = LayoutDefs[LayoutCount];
+    if (LevelBlockWords.LayoutCount < 0 || LevelBlockWords.LayoutCount >= kLayoutCount)
+        LevelFatal(kTooManyLayouts, anchor.name);
+    LayoutDef& layout = LevelBlockWords.LayoutDefs[LevelBlockWords.LayoutCount];
     layout = LayoutDef{};
     anchor.layoutMember = 1;
-    anchor.layoutIndex = LayoutCount;
-    ScanPakFile(ScriptHandle, "%f", &layout.xFactor);
-    ScanPakFile(ScriptHandle, "%f", &layout.yFactor);
+    anchor.layoutIndex = LevelBlockWords.LayoutCount;
+    ScanPakFile(ScriptReader.ScriptHandle, "%f", &layout.xFactor);
+    ScanPakFile(ScriptReader.ScriptHandle, "%f", &layout.yFactor);
     ReadScriptInt();  // no effect
     anchor.speed = ReadScriptInt();
 
     char line[kLayoutLineSize];
-    for (int row = 0; ScanPakFile(ScriptHandle, "%ls", line) == 0; ++row) {
+    for (int row = 0; ScanPakFile(ScriptReader.ScriptHandle, "%ls", line) == 0; ++row) {
         UpperCaseWord(line);
         if (Is(line, "LAYOUTEND")) break;
         for (int column = 0; line[column] != '\0'; ++column) {
@@ -141,7 +142,7 @@ void Layout() {
         }
     }
 
-    float scale = GlobalObjectScale;
+    float scale = ScriptReader.GlobalObjectScale;
     for (size_t i = 0; i < static_cast<size_t>(layout.cellCount); ++i) {
         float dx =
             static_cast<float>(layout.anchorColumn - layout.cellColumn[i]) * layout.xFactor * scale;
@@ -153,13 +154,13 @@ void Layout() {
     // The copies follow the anchor: cell i is object anchor + 1 + i.
     for (int i = 0; i < layout.cellCount; ++i) {
         int copy = CopyCurrentLevelObject("LAYOUT");
-        LevelObject& object = LevelObjects[copy];
+        LevelObject& object = LevelObjectTables.LevelObjects[copy];
         object.layoutMember = 0;
         object.layoutCopy = 1;
         object.layoutCell = i;
     }
     layout.secondFlag = 0;
-    ++LayoutCount;
+    ++LevelBlockWords.LayoutCount;
     SkipPast("TEAMEND");
     g_team = false;
 }
@@ -167,15 +168,19 @@ void Layout() {
 }  // namespace
 
 void BeginLevelBlocks() {
-    InNetBlock = 0;
+    LevelBlockWords.InNetBlock = 0;
     g_extra = false;
     g_team = false;
     g_repeat = {};
 }
 
 void ResetLayouts() {
-    LayoutDefs = {};
-    LayoutCount = 0;
+    LevelBlockWords.LayoutDefs = {};
+    LevelBlockWords.LayoutCount = 0;
+}
+
+void ResetLevelBlocksState() {
+    LevelBlockWords = LevelBlocksState{};
 }
 
 bool InExtraBlock() {
@@ -190,11 +195,11 @@ bool ParseBlockWord(const char* word) {
         if (NetworkGame()) SkipPast("SINGLEEND");
     } else if (Is(word, "NETBEGIN")) {
         if (NetworkGame())
-            InNetBlock = 1;
+            LevelBlockWords.InNetBlock = 1;
         else
             SkipPast("NETEND");
     } else if (Is(word, "NETEND")) {
-        InNetBlock = 0;
+        LevelBlockWords.InNetBlock = 0;
     } else if (Is(word, "EXTRABEGIN")) {
         g_extra = true;
     } else if (Is(word, "EXTRAEND")) {

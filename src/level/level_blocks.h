@@ -26,18 +26,23 @@ struct LayoutDef {
     int bonusPoints = 0;
 };
 
-extern std::array<LayoutDef, kLayoutCount> LayoutDefs;
-extern int LayoutCount;
+struct LevelBlocksState {
+    std::array<LayoutDef, kLayoutCount> LayoutDefs;
+    int LayoutCount = 0;
 
-extern uint8_t InNetBlock;
-// The objects of the most recent INCLUDE file of [LEVEL]; -1 when none.
-extern int IncludeFirstObject;
-extern int IncludeLastObject;
+    uint8_t InNetBlock = 0;
+    // The objects of the most recent INCLUDE file of [LEVEL]; -1 when none.
+    int IncludeFirstObject = -1;
+    int IncludeLastObject = -1;
+};
+extern LevelBlocksState LevelBlockWords;
 
 // Back to the state a reading of [LEVEL] starts from.
 void BeginLevelBlocks();
 // No layout formations (tests).
 void ResetLayouts();
+// Every field of LevelBlockWords back to its start-up value (tests).
+void ResetLevelBlocksState();
 // A block word of [LEVEL] (upper-cased); false for any other word.
 bool ParseBlockWord(const char* word);
 // Inside EXTRABEGIN ... EXTRAEND, and inside a single-player TEAMBEGIN ... TEAMEND.

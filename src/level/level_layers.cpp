@@ -13,20 +13,12 @@
 #include "level/play_state.h"
 #include "level/script_check.h"
 #include "level/script_reader.h"
+#include "platform/module_state.h"
 #include "platform/pak_archive.h"
 #include "platform/setup_state.h"
 #include "platform/typed_reader.h"
 
-std::array<LevelLayer, kLevelLayerCount> LevelLayers{};
-int LayerCount = 0;
-int MainLayer = 0;
-char LayerFileNames[kLevelLayerCount][kLayerFileNameSize] = {};
-std::array<uint8_t*, kLevelLayerCount> LayerImages{};
-std::array<uint32_t, kLevelLayerCount> LayerImageSizes{};
-std::array<uint8_t, kLevelLayerCount> LayerImageOwned{};
-std::array<uint32_t, kLevelLayerCount> LayerAlphaOffset{};
-std::array<uint32_t, kLevelLayerCount> WaterMaskSizes{};
-std::array<uint32_t, kLevelLayerCount> MetalMaskSizes{};
+LevelLayersState LayerTables;
 
 namespace {
 
@@ -64,11 +56,11 @@ int WordNumber(const char* word, const char* field) {
 // archive lacks it.
 uint8_t* LoadMask(const char* name, uint32_t& size) {
     size = 0;
-    if (!PakFileExists(LevelPak, name)) return nullptr;
-    int bytes = PakFileSize(LevelPak, name);
+    if (!PakFileExists(LevelLoader.LevelPak, name)) return nullptr;
+    int bytes = PakFileSize(LevelLoader.LevelPak, name);
     if (bytes <= 0) return nullptr;
     auto* buffer = new uint8_t[static_cast<size_t>(bytes) + 16]();
-    if (LoadPakFileCounted(LevelPak, name, buffer, bytes) != bytes) {
+    if (LoadPakFileCounted(LevelLoader.LevelPak, name, buffer, bytes) != bytes) {
         delete[] buffer;
         LevelFatal(kLoadFailed, name);
     }
@@ -77,8 +69,8 @@ uint8_t* LoadMask(const char* name, uint32_t& size) {
 }
 
 void LoadWaterMask(int layer, const char* name) {
-    LevelLayer& l = LevelLayers[layer];
-    uint8_t* mask = LoadMask(name, WaterMaskSizes[layer]);
+    LevelLayer& l = LayerTables.LevelLayers[layer];
+    uint8_t* mask = LoadMask(name, LayerTables.WaterMaskSizes[layer]);
     if (mask == nullptr) return;
     delete[] l.waterMask;
     l.waterMask = mask;
@@ -86,8 +78,8 @@ void LoadWaterMask(int layer, const char* name) {
 }
 
 void LoadMetalMask(int layer, const char* name) {
-    LevelLayer& l = LevelLayers[layer];
-    uint8_t* mask = LoadMask(name, MetalMaskSizes[layer]);
+    LevelLayer& l = LayerTables.LevelLayers[layer];
+    uint8_t* mask = LoadMask(name, LayerTables.MetalMaskSizes[layer]);
     if (mask == nullptr) return;
     delete[] l.metalMask;
     l.metalMask = mask;
@@ -96,7 +88,7 @@ void LoadMetalMask(int layer, const char* name) {
 
 // The rest of a layer line after its file name.
 void ReadLayerLine(int script, int n, int a, int b) {
-    LevelLayer& layer = LevelLayers[n];
+    LevelLayer& layer = LayerTables.LevelLayers[n];
     char w1[kScriptWordSize];
     char w2[kScriptWordSize];
     ReadUpperWord(script, w1, sizeof w1);
@@ -163,7 +155,7 @@ void ReadLayerLine(int script, int n, int a, int b) {
         (word[0] == 'C' ? layer.cloud : layer.sky) = 1;
         layer.driftPeriod = ReadScriptIntFrom(script);
         // The drift rules take the tick modulo the period.
-        if (layer.driftPeriod == 0) LevelFatal(kLayerZeroPeriod, LayerFileNames[n]);
+        if (layer.driftPeriod == 0) LevelFatal(kLayerZeroPeriod, LayerTables.LayerFileNames[n]);
     } else {
         layer.collisionKind = 2;
         // The samples' word for a layer whose pixels stop shots.
@@ -204,29 +196,30 @@ void CheckCameraStart(const ScriptPlace& line, int a, int b) {
 }  // namespace
 
 void ParseLayersSection(int script) {
-    LayerCount = 0;
+    LayerTables.LayerCount = 0;
     if (!FindSection(script, "[LAYERS]")) return;
     int a = 0;
     int b = 0;
-    MainLayer = 0;
-    ScanPakFile(script, "%d %d %d", &MainLayer, &a, &b);
-    ScriptPlace cameraLine = ScriptCheckOn ? PlaceOfLastToken(script) : ScriptPlace{};
+    LayerTables.MainLayer = 0;
+    ScanPakFile(script, "%d %d %d", &LayerTables.MainLayer, &a, &b);
+    ScriptPlace cameraLine = ScriptCheck.ScriptCheckOn ? PlaceOfLastToken(script) : ScriptPlace{};
     bool scriptCamera = true;
-    if (MainLayer < 0 || MainLayer >= kLevelLayerCount) LevelFatal(kLayerBadMain, LevelCfgName);
+    if (LayerTables.MainLayer < 0 || LayerTables.MainLayer >= kLevelLayerCount)
+        LevelFatal(kLayerBadMain, LevelLoader.LevelCfgName);
 
-    LevelLayer& main = LevelLayers[MainLayer];
+    LevelLayer& main = LayerTables.LevelLayers[LayerTables.MainLayer];
     main.extentY = 7200;
-    if (NameHoldsLevelDigits(LevelPakName, kSecondBonusLevel)) {
+    if (NameHoldsLevelDigits(LevelLoader.LevelPakName, kSecondBonusLevel)) {
         main.extentX = 10870;
         scriptCamera = false;
         a = ScreenWidth == 640 ? 45 : 30;
         b = ScreenWidth == 640 ? 25 : 10;
-    } else if (NameHoldsLevelDigits(LevelPakName, kSecondBossLevel)) {
+    } else if (NameHoldsLevelDigits(LevelLoader.LevelPakName, kSecondBossLevel)) {
         main.extentX = 8000;
         main.extentY = 22400;
         scriptCamera = false;
         if (ScreenWidth == 640) a = 16;
-    } else if (NameHoldsLevelDigits(LevelPakName, kMenuSceneLevel)) {
+    } else if (NameHoldsLevelDigits(LevelLoader.LevelPakName, kMenuSceneLevel)) {
         main.extentX = 11160;
     } else {
         main.extentX = 25600;
@@ -234,28 +227,29 @@ void ParseLayersSection(int script) {
 
     char word[kScriptWordSize];
     bool more = ReadUpperWord(script, word, sizeof word);
-    for (LevelLayer& layer : LevelLayers) layer.depth = 0;
+    for (LevelLayer& layer : LayerTables.LevelLayers) layer.depth = 0;
     // The section ends at the next header; a script that ends inside it ends it too.
     while (more && word[0] != '[') {
-        if (LayerCount >= kLevelLayerCount) LevelFatal(kLayerTooMany, word);
-        int n = LayerCount;
-        CopyCheckedName(LayerFileNames[n], kLayerFileNameSize, word);
-        SetScriptOwner("layer", LayerFileNames[n]);
+        if (LayerTables.LayerCount >= kLevelLayerCount) LevelFatal(kLayerTooMany, word);
+        int n = LayerTables.LayerCount;
+        CopyCheckedName(LayerTables.LayerFileNames[n], kLayerFileNameSize, word);
+        SetScriptOwner("layer", LayerTables.LayerFileNames[n]);
         ReadLayerLine(script, n, a, b);
-        ++LayerCount;
+        ++LayerTables.LayerCount;
         more = ReadUpperWord(script, word, sizeof word);
     }
 
-    if (MainLayer >= LayerCount) LevelFatal(kLayerBadMain, LevelCfgName);
+    if (LayerTables.MainLayer >= LayerTables.LayerCount)
+        LevelFatal(kLayerBadMain, LevelLoader.LevelCfgName);
     // Every derived size divides by the main layer's factors.
     if (main.factorX == 0 || main.factorY == 0)
-        LevelFatal(kLayerZeroFactor, LayerFileNames[MainLayer]);
+        LevelFatal(kLayerZeroFactor, LayerTables.LayerFileNames[LayerTables.MainLayer]);
 
     const int w = ScreenWidth;
     const int h = ScreenHeight;
-    for (int i = 0; i < LayerCount; ++i) {
-        LevelLayer& layer = LevelLayers[i];
-        if (i != MainLayer) {
+    for (int i = 0; i < LayerTables.LayerCount; ++i) {
+        LevelLayer& layer = LayerTables.LevelLayers[i];
+        if (i != LayerTables.MainLayer) {
             layer.extentX = ScaledExtent(main.extentX, 10 * w, main.factorX, layer.factorX);
             layer.extentY = ScaledExtent(main.extentY, 10 * h, main.factorY, layer.factorY);
         }
@@ -266,7 +260,7 @@ void ParseLayersSection(int script) {
     ScrollHeight = ((main.extentY / 10 - h) * 10) / main.factorY * 16 + h;
     CameraX = Wrap(16 * int64_t{a} - (ScrollWidth - w) / 2);
     CameraY = Wrap(16 * int64_t{b} - (ScrollHeight - h) / 2);
-    if (ScriptCheckOn && scriptCamera) CheckCameraStart(cameraLine, a, b);
+    if (ScriptCheck.ScriptCheckOn && scriptCamera) CheckCameraStart(cameraLine, a, b);
 }
 
 namespace {
@@ -306,23 +300,23 @@ int CheckLayerImage(const uint8_t* image, uint32_t size) {
 }
 
 void LoadLayerImages() {
-    for (int i = 0; i < LayerCount; ++i) {
-        const char* name = LayerFileNames[i];
-        int size = PakFileSize(LevelPak, name);
+    for (int i = 0; i < LayerTables.LayerCount; ++i) {
+        const char* name = LayerTables.LayerFileNames[i];
+        int size = PakFileSize(LevelLoader.LevelPak, name);
         if (size < 0) size = 0;
         auto* image = new uint8_t[static_cast<size_t>(size) / 2 * 2 + 4]();
-        LayerImages[i] = image;
-        LayerImageOwned[i] = 1;
-        int loaded = size > 0 ? LoadPakFileCounted(LevelPak, name, image, size) : 0;
-        LayerImageSizes[i] = loaded > 0 ? static_cast<uint32_t>(loaded) : 0;
-        if (loaded != size || CheckLayerImage(image, LayerImageSizes[i]) != 0)
+        LayerTables.LayerImages[i] = image;
+        LayerTables.LayerImageOwned[i] = 1;
+        int loaded = size > 0 ? LoadPakFileCounted(LevelLoader.LevelPak, name, image, size) : 0;
+        LayerTables.LayerImageSizes[i] = loaded > 0 ? static_cast<uint32_t>(loaded) : 0;
+        if (loaded != size || CheckLayerImage(image, LayerTables.LayerImageSizes[i]) != 0)
             LevelFatal(kLayerBadImage, name);
     }
 }
 
 void PlaceBottomLayers() {
-    for (int i = 0; i < LayerCount; ++i) {
-        LevelLayer& layer = LevelLayers[i];
+    for (int i = 0; i < LayerTables.LayerCount; ++i) {
+        LevelLayer& layer = LayerTables.LevelLayers[i];
         if (layer.offsetY != -1) {
             layer.bottomShift = 0;
             continue;
@@ -336,20 +330,20 @@ void FreeLayerImages() {
     // All records, not only those below LayerCount: a load that ended early leaves its count.
     for (int i = 0; i < kLevelLayerCount; ++i) {
         const auto k = static_cast<size_t>(i);
-        if (LayerImageOwned[k]) delete[] LayerImages[k];
-        LayerImageOwned[k] = 0;
-        LayerImages[k] = nullptr;
-        LayerImageSizes[k] = 0;
-        LayerFileNames[i][0] = '\0';
-        LevelLayer& layer = LevelLayers[k];
+        if (LayerTables.LayerImageOwned[k]) delete[] LayerTables.LayerImages[k];
+        LayerTables.LayerImageOwned[k] = 0;
+        LayerTables.LayerImages[k] = nullptr;
+        LayerTables.LayerImageSizes[k] = 0;
+        LayerTables.LayerFileNames[i][0] = '\0';
+        LevelLayer& layer = LayerTables.LevelLayers[k];
         delete[] layer.waterMask;
         delete[] layer.metalMask;
         layer.waterMask = nullptr;
         layer.metalMask = nullptr;
         layer.waterMaskLoaded = 0;
         layer.metalMaskLoaded = 0;
-        WaterMaskSizes[k] = 0;
-        MetalMaskSizes[k] = 0;
+        LayerTables.WaterMaskSizes[k] = 0;
+        LayerTables.MetalMaskSizes[k] = 0;
     }
 }
 
@@ -387,4 +381,8 @@ int LayerMinY(int margin, int depth) {
 }
 int LayerMaxY(int margin, int depth) {
     return Bound(margin, depth, ScreenHeight, ScrollHeight, 1);
+}
+
+void ResetLevelLayersState() {
+    ResetInPlace(LayerTables);
 }

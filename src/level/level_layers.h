@@ -60,20 +60,24 @@ struct LevelLayer {
     LayerTileTable<uint8_t> tileEmpty{};
 };
 
-extern std::array<LevelLayer, kLevelLayerCount> LevelLayers;
-extern int LayerCount;
-extern int MainLayer;
-
 // The layer image names of [LAYERS], upper-cased.
 constexpr int kLayerFileNameSize = 32;
-extern char LayerFileNames[kLevelLayerCount][kLayerFileNameSize];
-extern std::array<uint8_t*, kLevelLayerCount> LayerImages;
-extern std::array<uint32_t, kLevelLayerCount> LayerImageSizes;  // bytes loaded
-extern std::array<uint8_t, kLevelLayerCount> LayerImageOwned;
-extern std::array<uint32_t, kLevelLayerCount> LayerAlphaOffset;
-// Bytes loaded into each mask buffer.
-extern std::array<uint32_t, kLevelLayerCount> WaterMaskSizes;
-extern std::array<uint32_t, kLevelLayerCount> MetalMaskSizes;
+
+struct LevelLayersState {
+    std::array<LevelLayer, kLevelLayerCount> LevelLayers{};
+    int LayerCount = 0;
+    int MainLayer = 0;
+
+    char LayerFileNames[kLevelLayerCount][kLayerFileNameSize] = {};
+    std::array<uint8_t*, kLevelLayerCount> LayerImages{};
+    std::array<uint32_t, kLevelLayerCount> LayerImageSizes{};  // bytes loaded
+    std::array<uint8_t, kLevelLayerCount> LayerImageOwned{};
+    std::array<uint32_t, kLevelLayerCount> LayerAlphaOffset{};
+    // Bytes loaded into each mask buffer.
+    std::array<uint32_t, kLevelLayerCount> WaterMaskSizes{};
+    std::array<uint32_t, kLevelLayerCount> MetalMaskSizes{};
+};
+extern LevelLayersState LayerTables;
 
 // The section sets the size of the scrollable level, ScrollWidth and ScrollHeight, and the
 // starting CameraX and CameraY (graphics/camera_position.h).
@@ -88,6 +92,8 @@ int CheckLayerImage(const uint8_t* image, uint32_t size);
 void PlaceBottomLayers();
 // Frees the layer images and masks, clears the names.
 void FreeLayerImages();
+// Every field back to its start-up value, in place (tests).
+void ResetLevelLayersState();
 
 // The world bounds seen at a depth, widened by a margin in pixels.
 int LayerMinX(int margin, int depth);

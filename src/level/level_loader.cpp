@@ -22,32 +22,7 @@
 #include "platform/pak_archive.h"
 #include "sound/sound_engine.h"
 
-int32_t* DifficultySettingPtr = nullptr;
-int32_t* NetOption2Ptr = nullptr;
-int32_t* NetOption4Ptr = nullptr;
-int32_t* NetPlayerCountPtr = nullptr;
-
-char LevelPakName[kLevelFileNameSize] = {};
-char LevelCfgName[kLevelFileNameSize] = {};
-
-int LevelPak = -1;
-int LevelCfg = -1;
-
-NetRatioTable NetRatios = {{0.5f, 0.7f, 1.0f}, {1.0f, 2.0f, 3.0f}, {2.0f, 3.0f, 4.0f}};
-float ObjectRepeatFactor = 1.0f;
-float NetRepeatFactor = 1.0f;
-float ObjectRepeatAccum = 0.0f;
-float NetRepeatAccum = 0.0f;
-int RepeatIndex = 0;
-
-uint8_t SpawnElementsPending = 0;
-uint8_t BuildLayersPending = 0;
-uint8_t LevelSurfacesReady = 0;
-uint8_t LevelLoaded = 0;
-
-int NextSurfaceSlot = 0;
-int ElementSurfaceCount = 0;
-int LevelSurfaceCount = 0;
+LevelLoaderState LevelLoader;
 
 namespace {
 
@@ -92,10 +67,11 @@ void ReleaseLevelFrames() {
 }
 
 void ReleaseLevelSounds() {
-    for (auto& name : LevelSoundNames) name.fill('\0');
-    for (auto& reason : LevelSoundRefusals) reason.fill('\0');
-    for (int id = FirstLevelSoundId; id < NextSoundId; ++id) SampleFree(id);
-    NextSoundId = FirstLevelSoundId;
+    for (auto& name : LevelResources.LevelSoundNames) name.fill('\0');
+    for (auto& reason : LevelResources.LevelSoundRefusals) reason.fill('\0');
+    for (int id = LevelResources.FirstLevelSoundId; id < LevelResources.NextSoundId; ++id)
+        SampleFree(id);
+    LevelResources.NextSoundId = LevelResources.FirstLevelSoundId;
 }
 
 void PumpUntilServed(const uint8_t& pending, void (*pump)()) {
@@ -110,19 +86,22 @@ void PumpUntilServed(const uint8_t& pending, void (*pump)()) {
 }  // namespace
 
 void MakeLevelFileNames(const char* base) {
-    FormatLevelName(LevelPakName, "%s.PAK", base);
-    FormatLevelName(LevelCfgName, "%s.CFG", base);
+    FormatLevelName(LevelLoader.LevelPakName, "%s.PAK", base);
+    FormatLevelName(LevelLoader.LevelCfgName, "%s.CFG", base);
     FormatLevelName(LevelMusicNameB, "%sB.MUZ", base);
-    int musicMode = GameMode;
-    if (LevelNumber == kSecondBonusLevel || LevelNumber == kBonusLevel)
-        musicMode = BonusFromArcade ? kGameModeArcade : kGameModeClassic;
+    int musicMode = Play.GameMode;
+    if (Play.LevelNumber == kSecondBonusLevel || Play.LevelNumber == kBonusLevel)
+        musicMode = Play.BonusFromArcade ? kGameModeArcade : kGameModeClassic;
     FormatLevelName(LevelMusicNameA, musicMode == kGameModeArcade ? "%s.MUZ" : "%sC.MUZ", base);
 }
 
 void SetRepeatFactors() {
-    ObjectRepeatFactor = RatioFor(NetRatios.chickens, SettingValue(NetOption2Ptr));
-    NetRepeatFactor = RatioFor(NetRatios.ammunition, SettingValue(NetOption4Ptr));
-    ObjectRepeatFactor *= RatioFor(NetRatios.players, SettingValue(NetPlayerCountPtr) - 1);
+    LevelLoader.ObjectRepeatFactor =
+        RatioFor(LevelLoader.NetRatios.chickens, SettingValue(LevelLoader.NetOption2Ptr));
+    LevelLoader.NetRepeatFactor =
+        RatioFor(LevelLoader.NetRatios.ammunition, SettingValue(LevelLoader.NetOption4Ptr));
+    LevelLoader.ObjectRepeatFactor *=
+        RatioFor(LevelLoader.NetRatios.players, SettingValue(LevelLoader.NetPlayerCountPtr) - 1);
 }
 
 void ReleaseLevelSurfaces() {
@@ -134,35 +113,36 @@ void ResetLevelData() {
     ReleaseLevelSprites();
     ReleaseLevelFrames();
     ReleaseLevelSounds();
-    for (int i = 0; i < LevelSurfaceCount && i < kSurfaceTableSize; ++i) SurfaceTable[i].Release();
-    LevelSurfaceCount = 0;
-    NextSurfaceSlot = 0;
+    for (int i = 0; i < LevelLoader.LevelSurfaceCount && i < kSurfaceTableSize; ++i)
+        SurfaceTable[i].Release();
+    LevelLoader.LevelSurfaceCount = 0;
+    LevelLoader.NextSurfaceSlot = 0;
     FreeLayerImages();
     FreeLevelBlocks();
-    HighestSoundId = 0;
+    LevelResources.HighestSoundId = 0;
     ResetRecipeTables();
     ResetLevelObjectCounts();
     ResetLevelParams();
 }
 
 void ResetLevelLoadCounters() {
-    LoadingFileCount = 0;
-    LoadingPercent = 0;
-    LoadingProgressNames.clear();
-    RespawnQueueLength = 0;
+    LevelResources.LoadingFileCount = 0;
+    LevelResources.LoadingPercent = 0;
+    LevelResources.LoadingProgressNames.clear();
+    ElementTables.RespawnQueueLength = 0;
     ClearLevelParamCounters();
-    FrameSlotHighWater = 0;
-    ElementHighWater = 0;
+    LevelResources.FrameSlotHighWater = 0;
+    ElementTables.ElementHighWater = 0;
 }
 
 bool ServeLevelTableRequests() {
-    if (SpawnElementsPending) {
+    if (LevelLoader.SpawnElementsPending) {
         SpawnLevelElements();
-        SpawnElementsPending = 0;
+        LevelLoader.SpawnElementsPending = 0;
     }
-    if (!BuildLayersPending) return false;
+    if (!LevelLoader.BuildLayersPending) return false;
     BuildLayerSurfaces();
-    BuildLayersPending = 0;
+    LevelLoader.BuildLayersPending = 0;
     return true;
 }
 
@@ -176,12 +156,12 @@ void ReadLevelTables(const char* base, const LevelLoadCalls& calls) {
 
     if (calls.resetCounters) calls.resetCounters();
     ResetLevelLoadCounters();
-    QueuedFlyerCount = 0;
+    ElementTables.QueuedFlyerCount = 0;
     for (int i = 0; i < kSampleSlotCount; ++i) SoundStop(kSampleChannel | i);
     for (int channel = 1; channel <= 4; ++channel) SoundStop(channel);
 
-    LevelSurfacesReady = 0;
-    LevelLoaded = 0;
+    LevelLoader.LevelSurfacesReady = 0;
+    LevelLoader.LevelLoaded = 0;
     ResetLevelData();
     ReleaseLevelSurfaces();
     MarkAllElementsFree();
@@ -189,35 +169,41 @@ void ReadLevelTables(const char* base, const LevelLoadCalls& calls) {
     ResetScriptReading();
 
     MakeLevelFileNames(base);
-    LevelPak = OpenPak(LevelPakName, kPakReadOnlyFlags);
-    LevelCfg = LevelPak >= 0 ? OpenPakFile(LevelPak, LevelCfgName, "t") : -1;
-    CheckScriptSections(LevelCfg);
+    LevelLoader.LevelPak = OpenPak(LevelLoader.LevelPakName, kPakReadOnlyFlags);
+    LevelLoader.LevelCfg = LevelLoader.LevelPak >= 0
+                               ? OpenPakFile(LevelLoader.LevelPak, LevelLoader.LevelCfgName, "t")
+                               : -1;
+    CheckScriptSections(LevelLoader.LevelCfg);
 
-    ParseLayersSection(LevelCfg);
+    ParseLayersSection(LevelLoader.LevelCfg);
     if (calls.resetClocks) calls.resetClocks();
-    ParseActorsSection(LevelCfg);
-    ParseLevelSection(LevelCfg);
+    ParseActorsSection(LevelLoader.LevelCfg);
+    ParseLevelSection(LevelLoader.LevelCfg);
     ApplyTakeOnly();
 
-    ElementCount = 0;
+    ElementTables.ElementCount = 0;
     LoadLayerImages();
 
-    SpawnElementsPending = 1;
-    PumpUntilServed(SpawnElementsPending, calls.pump);
-    ElementSurfaceCount = NextSurfaceSlot;
-    LevelSurfacesReady = 1;
+    LevelLoader.SpawnElementsPending = 1;
+    PumpUntilServed(LevelLoader.SpawnElementsPending, calls.pump);
+    LevelLoader.ElementSurfaceCount = LevelLoader.NextSurfaceSlot;
+    LevelLoader.LevelSurfacesReady = 1;
 
-    ComboCount = 0;
-    ParseComboSection(LevelCfg);
-    ParseBkgSfxSection(LevelCfg);
-    if (LevelCfg >= 0) ClosePakFile(LevelCfg);
-    if (LevelPak >= 0) ClosePak(LevelPak);
-    LevelCfg = -1;
-    LevelPak = -1;
+    ComboTables.ComboCount = 0;
+    ParseComboSection(LevelLoader.LevelCfg);
+    ParseBkgSfxSection(LevelLoader.LevelCfg);
+    if (LevelLoader.LevelCfg >= 0) ClosePakFile(LevelLoader.LevelCfg);
+    if (LevelLoader.LevelPak >= 0) ClosePak(LevelLoader.LevelPak);
+    LevelLoader.LevelCfg = -1;
+    LevelLoader.LevelPak = -1;
 
-    BuildLayersPending = 1;
-    PumpUntilServed(BuildLayersPending, calls.pump);
-    LevelLoaded = 1;
+    LevelLoader.BuildLayersPending = 1;
+    PumpUntilServed(LevelLoader.BuildLayersPending, calls.pump);
+    LevelLoader.LevelLoaded = 1;
 
     PlaceBottomLayers();
+}
+
+void ResetLevelLoaderState() {
+    LevelLoader = LevelLoaderState{};
 }

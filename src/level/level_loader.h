@@ -6,20 +6,6 @@
 
 #include "sound/level_music.h"
 
-// The settings the level readers scale and choose by, bound at start-up.
-extern int32_t* DifficultySettingPtr;
-extern int32_t* NetOption2Ptr;
-extern int32_t* NetOption4Ptr;
-extern int32_t* NetPlayerCountPtr;
-
-// The level's archive and script; its music files are named in sound/level_music.h, where the
-// music manager reads them.
-extern char LevelPakName[kLevelFileNameSize];
-extern char LevelCfgName[kLevelFileNameSize];
-
-extern int LevelPak;  // open only while a level loads
-extern int LevelCfg;
-
 // The repeat factors' tables (GAME.CFG NETCHRATIO, NETAMMORATIO, NETPLRATIO), chosen by the
 // network options for the amount of chickens and ammunition and by the number of clients.
 struct NetRatioTable {
@@ -27,23 +13,41 @@ struct NetRatioTable {
     std::array<float, 3> ammunition;
     std::array<float, 3> players;
 };
-extern NetRatioTable NetRatios;
 
-extern float ObjectRepeatFactor;
-extern float NetRepeatFactor;
-extern float ObjectRepeatAccum;
-extern float NetRepeatAccum;
-extern int RepeatIndex;
+struct LevelLoaderState {
+    // The settings the level readers scale and choose by, bound at start-up.
+    int32_t* DifficultySettingPtr = nullptr;
+    int32_t* NetOption2Ptr = nullptr;
+    int32_t* NetOption4Ptr = nullptr;
+    int32_t* NetPlayerCountPtr = nullptr;
 
-// One-shot requests to the render callback.
-extern uint8_t SpawnElementsPending;
-extern uint8_t BuildLayersPending;
-extern uint8_t LevelSurfacesReady;
-extern uint8_t LevelLoaded;
+    // The level's archive and script; its music files are named in sound/level_music.h, where
+    // the music manager reads them.
+    char LevelPakName[kLevelFileNameSize] = {};
+    char LevelCfgName[kLevelFileNameSize] = {};
 
-extern int NextSurfaceSlot;
-extern int ElementSurfaceCount;
-extern int LevelSurfaceCount;
+    int LevelPak = -1;  // open only while a level loads
+    int LevelCfg = -1;
+
+    NetRatioTable NetRatios = {{0.5f, 0.7f, 1.0f}, {1.0f, 2.0f, 3.0f}, {2.0f, 3.0f, 4.0f}};
+
+    float ObjectRepeatFactor = 1.0f;
+    float NetRepeatFactor = 1.0f;
+    float ObjectRepeatAccum = 0.0f;
+    float NetRepeatAccum = 0.0f;
+    int RepeatIndex = 0;
+
+    // One-shot requests to the render callback.
+    uint8_t SpawnElementsPending = 0;
+    uint8_t BuildLayersPending = 0;
+    uint8_t LevelSurfacesReady = 0;
+    uint8_t LevelLoaded = 0;
+
+    int NextSurfaceSlot = 0;
+    int ElementSurfaceCount = 0;
+    int LevelSurfaceCount = 0;
+};
+extern LevelLoaderState LevelLoader;
 
 void MakeLevelFileNames(const char* base);
 void ResetLevelData();
@@ -68,3 +72,6 @@ void ReadLevelTables(const char* base, const LevelLoadCalls& calls = {});
 // The render callback's share of a load: spawns the elements, builds the layer surfaces;
 // true when it built the surfaces.
 bool ServeLevelTableRequests();
+
+// Every field back to its start-up value (tests).
+void ResetLevelLoaderState();

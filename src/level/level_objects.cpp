@@ -14,11 +14,10 @@
 #include "level/play_state.h"
 #include "level/script_check.h"
 #include "level/script_reader.h"
+#include "platform/module_state.h"
 #include "platform/typed_reader.h"
 
-std::array<LevelObject, kLevelObjectCount> LevelObjects;
-std::array<ScriptPlace, kLevelObjectCount> LevelObjectPlaces;
-int LevelObjectCount = 0;
+LevelObjectsState LevelObjectTables;
 
 const std::array<const char*, kActionNameCount> ActionNameTable = {"NOTHING",
                                                                    "FLY",
@@ -64,17 +63,6 @@ const std::array<const char*, kActionNameCount> ActionNameTable = {"NOTHING",
 const std::array<const char*, kPositionNameCount> PositionNameTable = {
     "RND", "MAX_POS", "MIN_POS", "ACTOR_POS", "NEW_POS", "", "", "", "", ""};
 
-std::array<std::array<TakeEntry, kTakeListSize>, 2> TakeLists{};
-std::array<int, 2> TakeListCount{};
-TakeEntry* CurrentTakeList = TakeLists[0].data();
-int* CurrentTakeListCount = &TakeListCount[0];
-
-std::array<TakeOnlyEntry, kTakeOnlyCount> TakeOnly;
-int TakeOnlyCount = 0;
-std::array<ObjectGroupDef, kObjectGroupCount> ObjectGroup;
-int KillerCount = 0;
-int CarryMultiCount = 0;
-
 namespace {
 
 int g_objectsRead = 0;
@@ -107,7 +95,7 @@ char g_name[kScriptWordSize];
 
 // The next word ("" at the end of the data).
 const char* ReadName() {
-    ReadScriptWord(ScriptHandle, g_name, sizeof g_name);
+    ReadScriptWord(ScriptReader.ScriptHandle, g_name, sizeof g_name);
     return g_name;
 }
 
@@ -129,26 +117,28 @@ int MakeObject(const char* caption) {
 
 void ReadObject() {
     char word[kScriptWordSize];
-    if (!ReadScriptWord(ScriptHandle, word, sizeof word)) return;
+    if (!ReadScriptWord(ScriptReader.ScriptHandle, word, sizeof word)) return;
     // The objects of a labelled global object file all take the label's name.
     if (CurrentScriptSource() == ScriptSource::GlobalObjects &&
-        !Is(GlobalObjectLabel, "ORYGINAL")) {
-        std::snprintf(word, sizeof word, "%s", GlobalObjectLabel);
+        !Is(ScriptReader.GlobalObjectLabel, "ORYGINAL")) {
+        std::snprintf(word, sizeof word, "%s", ScriptReader.GlobalObjectLabel);
     }
     UpperCaseWord(word);
     int index = MakeObject(word);
-    LevelObject& object = LevelObjects[index];
+    LevelObject& object = LevelObjectTables.LevelObjects[index];
     // A fresh record: nothing of the previous level's object of this number survives.
     object = LevelObject{};
     StoreName(object.name, word, "[LEVEL]");
     SetScriptOwner("object", object.name);
-    LevelObjectPlaces[static_cast<size_t>(index)] = PlaceOfLastToken(ScriptHandle);
-    object.setScale = GlobalObjectScale;
+    LevelObjectTables.LevelObjectPlaces[static_cast<size_t>(index)] =
+        PlaceOfLastToken(ScriptReader.ScriptHandle);
+    object.setScale = ScriptReader.GlobalObjectScale;
     object.depthFactor = CurrentDepthFactor();
 }
 
 int ByDifficulty(int easy, int normal, int hard, int other) {
-    int difficulty = DifficultySettingPtr != nullptr ? *DifficultySettingPtr : 1;
+    int difficulty =
+        LevelLoader.DifficultySettingPtr != nullptr ? *LevelLoader.DifficultySettingPtr : 1;
     if (difficulty == 0) return easy;
     if (difficulty == 1) return normal;
     if (difficulty == 2) return hard;
@@ -168,7 +158,7 @@ int PeriodScaled(int n, bool negative) {
 }
 
 bool NetworkGame() {
-    return SinglePlayerFlag == 0;
+    return Play.SinglePlayerFlag == 0;
 }
 
 // The counted prefixes and the take names they give.
@@ -183,14 +173,14 @@ constexpr CountedPrefix kCountedPrefixes[] = {{"KC_P", "KCP"}, {"KS_P", "KS_P"},
 void ReadActor(LevelObject& object) {
     ReadLabel();
     char actor[kScriptWordSize + 16];
-    ReadScriptWord(ScriptHandle, actor, kScriptWordSize);
+    ReadScriptWord(ScriptReader.ScriptHandle, actor, kScriptWordSize);
     char take[sizeof actor];
     if (char* marks = std::strstr(actor, "??")) {
         char rest[sizeof actor];
         std::snprintf(rest, sizeof rest, "%s", marks + 2);
         *marks = '\0';
-        char joined[2 * sizeof actor + sizeof GlobalSizeText];
-        std::snprintf(joined, sizeof joined, "%s%s%s", actor, GlobalSizeText, rest);
+        char joined[2 * sizeof actor + sizeof ScriptReader.GlobalSizeText];
+        std::snprintf(joined, sizeof joined, "%s%s%s", actor, ScriptReader.GlobalSizeText, rest);
         StoreName(actor, joined, object.name);
         size_t length = std::strlen(actor);
         std::snprintf(take, sizeof take, "%.*s", static_cast<int>(length >= 2 ? length - 2 : 0),
@@ -246,7 +236,7 @@ void ReadPower(LevelObject& object) {
     const char* word = ReadName();
     int n = 0;
     if (CurrentScriptSource() == ScriptSource::GlobalObjects && Is(word, "??"))
-        n = GlobalSizeNumber;
+        n = ScriptReader.GlobalSizeNumber;
     else if (!ScanLeadingInt(word, n))
         n = 0;
     object.power = (n >= 0 && n < 300 && n != kNoPointsValue) ? ScaledPoints(n) : n;
@@ -257,7 +247,7 @@ void ReadDistance(LevelObject& object) {
     const char* word = ReadUpperName();
     if (Is(word, "LAYER3")) {
         object.distance = kDistanceMainLayer;
-        object.distanceLayer = ScriptShort(MainLayer);
+        object.distanceLayer = ScriptShort(LayerTables.MainLayer);
     } else if (Is(word, "LAYER")) {
         object.distance = kDistanceNamedLayer;
         object.distanceLayer = ScriptShort(LayerIndexByName(ReadUpperName()));
@@ -283,13 +273,13 @@ void ReadFlyY(LevelObject& object) {
 
 void ReadGroup(LevelObject& object) {
     ReadLabel();
-    int64_t group = int64_t{ReadScriptInt()} + RepeatIndex;
+    int64_t group = int64_t{ReadScriptInt()} + LevelLoader.RepeatIndex;
     if (group < 0 || group >= kObjectGroupCount) LevelFatal(kBadGroup, object.name);
-    ObjectGroupDef& def = ObjectGroup[group];
+    ObjectGroupDef& def = LevelObjectTables.ObjectGroup[group];
     if (def.memberCount < 0 || def.memberCount >= kObjectGroupMembers)
         LevelFatal(kGroupFull, object.name);
     object.group = static_cast<int>(group);
-    def.members[def.memberCount++] = ScriptShort(&object - LevelObjects.data());
+    def.members[def.memberCount++] = ScriptShort(&object - LevelObjectTables.LevelObjects.data());
 }
 
 void ReadPeriodNDiff(LevelObject& object) {
@@ -301,7 +291,7 @@ void ReadPeriodNDiff(LevelObject& object) {
         return;
     }
     object.maxN = ScriptShort(a);
-    int clients = NetPlayerCountPtr != nullptr ? *NetPlayerCountPtr : 0;
+    int clients = LevelLoader.NetPlayerCountPtr != nullptr ? *LevelLoader.NetPlayerCountPtr : 0;
     if (clients == 0)
         object.period = b;
     else if (clients == 1)
@@ -311,23 +301,23 @@ void ReadPeriodNDiff(LevelObject& object) {
 }
 
 void ReadCarryMulti(LevelObject& object) {
-    int index = static_cast<int>(&object - LevelObjects.data());
+    int index = static_cast<int>(&object - LevelObjectTables.LevelObjects.data());
     int count = ReadScriptInt();
-    object.carriedObject = CarryMultiCount;
-    object.carryMultiNumber = CarryMultiCount;
+    object.carriedObject = LevelObjectTables.CarryMultiCount;
+    object.carryMultiNumber = LevelObjectTables.CarryMultiCount;
     object.carryGiven = 1;
     for (int n = 0; n < count; ++n) {
         char name[kScriptWordSize];
-        if (!ReadScriptWord(ScriptHandle, name, sizeof name)) break;
+        if (!ReadScriptWord(ScriptReader.ScriptHandle, name, sizeof name)) break;
         UpperCaseWord(name);
         int found = -1;
         for (int i = 0; i < index && found < 0; ++i) {
-            if (Is(LevelObjects[i].name, name)) found = i;
+            if (Is(LevelObjectTables.LevelObjects[i].name, name)) found = i;
         }
         if (found < 0) LevelFatal(kNoCarryMulti, name);
-        LevelObjects[found].name[0] = 'X';
+        LevelObjectTables.LevelObjects[found].name[0] = 'X';
     }
-    ++CarryMultiCount;
+    ++LevelObjectTables.CarryMultiCount;
 }
 
 template <size_t N>
@@ -368,7 +358,7 @@ const ObjectKeyword kObjectKeywords[] = {
      [](LevelObject& o) {
          ReadLabel();
          int a = ReadScriptInt(), b = ReadScriptInt(), c = ReadScriptInt();
-         o.energy = GameMode == kGameModeClassic ? a : b;
+         o.energy = Play.GameMode == kGameModeClassic ? a : b;
          o.energyThirdValue = ScriptShort(c);
      }},
     {"FLAG",
@@ -559,7 +549,7 @@ const ObjectKeyword kObjectKeywords[] = {
     {"KILLER",
      [](LevelObject& o) {
          o.killer = 1;
-         ++KillerCount;
+         ++LevelObjectTables.KillerCount;
      }},
     {"RNDDESTROYABLE",
      [](LevelObject& o) {
@@ -569,8 +559,9 @@ const ObjectKeyword kObjectKeywords[] = {
 };
 
 TakeOnlyEntry& NewTakeOnly(const char* name) {
-    if (TakeOnlyCount < 0 || TakeOnlyCount >= kTakeOnlyCount) LevelFatal(kTakeOnlyFull, name);
-    TakeOnlyEntry& entry = TakeOnly[TakeOnlyCount];
+    if (LevelObjectTables.TakeOnlyCount < 0 || LevelObjectTables.TakeOnlyCount >= kTakeOnlyCount)
+        LevelFatal(kTakeOnlyFull, name);
+    TakeOnlyEntry& entry = LevelObjectTables.TakeOnly[LevelObjectTables.TakeOnlyCount];
     entry = TakeOnlyEntry{};
     StoreName(entry.name, name, "[LEVEL]");
     return entry;
@@ -583,9 +574,9 @@ bool ParseTakeWord(const char* word) {
         char name[kScriptWordSize];
         std::snprintf(name, sizeof name, "%s", ReadUpperName());
         int n = ScaleForDifficulty(ReadScriptInt());
-        int& count = *CurrentTakeListCount;
+        int& count = *LevelObjectTables.CurrentTakeListCount;
         if (count < 0 || count >= kTakeListSize) LevelFatal(kTakeListFull, name);
-        TakeEntry& entry = CurrentTakeList[count];
+        TakeEntry& entry = LevelObjectTables.CurrentTakeList[count];
         StoreName(entry.name, name, "[LEVEL]");
         entry.wanted = entry.remaining = n;
         ++count;
@@ -610,7 +601,7 @@ bool ParseTakeWord(const char* word) {
         entry.wanted = ScriptShort(a);
         entry.total = ScriptShort(b);
         entry.replacementCount = ScriptShort(std::max<int64_t>(int64_t{b} - a, 0));
-        ++TakeOnlyCount;
+        ++LevelObjectTables.TakeOnlyCount;
     } else if (Is(word, "TAKEONLYDIFF")) {
         char name[kScriptWordSize];
         std::snprintf(name, sizeof name, "%s", ReadName());
@@ -619,7 +610,7 @@ bool ParseTakeWord(const char* word) {
         entry.wanted = ScriptShort(difficulty == 0 ? a : difficulty == 1 ? ScaleForSetting(b) : c);
         entry.total = entry.wanted;
         entry.replacementCount = kNoReplacements;
-        ++TakeOnlyCount;
+        ++LevelObjectTables.TakeOnlyCount;
     } else if (Is(word, "TAKEONLY")) {
         char name[kScriptWordSize];
         std::snprintf(name, sizeof name, "%s", ReadName());
@@ -627,7 +618,7 @@ bool ParseTakeWord(const char* word) {
         TakeOnlyEntry& entry = NewTakeOnly(name);
         entry.wanted = entry.total = ScriptShort(n);
         entry.replacementCount = kNoReplacements;
-        ++TakeOnlyCount;
+        ++LevelObjectTables.TakeOnlyCount;
     } else {
         return false;
     }
@@ -639,7 +630,7 @@ bool ParseTakeWord(const char* word) {
 void TrackIncludedFile() {
     ScriptSource source = CurrentScriptSource();
     if (g_lastSource == ScriptSource::Included && source != ScriptSource::Included) {
-        IncludeLastObject = g_objectsRead - 1;
+        LevelBlockWords.IncludeLastObject = g_objectsRead - 1;
         SelectTakeList(0);
     }
     g_lastSource = source;
@@ -652,10 +643,11 @@ bool LevelKeyword(const char* word) {
         return true;
     }
     if (Is(word, "INCLUDE")) {
-        IncludeFirstObject = g_objectsRead;
+        LevelBlockWords.IncludeFirstObject = g_objectsRead;
         return true;
     }
-    if (ParseLevelParam(word, ScriptHandle) || ParseTakeWord(word) || ParseBlockWord(word))
+    if (ParseLevelParam(word, ScriptReader.ScriptHandle) || ParseTakeWord(word) ||
+        ParseBlockWord(word))
         return true;
     for (const ObjectKeyword& keyword : kObjectKeywords) {
         if (Is(word, keyword.word)) {
@@ -668,7 +660,7 @@ bool LevelKeyword(const char* word) {
 
 // The game finds the crosshair and the gun by number: objects 0 and 1.
 void CheckSightObjects(const ScriptPlace& section) {
-    if (!ScriptCheckOn) return;
+    if (!ScriptCheck.ScriptCheckOn) return;
     struct Sight {
         int object;
         int action;
@@ -677,13 +669,17 @@ void CheckSightObjects(const ScriptPlace& section) {
     const Sight sights[] = {{0, kActionSight, "the crosshair (ACTION SIGHT)"},
                             {1, kActionSightMask, "the gun (ACTION SIGHTMASK)"}};
     for (const Sight& sight : sights) {
-        if (sight.object < LevelObjectCount &&
-            LevelObjects[static_cast<size_t>(sight.object)].actionState == sight.action)
+        if (sight.object < LevelObjectTables.LevelObjectCount &&
+            LevelObjectTables.LevelObjects[static_cast<size_t>(sight.object)].actionState ==
+                sight.action)
             continue;
-        bool exists = sight.object < LevelObjectCount;
-        ScriptPlace place = exists ? LevelObjectPlaces[static_cast<size_t>(sight.object)] : section;
+        bool exists = sight.object < LevelObjectTables.LevelObjectCount;
+        ScriptPlace place =
+            exists ? LevelObjectTables.LevelObjectPlaces[static_cast<size_t>(sight.object)]
+                   : section;
         std::string word =
-            exists ? LevelObjects[static_cast<size_t>(sight.object)].name : std::string("[LEVEL]");
+            exists ? LevelObjectTables.LevelObjects[static_cast<size_t>(sight.object)].name
+                   : std::string("[LEVEL]");
         NoteScriptWordAt(place, word,
                          "object " + std::to_string(sight.object) + " is not " + sight.what +
                              ": the game has no crosshair in play");
@@ -691,8 +687,8 @@ void CheckSightObjects(const ScriptPlace& section) {
 }
 
 int FirstObjectNamed(const char* name) {
-    for (int i = 0; i < LevelObjectCount; ++i) {
-        if (Is(LevelObjects[i].name, name)) return i;
+    for (int i = 0; i < LevelObjectTables.LevelObjectCount; ++i) {
+        if (Is(LevelObjectTables.LevelObjects[i].name, name)) return i;
     }
     return -1;
 }
@@ -703,14 +699,14 @@ void ResolveJoined(int given, int& object, const char* name) {
 
 // The END steps: the count, then the carry and JOINED links.
 void FinishLevelSection() {
-    LevelObjectCount = g_objectsRead;
-    for (int i = 0; i < LevelObjectCount; ++i) {
-        LevelObject& object = LevelObjects[i];
+    LevelObjectTables.LevelObjectCount = g_objectsRead;
+    for (int i = 0; i < LevelObjectTables.LevelObjectCount; ++i) {
+        LevelObject& object = LevelObjectTables.LevelObjects[i];
         if (object.carryGiven && object.carryMultiNumber == -1) {
             int carried = FirstObjectNamed(object.carriedName);
             if (carried >= 0) {
                 object.carriedObject = carried;
-                LevelObjects[carried].name[0] = 'X';
+                LevelObjectTables.LevelObjects[carried].name[0] = 'X';
             } else {
                 ShowMessageBox(object.carriedName, "Brak rzeczy do 'Carry'");
             }
@@ -741,13 +737,13 @@ int PositionIndexByName(const char* word) {
 }
 
 int CurrentTakeListIndex() {
-    return CurrentTakeList == TakeLists[1].data() ? 1 : 0;
+    return LevelObjectTables.CurrentTakeList == LevelObjectTables.TakeLists[1].data() ? 1 : 0;
 }
 
 void SelectTakeList(int list) {
     size_t index = list == 1 ? 1 : 0;
-    CurrentTakeList = TakeLists[index].data();
-    CurrentTakeListCount = &TakeListCount[index];
+    LevelObjectTables.CurrentTakeList = LevelObjectTables.TakeLists[index].data();
+    LevelObjectTables.CurrentTakeListCount = &LevelObjectTables.TakeListCount[index];
 }
 
 int LevelObjectsRead() {
@@ -757,27 +753,27 @@ int LevelObjectsRead() {
 LevelObject& CurrentLevelObject(const char* keyword) {
     // Before the first OBJECT a keyword would act on object -1.
     if (g_objectsRead == 0) LevelFatal(kNoObject, keyword);
-    return LevelObjects[g_objectsRead - 1];
+    return LevelObjectTables.LevelObjects[g_objectsRead - 1];
 }
 
 int CopyCurrentLevelObject(const char* keyword) {
     const LevelObject& current = CurrentLevelObject(keyword);
     int index = MakeObject(current.name);
-    LevelObjects[index] = LevelObjects[index - 1];
-    LevelObjectPlaces[static_cast<size_t>(index)] =
-        LevelObjectPlaces[static_cast<size_t>(index) - 1];
+    LevelObjectTables.LevelObjects[index] = LevelObjectTables.LevelObjects[index - 1];
+    LevelObjectTables.LevelObjectPlaces[static_cast<size_t>(index)] =
+        LevelObjectTables.LevelObjectPlaces[static_cast<size_t>(index) - 1];
     return index;
 }
 
 void ParseLevelSection(int script) {
-    LevelObjectCount = 0;
+    LevelObjectTables.LevelObjectCount = 0;
     g_objectsRead = 0;
     g_lastSource = ScriptSource::Script;
     BeginLevelBlocks();
     // The object scale and label of one level's TAKEGLOBALOBJECT end with that level.
-    GlobalObjectScale = 1.0f;
-    GlobalDepthFactor = 1.0f;
-    GlobalObjectLabel[0] = '\0';
+    ScriptReader.GlobalObjectScale = 1.0f;
+    ScriptReader.GlobalDepthFactor = 1.0f;
+    ScriptReader.GlobalObjectLabel[0] = '\0';
     if (!FindSection(script, "[LEVEL]")) return;
     ScriptPlace section = PlaceOfLastToken(script);
     ReadSection(
@@ -791,15 +787,15 @@ void ParseLevelSection(int script) {
 }
 
 void ApplyTakeOnly() {
-    for (int i = 0; i < TakeOnlyCount && i < kTakeOnlyCount; ++i) {
-        TakeOnlyEntry& entry = TakeOnly[i];
+    for (int i = 0; i < LevelObjectTables.TakeOnlyCount && i < kTakeOnlyCount; ++i) {
+        TakeOnlyEntry& entry = LevelObjectTables.TakeOnly[i];
         entry.mustKillPresent = 0;
         int matching = 0;
         auto matches = [&entry](const LevelObject& object) {
             return std::strncmp(object.takeName, entry.name, sizeof entry.name) == 0;
         };
-        for (int o = 0; o < LevelObjectCount; ++o) {
-            LevelObject& object = LevelObjects[o];
+        for (int o = 0; o < LevelObjectTables.LevelObjectCount; ++o) {
+            LevelObject& object = LevelObjectTables.LevelObjects[o];
             if (!matches(object)) continue;
             if (object.mustBeKill && !object.objUp) entry.mustKillPresent = 1;
             if (entry.replacementCount > 0 && entry.replacementCount < 30000)
@@ -811,8 +807,8 @@ void ApplyTakeOnly() {
         std::array<short, kTakeOnlyPickRoom> picks{};
         int picked = PickDistinctIndices(picks.data(), entry.wanted, matching);
         int k = 0;
-        for (int o = 0; o < LevelObjectCount; ++o) {
-            LevelObject& object = LevelObjects[o];
+        for (int o = 0; o < LevelObjectTables.LevelObjectCount; ++o) {
+            LevelObject& object = LevelObjectTables.LevelObjects[o];
             if (!matches(object)) continue;
             bool chosen =
                 std::find(picks.begin(), picks.begin() + picked, k) != picks.begin() + picked;
@@ -823,12 +819,12 @@ void ApplyTakeOnly() {
 }
 
 void ClearLevelRunningState() {
-    ObjectRepeatAccum = 0.0f;
-    NetRepeatAccum = 0.0f;
-    RepeatIndex = 0;
-    KillerCount = 0;
-    CarryMultiCount = 0;
-    for (ObjectGroupDef& group : ObjectGroup) group.memberCount = 0;
+    LevelLoader.ObjectRepeatAccum = 0.0f;
+    LevelLoader.NetRepeatAccum = 0.0f;
+    LevelLoader.RepeatIndex = 0;
+    LevelObjectTables.KillerCount = 0;
+    LevelObjectTables.CarryMultiCount = 0;
+    for (ObjectGroupDef& group : LevelObjectTables.ObjectGroup) group.memberCount = 0;
 }
 
 void ResetTakeSelection() {
@@ -836,17 +832,21 @@ void ResetTakeSelection() {
 }
 
 void ResetLevelObjectCounts() {
-    LayoutCount = 0;
-    IncludeFirstObject = -1;
-    IncludeLastObject = -1;
-    TakeListCount = {0, 0};
-    TakeOnlyCount = 0;
+    LevelBlockWords.LayoutCount = 0;
+    LevelBlockWords.IncludeFirstObject = -1;
+    LevelBlockWords.IncludeLastObject = -1;
+    LevelObjectTables.TakeListCount = {0, 0};
+    LevelObjectTables.TakeOnlyCount = 0;
 }
 
 void ResetLevelObjectTables() {
-    TakeLists = {};
-    TakeOnly = {};
-    ObjectGroup = {};
+    LevelObjectTables.TakeLists = {};
+    LevelObjectTables.TakeOnly = {};
+    LevelObjectTables.ObjectGroup = {};
     ResetLevelObjectCounts();
     ResetTakeSelection();
+}
+
+void ResetLevelObjectsState() {
+    ResetInPlace(LevelObjectTables);
 }

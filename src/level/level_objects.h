@@ -117,13 +117,6 @@ struct LevelObject {
     float depthFactor = 1.0f;
 };
 
-extern std::array<LevelObject, kLevelObjectCount> LevelObjects;
-// Where each object's OBJECT word stands (copies: their original's), for the messages of
-// checks made after the script was read.
-extern std::array<ScriptPlace, kLevelObjectCount> LevelObjectPlaces;
-// 0 while [LEVEL] is read; the last object number + 1 once it has ended.
-extern int LevelObjectCount;
-
 // The ACTION states by name (index = state); a look-up takes the first match, so BURNED is 25.
 constexpr int kActionNameCount = 40;
 extern const std::array<const char*, kActionNameCount> ActionNameTable;
@@ -176,11 +169,6 @@ struct TakeEntry {
     int remaining = 0;              // targets of this kind still listed
 };
 
-// Two lists; the current one and its count are chosen by CurrentTakeList.
-extern std::array<std::array<TakeEntry, kTakeListSize>, 2> TakeLists;
-extern std::array<int, 2> TakeListCount;
-extern TakeEntry* CurrentTakeList;
-extern int* CurrentTakeListCount;
 // 0 while the first TAKE list is current, 1 after STAGEUP (and in a boss phase).
 int CurrentTakeListIndex();
 // Makes list 0 or 1 current.
@@ -194,18 +182,41 @@ struct TakeOnlyEntry {
     int16_t total = 0;
     uint8_t mustKillPresent = 0;  // one of its objects is MUSTBEKILL and not OBJUP
 };
-extern std::array<TakeOnlyEntry, kTakeOnlyCount> TakeOnly;
-extern int TakeOnlyCount;
 
 struct ObjectGroupDef {
     int16_t memberCount = 0;
     int16_t chosenMember = 0;  // chosen at level start
     std::array<int16_t, kObjectGroupMembers> members{};
 };
-extern std::array<ObjectGroupDef, kObjectGroupCount> ObjectGroup;
+struct LevelObjectsState {
+    LevelObjectsState() = default;
+    // CurrentTakeList points into this struct's own TakeLists: a copy would point into the
+    // original, so the state is reset in place and never copied.
+    LevelObjectsState(const LevelObjectsState&) = delete;
+    LevelObjectsState& operator=(const LevelObjectsState&) = delete;
 
-extern int KillerCount;      // objects with KILLER
-extern int CarryMultiCount;  // CARRYMULTI keywords read in this level
+    std::array<LevelObject, kLevelObjectCount> LevelObjects;
+    // Where each object's OBJECT word stands (copies: their original's), for the messages of
+    // checks made after the script was read.
+    std::array<ScriptPlace, kLevelObjectCount> LevelObjectPlaces;
+    // 0 while [LEVEL] is read; the last object number + 1 once it has ended.
+    int LevelObjectCount = 0;
+
+    // Two lists; the current one and its count are chosen by CurrentTakeList.
+    std::array<std::array<TakeEntry, kTakeListSize>, 2> TakeLists{};
+    std::array<int, 2> TakeListCount{};
+    TakeEntry* CurrentTakeList = TakeLists[0].data();
+    int* CurrentTakeListCount = &TakeListCount[0];
+
+    std::array<TakeOnlyEntry, kTakeOnlyCount> TakeOnly;
+    int TakeOnlyCount = 0;
+
+    std::array<ObjectGroupDef, kObjectGroupCount> ObjectGroup;
+
+    int KillerCount = 0;      // objects with KILLER
+    int CarryMultiCount = 0;  // CARRYMULTI keywords read in this level
+};
+extern LevelObjectsState LevelObjectTables;
 
 void ParseLevelSection(int script);
 // Copies a name of [LEVEL] or [COMBO] into its field; one that does not fit is a fatal error
@@ -227,3 +238,5 @@ void ResetLevelObjectCounts();
 // The TAKE and TAKEONLY lists and the object groups emptied, with the counts, and the first
 // TAKE list current (tests).
 void ResetLevelObjectTables();
+// Every field back to its start-up value, in place (tests).
+void ResetLevelObjectsState();

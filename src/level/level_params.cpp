@@ -32,7 +32,7 @@ std::array<float, N> ReadFloats(int script) {
 }
 
 int Difficulty() {
-    return DifficultySettingPtr != nullptr ? *DifficultySettingPtr : 1;
+    return LevelLoader.DifficultySettingPtr != nullptr ? *LevelLoader.DifficultySettingPtr : 1;
 }
 
 // The value for the difficulty setting; any other setting keeps target.
@@ -57,6 +57,10 @@ void ResetLevelParams() {
     LevelParams.mamaPar = kept.mamaPar;
     LevelParams.bonusTime = kept.bonusTime;
     LevelParams.krgbUp = kept.krgbUp;
+}
+
+void ResetLevelParamsState() {
+    LevelParams = LevelParameters{};
 }
 
 void ClearLevelParamCounters() {
@@ -92,7 +96,7 @@ bool ParseLevelParam(const char* word, int script) {
         p.fall = ScriptShort(ReadInts<1>(script)[0]);
     } else if (is("WAITSTART")) {
         auto v = ReadInts<2>(script);
-        p.waitStart[Stage()] = ScriptShort(GameMode == kGameModeClassic ? v[0] : v[1]);
+        p.waitStart[Stage()] = ScriptShort(Play.GameMode == kGameModeClassic ? v[0] : v[1]);
     } else if (is("GOCH")) {
         p.goCh = ScriptShort(ReadInts<1>(script)[0]);
     } else if (is("GOTIME")) {

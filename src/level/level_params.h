@@ -40,6 +40,8 @@ extern LevelParameters LevelParams;
 
 // The defaults a level starts from (all but the never-reset values and the two counters).
 void ResetLevelParams();
+// Every field back to its start-up value (tests).
+void ResetLevelParamsState();
 // BONUSTIME and KRGB_UP back to 0.
 void ClearLevelParamCounters();
 // A level parameter keyword of [LEVEL] (upper-cased): its label and numbers are read from the

@@ -16,6 +16,7 @@
 #include "level/script_reader.h"
 #include "platform/diagnostics.h"
 #include "platform/game_random.h"
+#include "platform/module_state.h"
 #include "platform/pak_archive.h"
 #include "platform/setup_state.h"
 #include "sound/wave_loader.h"
@@ -25,26 +26,8 @@
 const std::array<int, kProgressLevelCount> kExpectedFileCounts = {
     90, 6200, 5500, 6000, 6000, 6640, 7440, 7770, 7500, 5680, 7180, 5000,
     70, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1200, 3050, 0};
-uint8_t LevelProgressOn = 0;
-int LoadingFileCount = 0;
-int LoadingPercent = 0;
-std::vector<std::string> LoadingProgressNames;
-
-int FrameSlotHighWater = 0;
-std::array<int, kLevelFrameSlotCount> LevelFrameSlot{};
-
-std::array<std::array<char, kSoundNameField>, kLevelSoundNameCount> LevelSoundNames{};
-std::array<std::array<char, kWaveReasonChars>, kLastSoundId + 1> LevelSoundRefusals{};
-int HighestSoundId = 0;
-int NextSoundId = 1;
-int FirstLevelSoundId = 1;
-const char* BombSoundName = "XXX";
-
+LevelResourcesState LevelResources;
 std::array<uint8_t, kLoadBufferSize> LoadBuffer{};
-char LoadFileName[kLoadFileNameSize] = {};
-
-std::array<void*, kLevelBlockCount> LevelBlocks{};
-int LevelBlockCount = 0;
 
 void ShowMessageBox(const char* text, const char* caption) {
     sys::MessageBoxRequest request;
@@ -57,7 +40,7 @@ void ShowMessageBox(const char* text, const char* caption) {
 
 int RandomRange(int a, int b) {
     if (b < a) std::swap(a, b);
-    if (!SinglePlayerFlag) return a;
+    if (!Play.SinglePlayerFlag) return a;
     int64_t span = static_cast<int64_t>(b) - a + 1;  // the full int range does not fit an int
     return static_cast<int>(a + GameRand() % span);
 }
@@ -71,7 +54,7 @@ void CopyCheckedName(char* field, size_t size, const char* name) {
 int FindFreeFrameSlot() {
     int slot = 0;
     while (slot < kLastFrameSlot && FrameTable[slot] != nullptr) ++slot;
-    FrameSlotHighWater = std::max(FrameSlotHighWater, slot);
+    LevelResources.FrameSlotHighWater = std::max(LevelResources.FrameSlotHighWater, slot);
     if (slot == kLastFrameSlot) LevelFatal(kFrameTableFull);
     return slot;
 }
@@ -79,7 +62,7 @@ int FindFreeFrameSlot() {
 namespace {
 
 void CountLoad(const char* name) {
-    std::snprintf(LoadFileName, sizeof LoadFileName, "%s", name);
+    std::snprintf(LevelResources.LoadFileName, sizeof LevelResources.LoadFileName, "%s", name);
     AdvanceLoadingProgress(name);
 }
 
@@ -124,7 +107,7 @@ int LoadFrame(int archive, int number, const char* name, bool stream, int& bytes
     int slot = FindFreeFrameSlot();
     SpriteFrame* frame = CreateSpriteFrame(data.data(), static_cast<uint32_t>(data.size()));
     if (frame == nullptr) LevelFatal(kLoadFailed, name);
-    LevelFrameSlot[number] = slot;
+    LevelResources.LevelFrameSlot[number] = slot;
     FrameOwned[slot] = 1;
     FrameTable[slot] = frame;
     return slot;
@@ -158,25 +141,27 @@ int FindLevelSound(const char* name) {
     std::snprintf(upper, sizeof upper, "%s", name);
     UpperCase(upper);
     if (NameEquals(upper, "XXX") || NameEquals(upper, "BOMBA.WAV"))
-        return NameEquals(BombSoundName, "BOMBA.WAV") ? kBombSoundId : -1;
+        return NameEquals(LevelResources.BombSoundName, "BOMBA.WAV") ? kBombSoundId : -1;
     // Each request of these loads its own copy, so that several can play at once.
     if (NameEquals(upper, "SAMOLOT.WAV") || NameEquals(upper, "RAKIETA.WAV")) return -1;
-    for (int id = 0; id <= HighestSoundId && id < kLevelSoundNameCount; ++id)
-        if (NameEquals(LevelSoundNames[id].data(), upper)) return id;
+    for (int id = 0; id <= LevelResources.HighestSoundId && id < kLevelSoundNameCount; ++id)
+        if (NameEquals(LevelResources.LevelSoundNames[id].data(), upper)) return id;
     return -1;
 }
 
 void SetLevelSoundName(int id, const char* name) {
     if (id < 0 || id >= kLevelSoundNameCount) LevelFatal(kTooManySounds, name);
     if (std::strlen(name) >= kSoundNameField) LevelFatal(kSoundNameTooLong, name);
-    std::snprintf(LevelSoundNames[id].data(), kSoundNameField, "%s", name);
-    HighestSoundId = std::max(HighestSoundId, id);
+    std::snprintf(LevelResources.LevelSoundNames[id].data(), kSoundNameField, "%s", name);
+    LevelResources.HighestSoundId = std::max(LevelResources.HighestSoundId, id);
 }
 
 int RegisterSound(const uint8_t* image, uint32_t size, bool frequencyControl) {
-    if (NextSoundId < 1 || NextSoundId > kLastSoundId) LevelFatal(kTooManySounds, LoadFileName);
-    SampleLoadWave(NextSoundId, image, size, frequencyControl ? SoundFrequencyControl : 0);
-    return NextSoundId++;
+    if (LevelResources.NextSoundId < 1 || LevelResources.NextSoundId > kLastSoundId)
+        LevelFatal(kTooManySounds, LevelResources.LoadFileName);
+    SampleLoadWave(LevelResources.NextSoundId, image, size,
+                   frequencyControl ? SoundFrequencyControl : 0);
+    return LevelResources.NextSoundId++;
 }
 
 int LoadSound(int archive, const char* name) {
@@ -203,13 +188,13 @@ int LoadSound(int archive, const char* name) {
     id = RegisterSound(LoadBuffer.data(), static_cast<uint32_t>(size), frequencyControl);
     SetLevelSoundName(id, work);
     // A refused sound stays silent; the author learns which one and why.
-    char* reason = LevelSoundRefusals[id].data();
+    char* reason = LevelResources.LevelSoundRefusals[id].data();
     DescribeWaveProblem(ReadWaveLayout(LoadBuffer.data(), static_cast<uint32_t>(size)), reason,
                         kWaveReasonChars);
     if (reason[0] != '\0') {
         // Where the script asked for it: the same place a fatal error would name.
         ContentErrorReport site;
-        site.place = PlaceOfLastToken(ScriptHandle);
+        site.place = PlaceOfLastToken(ScriptReader.ScriptHandle);
         site.owner = ScriptOwner();
         site.word = work;
         DebugPrint("sound %s refused: %s (at %s)", work, reason,
@@ -223,27 +208,32 @@ int LoadSoundFrom(int archive, const char* name) {
 }
 
 void TrackLevelBlock(uint8_t* block, const char* caption) {
-    if (LevelBlockCount >= kLevelBlockCount) {
+    if (LevelResources.LevelBlockCount >= kLevelBlockCount) {
         delete[] block;
         LevelFatal(kTooManyRecipeBlocks, caption != nullptr ? caption : "RECIPE");
     }
-    LevelBlocks[LevelBlockCount++] = block;
+    LevelResources.LevelBlocks[LevelResources.LevelBlockCount++] = block;
 }
 
 void FreeLevelBlocks() {
-    for (int i = 0; i < LevelBlockCount; ++i) {
-        delete[] static_cast<uint8_t*>(LevelBlocks[i]);
-        LevelBlocks[i] = nullptr;
+    for (int i = 0; i < LevelResources.LevelBlockCount; ++i) {
+        delete[] static_cast<uint8_t*>(LevelResources.LevelBlocks[i]);
+        LevelResources.LevelBlocks[i] = nullptr;
     }
-    LevelBlockCount = 0;
+    LevelResources.LevelBlockCount = 0;
 }
 
 void AdvanceLoadingProgress(const char* fileName) {
-    LoadingProgressNames.emplace_back(fileName ? fileName : "");
-    const int level = LevelProgressOn ? LevelNumber.load() : 0;
+    LevelResources.LoadingProgressNames.emplace_back(fileName ? fileName : "");
+    const int level = LevelResources.LevelProgressOn ? Play.LevelNumber.load() : 0;
     // A level outside the table counts against entry 0; an expected count of 0 shows 100.
     const int expected = kExpectedFileCounts[level >= 0 && level < kProgressLevelCount ? level : 0];
-    const int64_t percent = expected > 0 ? int64_t{LoadingFileCount} * 100 / expected : 100;
-    LoadingPercent = static_cast<int>(percent > 100 ? 100 : percent);
-    if (LoadingFileCount < 100000000) LoadingFileCount += 1;
+    const int64_t percent =
+        expected > 0 ? int64_t{LevelResources.LoadingFileCount} * 100 / expected : 100;
+    LevelResources.LoadingPercent = static_cast<int>(percent > 100 ? 100 : percent);
+    if (LevelResources.LoadingFileCount < 100000000) LevelResources.LoadingFileCount += 1;
+}
+
+void ResetLevelResourcesState() {
+    ResetInPlace(LevelResources);
 }

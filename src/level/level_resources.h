@@ -12,12 +12,7 @@
 #include "graphics/frame_table.h"
 #include "sound/wave_loader.h"
 
-// The level fills the frame table (graphics/frame_table.h); the highest slot handed out:
-extern int FrameSlotHighWater;
-
-// The frame table slot of each frame number of the actor being read.
 constexpr int kLevelFrameSlotCount = 2400;
-extern std::array<int, kLevelFrameSlotCount> LevelFrameSlot;
 
 // Sound file names by sound id; ids below FirstLevelSoundId are the global sounds.
 constexpr int kLevelSoundNameCount = 1000;
@@ -27,22 +22,45 @@ constexpr int kSoundWorkBuffer = 128;
 constexpr int kBombSoundId = 999;
 // The sound engine keeps samples for ids 1..199 only.
 constexpr int kLastSoundId = 199;
-extern std::array<std::array<char, kSoundNameField>, kLevelSoundNameCount> LevelSoundNames;
-// Why the WAV of a sound id was refused ("" for one that loaded); cleared with the names.
-extern std::array<std::array<char, kWaveReasonChars>, kLastSoundId + 1> LevelSoundRefusals;
-extern int HighestSoundId;
-extern int NextSoundId;
-extern int FirstLevelSoundId;
-extern const char* BombSoundName;
 
 constexpr size_t kLoadBufferSize = 3000000;
+// The loaders' scratch buffer, outside LevelResources: it keeps nothing from one load to the
+// next, and in a struct with initial values its 3 MB would move into the program file.
 extern std::array<uint8_t, kLoadBufferSize> LoadBuffer;
 constexpr int kLoadFileNameSize = 64;
-extern char LoadFileName[kLoadFileNameSize];
 
 constexpr int kLevelBlockCount = 20000;
-extern std::array<void*, kLevelBlockCount> LevelBlocks;
-extern int LevelBlockCount;
+
+// Loading progress: every file a load reads counts against the level's expected number.
+constexpr int kProgressLevelCount = 23;
+extern const std::array<int, kProgressLevelCount> kExpectedFileCounts;
+
+struct LevelResourcesState {
+    // The level fills the frame table (graphics/frame_table.h); the highest slot handed out:
+    int FrameSlotHighWater = 0;
+    // The frame table slot of each frame number of the actor being read.
+    std::array<int, kLevelFrameSlotCount> LevelFrameSlot{};
+
+    std::array<std::array<char, kSoundNameField>, kLevelSoundNameCount> LevelSoundNames{};
+    // Why the WAV of a sound id was refused ("" for one that loaded); cleared with the names.
+    std::array<std::array<char, kWaveReasonChars>, kLastSoundId + 1> LevelSoundRefusals{};
+    int HighestSoundId = 0;
+    int NextSoundId = 1;
+    int FirstLevelSoundId = 1;
+    const char* BombSoundName = "XXX";
+
+    char LoadFileName[kLoadFileNameSize] = {};
+
+    std::array<void*, kLevelBlockCount> LevelBlocks{};
+    int LevelBlockCount = 0;
+
+    uint8_t LevelProgressOn = 0;
+    int LoadingFileCount = 0;
+    int LoadingPercent = 0;
+    // The names counted since the last level reset (what the level tests look at).
+    std::vector<std::string> LoadingProgressNames;
+};
+extern LevelResourcesState LevelResources;
 
 // A message box with an OK button and no owner window; returns when it is closed.
 void ShowMessageBox(const char* text, const char* caption);
@@ -74,13 +92,6 @@ int RegisterSound(const uint8_t* image, uint32_t size, bool frequencyControl);
 // Blocks made with new uint8_t[] for recipes.
 void TrackLevelBlock(uint8_t* block, const char* caption = nullptr);
 void FreeLevelBlocks();
-
-// Loading progress: every file a load reads counts against the level's expected number.
-constexpr int kProgressLevelCount = 23;
-extern const std::array<int, kProgressLevelCount> kExpectedFileCounts;
-extern uint8_t LevelProgressOn;
-extern int LoadingFileCount;
-extern int LoadingPercent;
-// The names counted since the last level reset (what the level tests look at).
-extern std::vector<std::string> LoadingProgressNames;
 void AdvanceLoadingProgress(const char* fileName);
+// Every field back to its start-up value, in place (tests).
+void ResetLevelResourcesState();

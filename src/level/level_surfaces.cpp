@@ -11,7 +11,7 @@
 #include "level/level_loader.h"
 #include "level/level_resources.h"
 
-std::array<ElementSurfaceRecord, kElementSurfaceListSize> ElementSurfaceList{};
+LevelSurfacesState LevelSurfaces;
 
 namespace {
 
@@ -27,8 +27,8 @@ constexpr int kTilePixelsOnly = 128;  // the decoder writes no Image16 header
 }
 
 void RebuildElementSurfaces() {
-    for (int i = 0; i < ElementSurfaceCount && i < kElementSurfaceListSize; ++i) {
-        const ElementSurfaceRecord& r = ElementSurfaceList[i];
+    for (int i = 0; i < LevelLoader.ElementSurfaceCount && i < kElementSurfaceListSize; ++i) {
+        const ElementSurfaceRecord& r = LevelSurfaces.ElementSurfaceList[i];
         uint16_t* pixels = CreateLockedSurface(i, r.rowLength, r.height);
         Sprite* sprite = r.spriteIndex >= 0 && r.spriteIndex < kSpriteTableSize
                              ? SpriteTable[r.spriteIndex]
@@ -42,18 +42,18 @@ void RebuildElementSurfaces() {
             continue;
         }
         if (r.actorIndex < 0 || r.actorIndex >= kActorDefCount) continue;
-        ActorDef& actor = ActorDefs[r.actorIndex];
+        ActorDef& actor = ActorTables.ActorDefs[r.actorIndex];
         RunFrameStream(*sprite, actor, actor.FrameStream.currentFrame);
     }
 }
 
 void BuildTileSurfaces(int layerIndex) {
     const auto k = static_cast<size_t>(layerIndex);
-    const uint8_t* image = LayerImages[k];
-    const uint32_t size = LayerImageSizes[k];
+    const uint8_t* image = LayerTables.LayerImages[k];
+    const uint32_t size = LayerTables.LayerImageSizes[k];
     if (CheckLayerImage(image, size) != 0) return;
-    LevelLayer& layer = LevelLayers[k];
-    LayerAlphaOffset[k] = LoadU32(image);
+    LevelLayer& layer = LayerTables.LevelLayers[k];
+    LayerTables.LayerAlphaOffset[k] = LoadU32(image);
     layer.alphaKind = LoadU16(image + 8);
     layer.tilesAcross = LoadU16(image + 12);
     layer.tilesDown = LoadU16(image + 14);
@@ -62,7 +62,7 @@ void BuildTileSurfaces(int layerIndex) {
     const uint8_t* entry = image + LoadU32(image + 4);
     for (int row = 0; row < layer.tilesDown; ++row) {
         for (int col = 0; col < layer.tilesAcross; ++col, entry += kLayerTileEntrySize) {
-            if (NextSurfaceSlot >= kSurfaceTableSize) {
+            if (LevelLoader.NextSurfaceSlot >= kSurfaceTableSize) {
                 // Its own box, not a content error's.
                 ShowMessageBox("Too many surfaces", kTooManySurfaces.caption);
                 LevelFatal(kTooManySurfaces);
@@ -79,7 +79,7 @@ void BuildTileSurfaces(int layerIndex) {
                 layer.tileSlot[row][col] = -1;
                 continue;
             }
-            const int slotIndex = NextSurfaceSlot;
+            const int slotIndex = LevelLoader.NextSurfaceSlot;
             layer.tileSlot[row][col] = slotIndex;
             layer.tileEmpty[row][col] = 0;
             uint16_t* pixels = CreateLockedSurface(slotIndex, width, height);
@@ -87,9 +87,10 @@ void BuildTileSurfaces(int layerIndex) {
             layer.tilePitch[row][col] = slot.pitch;
             DecodeRle16(image + block, size - block, slot.pitch, height, pixels, kTilePixelsOnly);
             slot.Unlock();
-            ++NextSurfaceSlot;
-            if (NextSurfaceSlot >= kSkippedSlotFirst && NextSurfaceSlot < kSkippedSlotEnd)
-                NextSurfaceSlot = kSkippedSlotEnd;
+            ++LevelLoader.NextSurfaceSlot;
+            if (LevelLoader.NextSurfaceSlot >= kSkippedSlotFirst &&
+                LevelLoader.NextSurfaceSlot < kSkippedSlotEnd)
+                LevelLoader.NextSurfaceSlot = kSkippedSlotEnd;
         }
     }
 }
@@ -121,13 +122,18 @@ uint16_t* CreateLockedSurface(int slot, int width, int height) {
 
 void BuildLevelSurfaces(bool full) {
     if (!full) RebuildElementSurfaces();
-    NextSurfaceSlot = ElementSurfaceCount;
-    if (full || LevelLoaded) {
-        for (int i = 0; i < LayerCount && i < kLevelLayerCount; ++i) BuildTileSurfaces(i);
+    LevelLoader.NextSurfaceSlot = LevelLoader.ElementSurfaceCount;
+    if (full || LevelLoader.LevelLoaded) {
+        for (int i = 0; i < LayerTables.LayerCount && i < kLevelLayerCount; ++i)
+            BuildTileSurfaces(i);
     }
-    LevelSurfaceCount = NextSurfaceSlot;
+    LevelLoader.LevelSurfaceCount = LevelLoader.NextSurfaceSlot;
 }
 
 void BuildLayerSurfaces() {
     BuildLevelSurfaces(true);
+}
+
+void ResetLevelSurfacesState() {
+    LevelSurfaces = LevelSurfacesState{};
 }

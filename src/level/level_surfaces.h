@@ -14,7 +14,12 @@ struct ElementSurfaceRecord {
 };
 
 constexpr int kElementSurfaceListSize = 1536;
-extern std::array<ElementSurfaceRecord, kElementSurfaceListSize> ElementSurfaceList;
+struct LevelSurfacesState {
+    std::array<ElementSurfaceRecord, kElementSurfaceListSize> ElementSurfaceList{};
+};
+extern LevelSurfacesState LevelSurfaces;
+// Every field back to its start-up value (tests).
+void ResetLevelSurfacesState();
 
 // Creates the slot's surface and locks it: its pixels. A slot that cannot be created or
 // locked is fatal, as running out of slots is.

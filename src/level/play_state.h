@@ -3,8 +3,9 @@
 // them; the loader picks files, and the readers and spawning pick entries, by them.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+
+#include "platform/module_state.h"
 
 // The level numbers the game tells apart: 5 to 10 are the campaign, its last level the boss
 // fight; 12 is the menu scene; 21 the bonus level. The flow never selects 11 and 20, but their
@@ -25,12 +26,18 @@ constexpr int kBonusLevel = 21;
 // A level archive's or base name's rules go by the level number's digits anywhere in it.
 bool NameHoldsLevelDigits(const char* name, int level);
 
-// Read by the timer thread: atomic.
-extern std::atomic<int32_t> LevelNumber;
 constexpr int kGameModeArcade = 0;
 constexpr int kGameModeClassic = 1;
-extern std::atomic<int32_t> GameMode;  // kGameModeArcade or kGameModeClassic
-// The bonus level was reached from an arcade game.
-extern uint8_t BonusFromArcade;
-// No network session: the game runs alone.
-extern uint8_t SinglePlayerFlag;
+
+struct PlayState {
+    // Read by the timer thread: atomic.
+    SharedValue<int32_t> LevelNumber{-1};
+    SharedValue<int32_t> GameMode{0};  // kGameModeArcade or kGameModeClassic
+    // The bonus level was reached from an arcade game.
+    uint8_t BonusFromArcade = 0;
+    // No network session: the game runs alone.
+    uint8_t SinglePlayerFlag = 1;
+};
+extern PlayState Play;
+// Every field back to its start-up value (tests).
+void ResetPlayState();

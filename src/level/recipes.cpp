@@ -13,13 +13,7 @@
 #include "platform/setup_state.h"
 #include "platform/typed_reader.h"
 
-RecipeWork RecipeWorkArea{};
-std::array<std::array<char, kRecipeRunNameSize>, kRecipeRunNameCount> RecipeRunNames{};
-int RecipeRunNameCount = 0;
-std::array<ChooseList, kChooseListCount> ChooseTable{};
-int ChooseListCount = 0;
-std::array<MultiRunList, kMultiRunCount> MultiRunDef{};
-int MultiRunCount = 0;
+RecipesState RecipeTables;
 
 namespace {
 
@@ -158,33 +152,33 @@ struct RecipeReader {
         std::memcpy(field, word, std::strlen(word) + 1);
     }
     int RunName() const {
-        if (RecipeRunNameCount >= kRecipeRunNameCount) Fatal(kTooManyRunNames);
-        auto& field = RecipeRunNames[RecipeRunNameCount];
+        if (RecipeTables.RecipeRunNameCount >= kRecipeRunNameCount) Fatal(kTooManyRunNames);
+        auto& field = RecipeTables.RecipeRunNames[RecipeTables.RecipeRunNameCount];
         Name(field.data(), field.size(), "RUN");
-        return RecipeRunNameCount++;
+        return RecipeTables.RecipeRunNameCount++;
     }
     int Choice() const {
-        if (ChooseListCount >= kChooseListCount) Fatal(kTooManyChoiceLists);
+        if (RecipeTables.ChooseListCount >= kChooseListCount) Fatal(kTooManyChoiceLists);
         int n = Int();
         if (n < 1 || n > kChooseListValues) Fatal(kBadChoiceCount);
-        ChooseList& list = ChooseTable[ChooseListCount];
+        ChooseList& list = RecipeTables.ChooseTable[RecipeTables.ChooseListCount];
         list = ChooseList{};
         for (int i = 0; i < n; ++i) list.values[i] = ScriptShort(Int());
         list.count = static_cast<int16_t>(n);
-        return ChooseListCount++;
+        return RecipeTables.ChooseListCount++;
     }
     int MultiRun() const {
-        if (MultiRunCount >= kMultiRunCount) Fatal(kTooManyMultiRuns);
+        if (RecipeTables.MultiRunCount >= kMultiRunCount) Fatal(kTooManyMultiRuns);
         int n = Int();
         if (n < 0 || n > kMultiRunEntries) Fatal(kBadMultiRunCount);
-        MultiRunList& list = MultiRunDef[MultiRunCount];
+        MultiRunList& list = RecipeTables.MultiRunDef[RecipeTables.MultiRunCount];
         list = MultiRunList{};
         for (int i = 0; i < n; ++i) {
             Name(list.names[i], kMultiRunNameSize, "MULTI_RUN_REC");
             list.numbers[i] = ScriptShort(Int());
         }
         list.count = static_cast<int16_t>(n);
-        return MultiRunCount++;
+        return RecipeTables.MultiRunCount++;
     }
 };
 
@@ -267,12 +261,12 @@ void ReadCommand(const RecipeReader& in, const Command& command, RecipeWork& wor
 }
 
 int DifficultySetting() {
-    return DifficultySettingPtr != nullptr ? *DifficultySettingPtr : 1;
+    return LevelLoader.DifficultySettingPtr != nullptr ? *LevelLoader.DifficultySettingPtr : 1;
 }
 
 // One actor of level 5 keeps fixed points per difficulty.
 int RecipePoints(int n, const char* actor) {
-    if (LevelNumber == kFirstCampaignLevel && std::strcmp(actor, "ULBO") == 0) {
+    if (Play.LevelNumber == kFirstCampaignLevel && std::strcmp(actor, "ULBO") == 0) {
         int difficulty = DifficultySetting();
         if (difficulty == 0) return 50;
         if (difficulty == 2) return 100;
@@ -347,7 +341,11 @@ bool ParseRecipe(int script, RecipeWork& work, int frameBound, const char* actor
 }
 
 void ResetRecipeTables() {
-    RecipeRunNameCount = 0;
-    ChooseListCount = 0;
-    MultiRunCount = 0;
+    RecipeTables.RecipeRunNameCount = 0;
+    RecipeTables.ChooseListCount = 0;
+    RecipeTables.MultiRunCount = 0;
+}
+
+void ResetRecipesState() {
+    RecipeTables = RecipesState{};
 }

@@ -87,13 +87,9 @@ struct RecipeWork {
     int16_t count;
 };
 
-extern RecipeWork RecipeWorkArea;
-
 // Actor names that commands run, by index; stored as written, a new index at each use.
 constexpr int kRecipeRunNameCount = 60;
 constexpr int kRecipeRunNameSize = 32;
-extern std::array<std::array<char, kRecipeRunNameSize>, kRecipeRunNameCount> RecipeRunNames;
-extern int RecipeRunNameCount;
 
 // The value lists of the SEQ_CHOOSE_RND commands; the run-time pick keeps its state here.
 constexpr int kChooseListCount = 120;
@@ -103,8 +99,6 @@ struct ChooseList {
     int16_t count;
     int16_t state;
 };
-extern std::array<ChooseList, kChooseListCount> ChooseTable;
-extern int ChooseListCount;
 
 // The runs of the MULTI_RUN_REC commands: actor names with a number each.
 constexpr int kMultiRunCount = 10;
@@ -115,8 +109,25 @@ struct MultiRunList {
     std::array<int16_t, kMultiRunEntries> numbers;
     char names[kMultiRunEntries][kMultiRunNameSize];
 };
-extern std::array<MultiRunList, kMultiRunCount> MultiRunDef;
-extern int MultiRunCount;
+
+struct RecipesState {
+    RecipeWork RecipeWorkArea{};
+
+    // Actor names that commands run, by index; stored as written, a new index at each use.
+    std::array<std::array<char, kRecipeRunNameSize>, kRecipeRunNameCount> RecipeRunNames{};
+    int RecipeRunNameCount = 0;
+
+    // The value lists of the SEQ_CHOOSE_RND commands; the run-time pick keeps its state here.
+    std::array<ChooseList, kChooseListCount> ChooseTable{};
+    int ChooseListCount = 0;
+
+    // The runs of the MULTI_RUN_REC commands: actor names with a number each.
+    std::array<MultiRunList, kMultiRunCount> MultiRunDef{};
+    int MultiRunCount = 0;
+};
+extern RecipesState RecipeTables;
+// Every field back to its start-up value (tests).
+void ResetRecipesState();
 
 // Reads one recipe up to its END (or the end of data) into work; frame numbers must lie
 // below frameBound (mirrored ones too, by magnitude). POINTS and SOUND go to the next entry,

@@ -8,8 +8,7 @@
 #include "platform/pak_archive.h"
 #include "platform/typed_reader.h"
 
-bool ScriptCheckOn = false;
-std::vector<ScriptNote> ScriptNotes;
+ScriptCheckState ScriptCheck;
 
 namespace {
 
@@ -61,13 +60,13 @@ ScriptPlace g_lastNoted;
 }  // namespace
 
 void BeginScriptCheck() {
-    ScriptCheckOn = true;
-    ScriptNotes.clear();
+    ScriptCheck.ScriptCheckOn = true;
+    ScriptCheck.ScriptNotes.clear();
     g_lastNoted = {};
 }
 
 void EndScriptCheck() {
-    ScriptCheckOn = false;
+    ScriptCheck.ScriptCheckOn = false;
 }
 
 std::string FormatScriptNote(const ScriptNote& note) {
@@ -107,15 +106,15 @@ const std::string& ScriptOwner() {
 }
 
 void NoteScriptWordAt(const ScriptPlace& place, const std::string& word, const std::string& what) {
-    if (!ScriptCheckOn) return;
-    ScriptNotes.push_back({place, word, what});
+    if (!ScriptCheck.ScriptCheckOn) return;
+    ScriptCheck.ScriptNotes.push_back({place, word, what});
 }
 
 void NoteScriptWord(const std::string& word, const std::string& what, bool sameLineOnce) {
-    if (!ScriptCheckOn) return;
-    ScriptPlace place = PlaceOfLastToken(ScriptHandle);
+    if (!ScriptCheck.ScriptCheckOn) return;
+    ScriptPlace place = PlaceOfLastToken(ScriptReader.ScriptHandle);
     // A word the reader upper-cased is named as written.
-    std::string token = LastToken(ScriptHandle);
+    std::string token = LastToken(ScriptReader.ScriptHandle);
     std::string shown = token.size() == word.size() &&
                                 std::equal(token.begin(), token.end(), word.begin(),
                                            [](char a, char b) {
@@ -131,8 +130,12 @@ void NoteScriptWord(const std::string& word, const std::string& what, bool sameL
 }
 
 void CheckScriptRange(int64_t value, int64_t low, int64_t high, const char* field) {
-    if (!ScriptCheckOn || (value >= low && value <= high)) return;
+    if (!ScriptCheck.ScriptCheckOn || (value >= low && value <= high)) return;
     NoteScriptWord(std::to_string(value), std::string(field) + " is " + std::to_string(low) +
                                               " to " + std::to_string(high) +
                                               ": the game uses it as it stands");
+}
+
+void ResetScriptCheckState() {
+    ScriptCheck = ScriptCheckState{};
 }

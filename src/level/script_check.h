@@ -23,8 +23,13 @@ struct ScriptNote {
     std::string what;  // what the game will do with it
 };
 
-extern bool ScriptCheckOn;
-extern std::vector<ScriptNote> ScriptNotes;
+struct ScriptCheckState {
+    bool ScriptCheckOn = false;
+    std::vector<ScriptNote> ScriptNotes;
+};
+extern ScriptCheckState ScriptCheck;
+// Every field back to its start-up value (tests).
+void ResetScriptCheckState();
 // On, with no notes; off again (the notes stay for the caller).
 void BeginScriptCheck();
 void EndScriptCheck();

@@ -19,17 +19,7 @@
 #include "platform/setup_state.h"
 #include "platform/typed_reader.h"
 
-char ScriptWord[kScriptWordSize];
-char ScriptLabel[kScriptLabelSize];
-char ScriptWord2[kScriptLabelSize];
-std::array<int, kScriptArgCount> ScriptArgs;
-int ScriptHandle = -1;
-int GlobalSizeNumber = 0;
-int GlobalActorSizeNumber = 0;
-char GlobalSizeText[16] = "00";
-float GlobalObjectScale = 1.0f;
-float GlobalDepthFactor = 1.0f;
-char GlobalObjectLabel[kScriptLabelSize];
+ScriptReaderState ScriptReader;
 
 namespace {
 
@@ -48,15 +38,16 @@ bool SameText(const char* a, const char* b) {
 }
 
 void SetSizeNumber(int n) {
-    GlobalSizeNumber = n;
-    std::snprintf(GlobalSizeText, sizeof GlobalSizeText, n < 10 ? "0%d" : "%d", n);
+    ScriptReader.GlobalSizeNumber = n;
+    std::snprintf(ScriptReader.GlobalSizeText, sizeof ScriptReader.GlobalSizeText,
+                  n < 10 ? "0%d" : "%d", n);
 }
 
 // Back to the script from a switched-to file.
 void ReturnToScript() {
     if (g_rememberedHandle < 0) return;
-    ClosePakFile(ScriptHandle);
-    ScriptHandle = g_rememberedHandle;
+    ClosePakFile(ScriptReader.ScriptHandle);
+    ScriptReader.ScriptHandle = g_rememberedHandle;
     g_rememberedHandle = -1;
     g_source = ScriptSource::Script;
 }
@@ -70,64 +61,77 @@ bool SwitchTo(int archive, const char* name, ScriptSource source) {
     }
     int handle = OpenPakFile(archive, name, "t");
     if (handle < 0) return false;
-    g_rememberedHandle = ScriptHandle;
-    ScriptHandle = handle;
+    g_rememberedHandle = ScriptReader.ScriptHandle;
+    ScriptReader.ScriptHandle = handle;
     g_source = source;
     return true;
 }
 
 void TakeGlobalActor() {
-    if (ReadWord(ScriptHandle, ScriptWord2, sizeof ScriptWord2) < 0) return;
-    if (SameText(ScriptWord2, "=")) ReadWord(ScriptHandle, ScriptWord2, sizeof ScriptWord2);
+    if (ReadWord(ScriptReader.ScriptHandle, ScriptReader.ScriptWord2,
+                 sizeof ScriptReader.ScriptWord2) < 0)
+        return;
+    if (SameText(ScriptReader.ScriptWord2, "="))
+        ReadWord(ScriptReader.ScriptHandle, ScriptReader.ScriptWord2,
+                 sizeof ScriptReader.ScriptWord2);
     int n = 0;
-    ScanPakFile(ScriptHandle, "%d", &n);
-    UpperCaseWord(ScriptWord2);
+    ScanPakFile(ScriptReader.ScriptHandle, "%d", &n);
+    UpperCaseWord(ScriptReader.ScriptWord2);
     char name[kScriptLabelSize + 16];
-    std::snprintf(name, sizeof name, "%s\\actor.txt", ScriptWord2);
+    std::snprintf(name, sizeof name, "%s\\actor.txt", ScriptReader.ScriptWord2);
     SetSizeNumber(n);
-    GlobalActorSizeNumber = n;
+    ScriptReader.GlobalActorSizeNumber = n;
     SwitchTo(GlobalPak, name, ScriptSource::GlobalActors);
 }
 
 void TakeGlobalObject() {
-    if (ReadWord(ScriptHandle, ScriptLabel, sizeof ScriptLabel) < 0) return;
-    if (SameText(ScriptLabel, "=")) ReadWord(ScriptHandle, ScriptLabel, sizeof ScriptLabel);
-    std::memcpy(GlobalObjectLabel, ScriptLabel, sizeof GlobalObjectLabel);
+    if (ReadWord(ScriptReader.ScriptHandle, ScriptReader.ScriptLabel,
+                 sizeof ScriptReader.ScriptLabel) < 0)
+        return;
+    if (SameText(ScriptReader.ScriptLabel, "="))
+        ReadWord(ScriptReader.ScriptHandle, ScriptReader.ScriptLabel,
+                 sizeof ScriptReader.ScriptLabel);
+    std::memcpy(ScriptReader.GlobalObjectLabel, ScriptReader.ScriptLabel,
+                sizeof ScriptReader.GlobalObjectLabel);
     char chosen[kScriptLabelSize] = {};
     int n = 0;
-    ReadWord(ScriptHandle, ScriptWord2, sizeof ScriptWord2);
+    ReadWord(ScriptReader.ScriptHandle, ScriptReader.ScriptWord2, sizeof ScriptReader.ScriptWord2);
     char first[kScriptLabelSize];
-    std::memcpy(first, ScriptWord2, sizeof first);
+    std::memcpy(first, ScriptReader.ScriptWord2, sizeof first);
     UpperCaseWord(first);
     if (SameText(first, "RND")) {
         int k = 0;
-        ScanPakFile(ScriptHandle, "%d", &k);
+        ScanPakFile(ScriptReader.ScriptHandle, "%d", &k);
         int pick = k > 0 ? RandomRange(0, k - 1) : -1;
         for (int i = 0; i < k; ++i) {
             int number = 0;
-            if (ScanPakFile(ScriptHandle, "%s %d", ScriptWord2, &number) < 0) break;
+            if (ScanPakFile(ScriptReader.ScriptHandle, "%s %d", ScriptReader.ScriptWord2, &number) <
+                0)
+                break;
             if (i == pick) {
-                std::memcpy(chosen, ScriptWord2, sizeof chosen);
+                std::memcpy(chosen, ScriptReader.ScriptWord2, sizeof chosen);
                 n = number;
             }
         }
         if (pick < 0 || chosen[0] == '\0') return;
     } else {
-        std::memcpy(chosen, ScriptWord2, sizeof chosen);
-        ScanPakFile(ScriptHandle, "%d", &n);
+        std::memcpy(chosen, ScriptReader.ScriptWord2, sizeof chosen);
+        ScanPakFile(ScriptReader.ScriptHandle, "%d", &n);
     }
     UpperCaseWord(chosen);
     char name[kScriptLabelSize + 16];
     std::snprintf(name, sizeof name, "%s\\OBJECT.TXT", chosen);
     SetSizeNumber(n);
-    GlobalObjectScale = static_cast<float>(n / 50.0);
+    ScriptReader.GlobalObjectScale = static_cast<float>(n / 50.0);
     SetDepthFactor(n);
     SwitchTo(GlobalPak, name, ScriptSource::GlobalObjects);
 }
 
 void Include() {
-    if (ReadWord(ScriptHandle, ScriptWord2, sizeof ScriptWord2) < 0) return;
-    SwitchTo(LevelPak, ScriptWord2, ScriptSource::Included);
+    if (ReadWord(ScriptReader.ScriptHandle, ScriptReader.ScriptWord2,
+                 sizeof ScriptReader.ScriptWord2) < 0)
+        return;
+    SwitchTo(LevelLoader.LevelPak, ScriptReader.ScriptWord2, ScriptSource::Included);
 }
 
 // The end word of the file being read, or none for the script.
@@ -155,7 +159,7 @@ int ScaleMarked(int n, int k) {
 }
 
 bool NetworkGame() {
-    return SinglePlayerFlag == 0;
+    return Play.SinglePlayerFlag == 0;
 }
 
 }  // namespace
@@ -173,36 +177,36 @@ bool ReadScriptWord(int handle, char* out, size_t capacity) {
 
 void ResetScriptReading() {
     if (g_rememberedHandle >= 0) ReturnToScript();
-    ScriptHandle = -1;
+    ScriptReader.ScriptHandle = -1;
     g_source = ScriptSource::Script;
     SetSizeNumber(0);
-    GlobalObjectScale = 1.0f;
-    GlobalDepthFactor = 1.0f;
-    GlobalObjectLabel[0] = '\0';
+    ScriptReader.GlobalObjectScale = 1.0f;
+    ScriptReader.GlobalDepthFactor = 1.0f;
+    ScriptReader.GlobalObjectLabel[0] = '\0';
 }
 
 ScriptSource CurrentScriptSource() {
     return g_source;
 }
 float CurrentDepthFactor() {
-    return g_source == ScriptSource::GlobalObjects ? GlobalDepthFactor : 1.0f;
+    return g_source == ScriptSource::GlobalObjects ? ScriptReader.GlobalDepthFactor : 1.0f;
 }
 
 bool FindSection(int script, const char* header) {
     if (g_rememberedHandle >= 0) ReturnToScript();
-    ScriptHandle = script;
+    ScriptReader.ScriptHandle = script;
     SetScriptOwner(header, nullptr);
     SeekPakFile(script, 0, 0);
-    while (ReadWord(script, ScriptWord, sizeof ScriptWord) == 0) {
-        UpperCaseWord(ScriptWord);
-        if (SameText(ScriptWord, header)) return true;
-        if (SameText(ScriptWord, "EOF")) return false;
+    while (ReadWord(script, ScriptReader.ScriptWord, sizeof ScriptReader.ScriptWord) == 0) {
+        UpperCaseWord(ScriptReader.ScriptWord);
+        if (SameText(ScriptReader.ScriptWord, header)) return true;
+        if (SameText(ScriptReader.ScriptWord, "EOF")) return false;
     }
     return false;
 }
 
 void CheckScriptSections(int script) {
-    if (!ScriptCheckOn || script < 0) return;
+    if (!ScriptCheck.ScriptCheckOn || script < 0) return;
     static const char* const kHeaders[] = {"[LAYERS]", "[ACTORS]", "[LEVEL]", "[COMBO]",
                                            "[BKG_RND_SFX]"};
     bool anySection = false;
@@ -219,12 +223,12 @@ void CheckScriptSections(int script) {
         for (const char* header : kHeaders) known = known || SameText(word, header);
         anySection = anySection || known;
         if (!known) {
-            int saved = ScriptHandle;
-            ScriptHandle = script;
+            int saved = ScriptReader.ScriptHandle;
+            ScriptReader.ScriptHandle = script;
             NoteScriptWord(LastToken(script),
                            "not a section header ([LAYERS], [ACTORS], [LEVEL], [COMBO], "
                            "[BKG_RND_SFX]): the game reads no section by that name");
-            ScriptHandle = saved;
+            ScriptReader.ScriptHandle = saved;
         }
     }
     // A level may leave sections out (a test's, the menu scene's), but not all of them.
@@ -237,9 +241,10 @@ void CheckScriptSections(int script) {
 
 void ReadSection(int script, unsigned switches, SectionKeywordFn keyword, void* context,
                  bool upperCase, const char* section) {
-    if (g_rememberedHandle < 0) ScriptHandle = script;
+    if (g_rememberedHandle < 0) ScriptReader.ScriptHandle = script;
     for (;;) {
-        if (ReadWord(ScriptHandle, ScriptWord, sizeof ScriptWord) < 0) {
+        if (ReadWord(ScriptReader.ScriptHandle, ScriptReader.ScriptWord,
+                     sizeof ScriptReader.ScriptWord) < 0) {
             // A switched-to file without its end word ends at its end.
             if (g_rememberedHandle >= 0) {
                 NoteScriptWord(EndWordOfSource(), std::string("the file ends without it: the game "
@@ -251,29 +256,31 @@ void ReadSection(int script, unsigned switches, SectionKeywordFn keyword, void* 
                                       " without its END: the section ends there");
             return;
         }
-        if (ScriptWord[0] == ';') {
-            ScanPakFile(ScriptHandle, "%ls", g_commentLine);
+        if (ScriptReader.ScriptWord[0] == ';') {
+            ScanPakFile(ScriptReader.ScriptHandle, "%ls", g_commentLine);
             continue;
         }
-        if (upperCase) UpperCaseWord(ScriptWord);
-        if (SameText(ScriptWord, "END")) break;
+        if (upperCase) UpperCaseWord(ScriptReader.ScriptWord);
+        if (SameText(ScriptReader.ScriptWord, "END")) break;
         const char* endWord = EndWordOfSource();
         bool known = true;
-        if (endWord != nullptr && SameText(ScriptWord, endWord)) {
+        if (endWord != nullptr && SameText(ScriptReader.ScriptWord, endWord)) {
             ReturnToScript();
-        } else if ((switches & SwitchInclude) && SameText(ScriptWord, "INCLUDE")) {
+        } else if ((switches & SwitchInclude) && SameText(ScriptReader.ScriptWord, "INCLUDE")) {
             Include();
-        } else if ((switches & SwitchGlobalActor) && SameText(ScriptWord, "TAKEGLOBALACTOR")) {
+        } else if ((switches & SwitchGlobalActor) &&
+                   SameText(ScriptReader.ScriptWord, "TAKEGLOBALACTOR")) {
             TakeGlobalActor();
-        } else if ((switches & SwitchGlobalObject) && SameText(ScriptWord, "TAKEGLOBALOBJECT")) {
+        } else if ((switches & SwitchGlobalObject) &&
+                   SameText(ScriptReader.ScriptWord, "TAKEGLOBALOBJECT")) {
             TakeGlobalObject();
         } else {
             known = false;
         }
         if (ContentErrorRaised()) break;
         // The word is copied: a keyword's own reading may reuse ScriptWord.
-        if (!keyword(ScriptWord, context) && !known && ScriptCheckOn)
-            NoteScriptWord(LastToken(ScriptHandle),
+        if (!keyword(ScriptReader.ScriptWord, context) && !known && ScriptCheck.ScriptCheckOn)
+            NoteScriptWord(LastToken(ScriptReader.ScriptHandle),
                            std::string("not a keyword of ") + section +
                                ": the game skips it (and reads the words after it as keywords)",
                            true);
@@ -283,10 +290,10 @@ void ReadSection(int script, unsigned switches, SectionKeywordFn keyword, void* 
 }
 
 void ReadScriptLabelFrom(int handle) {
-    if (ScanPakFile(handle, "%s", ScriptLabel) < 0) ScriptLabel[0] = '\0';
-    if (ScriptCheckOn && std::strcmp(ScriptLabel, "=") != 0)
-        NoteScriptWord(ScriptLabel,
-                       std::string("stands where the label of ") + ScriptWord +
+    if (ScanPakFile(handle, "%s", ScriptReader.ScriptLabel) < 0) ScriptReader.ScriptLabel[0] = '\0';
+    if (ScriptCheck.ScriptCheckOn && std::strcmp(ScriptReader.ScriptLabel, "=") != 0)
+        NoteScriptWord(ScriptReader.ScriptLabel,
+                       std::string("stands where the label of ") + ScriptReader.ScriptWord +
                            " goes (=): the game reads it as the label and ignores "
                            "it, and reads the words after it as the values",
                        true);
@@ -301,19 +308,19 @@ T ReadScriptNumber(int handle, T fallback, const char* format, bool (*scan)(std:
                    const std::string& fallbackText) {
     T value = fallback;
     if (ScanPakFile(handle, format, &value) < 0) {
-        if (ScriptCheckOn)
-            NoteScriptWord(ScriptWord,
-                           std::string("the script ends where ") + ScriptWord +
+        if (ScriptCheck.ScriptCheckOn)
+            NoteScriptWord(ScriptReader.ScriptWord,
+                           std::string("the script ends where ") + ScriptReader.ScriptWord +
                                " wants a number: the game takes " + fallbackText,
                            true);
         return value;
     }
-    if (ScriptCheckOn) {
+    if (ScriptCheck.ScriptCheckOn) {
         std::string token = LastToken(handle);
         T ignored{};
         if (!scan(token, ignored))
-            NoteScriptWord(token,
-                           std::string("not a number: ") + ScriptWord + " takes " + fallbackText);
+            NoteScriptWord(token, std::string("not a number: ") + ScriptReader.ScriptWord +
+                                      " takes " + fallbackText);
     }
     return value;
 }
@@ -321,16 +328,17 @@ T ReadScriptNumber(int handle, T fallback, const char* format, bool (*scan)(std:
 }  // namespace
 
 int ReadScriptIntFrom(int handle, int fallback) {
-    return ReadScriptNumber<int>(handle, fallback, "%d", ScanLeadingInt,
-                                 ScriptCheckOn ? std::to_string(fallback) : std::string());
+    return ReadScriptNumber<int>(
+        handle, fallback, "%d", ScanLeadingInt,
+        ScriptCheck.ScriptCheckOn ? std::to_string(fallback) : std::string());
 }
 
 int ReadScriptInt(int fallback) {
-    return ReadScriptIntFrom(ScriptHandle, fallback);
+    return ReadScriptIntFrom(ScriptReader.ScriptHandle, fallback);
 }
 
 float ReadScriptFloat(float fallback) {
-    return ReadScriptFloatFrom(ScriptHandle, fallback);
+    return ReadScriptFloatFrom(ScriptReader.ScriptHandle, fallback);
 }
 
 float ReadScriptFloatFrom(int handle, float fallback) {
@@ -338,7 +346,7 @@ float ReadScriptFloatFrom(int handle, float fallback) {
 }
 
 void NoteDepthWord(const char* word, bool number, int n, const char* whose, const char* otherwise) {
-    if (!ScriptCheckOn || (number && (n == -1 || (n >= 0 && n <= 99)))) return;
+    if (!ScriptCheck.ScriptCheckOn || (number && (n == -1 || (n >= 0 && n <= 99)))) return;
     if (!number)
         NoteScriptWord(word, std::string("not a layer word or a depth: ") + otherwise);
     else
@@ -349,11 +357,11 @@ void NoteDepthWord(const char* word, bool number, int n, const char* whose, cons
 
 int16_t ScriptShort(int64_t value, const char* field) {
     auto cut = static_cast<int16_t>(value);
-    if (ScriptCheckOn && cut != value)
-        NoteScriptWord(std::to_string(value), std::string("does not fit the 16-bit field of ") +
-                                                  (field != nullptr ? field : ScriptWord) +
-                                                  " (-32768 to 32767): the game keeps " +
-                                                  std::to_string(cut));
+    if (ScriptCheck.ScriptCheckOn && cut != value)
+        NoteScriptWord(std::to_string(value),
+                       std::string("does not fit the 16-bit field of ") +
+                           (field != nullptr ? field : ScriptReader.ScriptWord) +
+                           " (-32768 to 32767): the game keeps " + std::to_string(cut));
     return cut;
 }
 
@@ -366,8 +374,8 @@ int ScaleForHard(int n) {
 }
 
 int ScaleForPlayers(int n) {
-    if (!NetworkGame() || NetPlayerCountPtr == nullptr) return n;
-    switch (*NetPlayerCountPtr) {
+    if (!NetworkGame() || LevelLoader.NetPlayerCountPtr == nullptr) return n;
+    switch (*LevelLoader.NetPlayerCountPtr) {
         case 1:
             return ScaleMarked(n, 5);
         case 2:
@@ -380,7 +388,8 @@ int ScaleForPlayers(int n) {
 }
 
 int ScaleForDifficulty(int n) {
-    int difficulty = DifficultySettingPtr != nullptr ? *DifficultySettingPtr : 1;
+    int difficulty =
+        LevelLoader.DifficultySettingPtr != nullptr ? *LevelLoader.DifficultySettingPtr : 1;
     if (difficulty == 0) return ScaleForEasy(n);
     if (difficulty == 2) return ScaleForHard(n);
     return n;
@@ -401,8 +410,8 @@ int ScaledPoints(int n) {
 }
 
 int ScaleForSetting(int n) {
-    if (!NetworkGame() || NetOption2Ptr == nullptr) return n;
-    switch (*NetOption2Ptr) {
+    if (!NetworkGame() || LevelLoader.NetOption2Ptr == nullptr) return n;
+    switch (*LevelLoader.NetOption2Ptr) {
         case 0:
             return ScaleMarked(n, 3);
         case 2:
@@ -415,17 +424,17 @@ int ScaleForSetting(int n) {
 void ParseSoundList(int script, SoundList& list) {
     list.count = 0;
     for (;;) {
-        if (ReadWord(script, ScriptWord2, sizeof ScriptWord2) < 0) return;
-        UpperCaseWord(ScriptWord2);
-        if (SameText(ScriptWord2, "END")) return;
+        if (ReadWord(script, ScriptReader.ScriptWord2, sizeof ScriptReader.ScriptWord2) < 0) return;
+        UpperCaseWord(ScriptReader.ScriptWord2);
+        if (SameText(ScriptReader.ScriptWord2, "END")) return;
         int p1 = ReadScriptIntFrom(script);
         int p2 = ReadScriptIntFrom(script);
         if (list.count == kSoundListRoom) {
-            FatalContentError(kSoundListFull, ScriptWord2);
+            FatalContentError(kSoundListFull, ScriptReader.ScriptWord2);
             return;
         }
         size_t i = static_cast<size_t>(list.count);
-        list.ids[i] = static_cast<int16_t>(LoadSoundFrom(GlobalPak, ScriptWord2));
+        list.ids[i] = static_cast<int16_t>(LoadSoundFrom(GlobalPak, ScriptReader.ScriptWord2));
         list.p1[i] = ScriptShort(p1);
         list.p2[i] = ScriptShort(p2);
         ++list.count;
@@ -433,8 +442,8 @@ void ParseSoundList(int script, SoundList& list) {
 }
 
 int LayerIndexByName(const char* name) {
-    for (int i = 0; i < LayerCount && i < kLevelLayerCount; ++i) {
-        if (std::strncmp(LayerFileNames[i], name, kLayerFileNameSize) == 0) return i;
+    for (int i = 0; i < LayerTables.LayerCount && i < kLevelLayerCount; ++i) {
+        if (std::strncmp(LayerTables.LayerFileNames[i], name, kLayerFileNameSize) == 0) return i;
     }
     FatalContentError(kBadLayerName, name);
     return 0;
@@ -442,7 +451,7 @@ int LayerIndexByName(const char* name) {
 
 int SequenceStartFrame(int actor, const char* name) {
     if (actor < 0 || actor >= kActorDefCount) return 0;
-    const ActorDef& def = ActorDefs[actor];
+    const ActorDef& def = ActorTables.ActorDefs[actor];
     int count = std::clamp<int>(def.SequenceCount, 0, kSequenceCount);
     for (int i = 0; i < count; ++i) {
         if (std::strncmp(def.SequenceNames[i], name, kSequenceNameField) == 0 &&
@@ -476,10 +485,11 @@ int PickDistinctIndices(short* out, int n, int limit) {
 }
 
 int CountTakenActor(const char* name) {
-    int count =
-        CurrentTakeListCount != nullptr ? std::clamp(*CurrentTakeListCount, 0, kTakeListSize) : 0;
+    int count = LevelObjectTables.CurrentTakeListCount != nullptr
+                    ? std::clamp(*LevelObjectTables.CurrentTakeListCount, 0, kTakeListSize)
+                    : 0;
     for (int i = 0; i < count; ++i) {
-        TakeEntry& entry = CurrentTakeList[i];
+        TakeEntry& entry = LevelObjectTables.CurrentTakeList[i];
         if (std::strncmp(entry.name, name, sizeof entry.name) != 0) continue;
         entry.remaining -= 1;
         if (entry.remaining < 0) {
@@ -495,12 +505,16 @@ void SetDepthFactor(int n) {
     double factor = (50.0 - n) / 38.0 + 0.1;
     factor = std::min(factor, 1.0);
     factor = std::max(factor, 0.1);
-    GlobalDepthFactor = static_cast<float>(factor);
+    ScriptReader.GlobalDepthFactor = static_cast<float>(factor);
 }
 
 int FindActorByName(const char* name) {
-    for (int i = 0; i < ActorCount && i < kActorDefCount; ++i) {
-        if (std::strncmp(ActorDefs[i].Name, name, kActorNameField) == 0) return i;
+    for (int i = 0; i < ActorTables.ActorCount && i < kActorDefCount; ++i) {
+        if (std::strncmp(ActorTables.ActorDefs[i].Name, name, kActorNameField) == 0) return i;
     }
     return -1;
+}
+
+void ResetScriptReaderState() {
+    ScriptReader = ScriptReaderState{};
 }

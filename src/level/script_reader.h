@@ -14,28 +14,32 @@ constexpr int kScriptWordSize = 128;
 constexpr int kScriptLabelSize = 64;
 constexpr int kScriptArgCount = 32;
 
-extern char ScriptWord[kScriptWordSize];    // the current keyword
-extern char ScriptLabel[kScriptLabelSize];  // label words, read and ignored
-extern char ScriptWord2[kScriptLabelSize];  // the second word buffer (file and directory names)
-extern std::array<int, kScriptArgCount> ScriptArgs;
+struct ScriptReaderState {
+    char ScriptWord[kScriptWordSize] = {};    // the current keyword
+    char ScriptLabel[kScriptLabelSize] = {};  // label words, read and ignored
+    char ScriptWord2[kScriptLabelSize] = {};  // the second word buffer (file and directory names)
+    std::array<int, kScriptArgCount> ScriptArgs{};
 
-// The entry reading goes on from: the script, or the included or global file it switched to.
-extern int ScriptHandle;
+    // The entry reading goes on from: the script, or the included or global file it switched
+    // to.
+    int ScriptHandle = -1;
 
-// The most recent TAKEGLOBALACTOR or TAKEGLOBALOBJECT: its size number and the number's
-// two-digit text ("0%d" below 10, else "%d").
-extern int GlobalSizeNumber;
-extern char GlobalSizeText[16];
-// The size number of the most recent TAKEGLOBALACTOR (0 before the first), which the
-// DISTANCE and FLYLEVEL defaults and the palette tint use.
-extern int GlobalActorSizeNumber;
-// n / 50.0 of the most recent TAKEGLOBALOBJECT (1.0 before the first); the objects defined
-// after it take it.
-extern float GlobalObjectScale;
-// SetDepthFactor's result: the depth factor of the objects of the global object file.
-extern float GlobalDepthFactor;
-// The label of the most recent TAKEGLOBALOBJECT.
-extern char GlobalObjectLabel[kScriptLabelSize];
+    // The most recent TAKEGLOBALACTOR or TAKEGLOBALOBJECT: its size number and the number's
+    // two-digit text ("0%d" below 10, else "%d").
+    int GlobalSizeNumber = 0;
+    char GlobalSizeText[16] = "00";
+    // The size number of the most recent TAKEGLOBALACTOR (0 before the first), which the
+    // DISTANCE and FLYLEVEL defaults and the palette tint use.
+    int GlobalActorSizeNumber = 0;
+    // n / 50.0 of the most recent TAKEGLOBALOBJECT (1.0 before the first); the objects defined
+    // after it take it.
+    float GlobalObjectScale = 1.0f;
+    // SetDepthFactor's result: the depth factor of the objects of the global object file.
+    float GlobalDepthFactor = 1.0f;
+    // The label of the most recent TAKEGLOBALOBJECT.
+    char GlobalObjectLabel[kScriptLabelSize] = {};
+};
+extern ScriptReaderState ScriptReader;
 
 // ASCII letters to capitals, in place.
 void UpperCaseWord(char* text);
@@ -44,6 +48,8 @@ bool ReadScriptWord(int handle, char* out, size_t capacity);
 
 // Back to the state before a level's script is read.
 void ResetScriptReading();
+// Every field of ScriptReader back to its start-up value (tests).
+void ResetScriptReaderState();
 
 // Rewinds the script and reads words until one equals the header (true, positioned behind
 // it) or "EOF" or the end of the data (false).
@@ -102,7 +108,7 @@ void ReadSection(int script, unsigned switches, F&& keyword, bool upperCase = tr
 // checking mode names another word there, which is likely the keyword's value.
 void ReadScriptLabelFrom(int handle);
 inline void ReadScriptLabel() {
-    ReadScriptLabelFrom(ScriptHandle);
+    ReadScriptLabelFrom(ScriptReader.ScriptHandle);
 }
 
 // The number readers of every script section: the next token of ScriptHandle as "%d" or

@@ -16,7 +16,7 @@
 #include "net/session.h"
 #include "net/session_handler.h"
 
-char LobbyJoinUrl[kLobbyJoinUrlBytes] = {};
+ChatLobbyState ChatLobby;
 
 namespace {
 

@@ -16,7 +16,10 @@ struct NetSession;
 
 // The DirectPlay URL of the game chosen in the lobby; empty when the player chose to host.
 constexpr size_t kLobbyJoinUrlBytes = 256;
-extern char LobbyJoinUrl[kLobbyJoinUrlBytes];
+struct ChatLobbyState {
+    char LobbyJoinUrl[kLobbyJoinUrlBytes] = {};
+};
+extern ChatLobbyState ChatLobby;
 
 // ChatLobbyStep's results.
 constexpr int kLobbyJoin = 1;

@@ -10,11 +10,7 @@
 #include "net/session.h"
 #include "net/settings_handshake.h"
 
-std::array<NetPlayer*, 3> RemotePlayers{};
-std::array<uint8_t, 4> StatusPending{};
-std::array<int, 4> MissedStatusReplies{};
-std::atomic<int32_t> ClientPlayStatus{kStatusWaiting};
-std::atomic<uint8_t> PlayerLeftPending{0};
+GameMessagesState NetMessages;
 
 namespace {
 
@@ -45,11 +41,11 @@ void Send(const std::array<uint8_t, kNetStatusMsgBytes>& bytes, NetPlayer* to) {
 bool CountMiss(int slot, int limit) {
     std::lock_guard<std::mutex> g(StatusLock);
     const auto i = static_cast<size_t>(slot);
-    if (StatusPending[i]) {
-        MissedStatusReplies[i] += 1;
-        StatusPending[i] = 0;
+    if (NetMessages.StatusPending[i]) {
+        NetMessages.MissedStatusReplies[i] += 1;
+        NetMessages.StatusPending[i] = 0;
     }
-    return MissedStatusReplies[i] >= limit;
+    return NetMessages.MissedStatusReplies[i] >= limit;
 }
 
 // The client slot a record held, whether or not it is still there (-1 for none).
@@ -61,7 +57,7 @@ int GameSlotOf(NetSession& s, NetPlayer* player) {
 
 void DropSlot(int slot) {
     GameEvents.PlayerSlotActive[slot] = 0;
-    if (NetPlayer* p = RemotePlayers[slot]) {
+    if (NetPlayer* p = NetMessages.RemotePlayers[slot]) {
         std::lock_guard<std::mutex> g(GameSession.listLock);
         p->gameSlot = -1;  // its messages count no more
     }
@@ -103,11 +99,11 @@ int OnNetMessage(int event, int size, const void* data, NetPlayer* player, NetSe
         case NetEventSessionEnded:
             // In lockstep the loss shows on the step that runs out of the host's marks.
             if (!session->host && LockstepTakesDeparture(kLockstepHostPeer)) return 0;
-            if (!IgnoreSessionLoss) NetSessionLost = 1;
+            if (!SessionRoles.IgnoreSessionLoss) SessionRoles.NetSessionLost = 1;
             return 0;
         case NetEventPlayerLeft:
             if (session->host && !LockstepTakesDeparture(GameSlotOf(*session, player)))
-                PlayerLeftPending = 1;
+                NetMessages.PlayerLeftPending = 1;
             return 0;
         default:
             return 0;
@@ -122,7 +118,7 @@ int OnNetMessage(int event, int size, const void* data, NetPlayer* player, NetSe
     NetStatusMsg status;
     switch (GetI32(bytes)) {
         case iGameSettings:
-            if (!host && !SettingsAcked) ApplyGameSettings(bytes, size);
+            if (!host && !SettingsExchange.SettingsAcked) ApplyGameSettings(bytes, size);
             return 0;
         case iGetStatus:
             if (DecodeNetStatusMsg(bytes, length, status)) SendNetStatusReply(status, player, slot);
@@ -148,7 +144,7 @@ void SendNetStatusReply(const NetStatusMsg& request, NetPlayer* sender, int send
     NetStatusMsg reply;
     reply.code = iStatusReply;
     reply.stamp = request.stamp;
-    if (NetIsHost) {
+    if (SessionRoles.NetIsHost) {
         // Only the asker itself is answered, and only for its own slot.
         if (!sender || !ClientSlot(senderSlot) || request.slot != senderSlot) return;
         reply.status = kStatusWaiting;
@@ -156,47 +152,47 @@ void SendNetStatusReply(const NetStatusMsg& request, NetPlayer* sender, int send
         Send(EncodeNetStatusMsg(reply), sender);
         return;
     }
-    reply.status = ClientPlayStatus.load();
-    reply.slot = LocalPlayerSlot;
+    reply.status = NetMessages.ClientPlayStatus.load();
+    reply.slot = SessionRoles.LocalPlayerSlot;
     Send(EncodeNetStatusMsg(reply), nullptr);
 }
 
 void OnNetStatusReply(const NetStatusMsg& reply, int senderSlot) {
     const int s = reply.slot;
     // A reply clears only the sender's own ping: the host's on a client, the client's on the host.
-    if (NetIsHost ? !(ClientSlot(s) && s == senderSlot) : s != kStatusHostSlot) return;
+    if (SessionRoles.NetIsHost ? !(ClientSlot(s) && s == senderSlot) : s != kStatusHostSlot) return;
     std::lock_guard<std::mutex> g(StatusLock);
-    StatusPending[s] = 0;
-    MissedStatusReplies[s] = 0;
+    NetMessages.StatusPending[s] = 0;
+    NetMessages.MissedStatusReplies[s] = 0;
 }
 
 void SendStatusRequests() {
     NetStatusMsg request;
     request.code = iGetStatus;
     request.stamp = LogicStep.NetFrameCounter;
-    if (NetIsHost) {
+    if (SessionRoles.NetIsHost) {
         request.slot = 0;
         for (int i = 0; i < kClientSlotCount; ++i) {
             if (!GameEvents.PlayerSlotActive[i]) continue;
             {
                 // Marked first: the reply may arrive before the send returns.
                 std::lock_guard<std::mutex> g(StatusLock);
-                StatusPending[i] = 1;
+                NetMessages.StatusPending[i] = 1;
             }
-            Send(EncodeNetStatusMsg(request), RemotePlayers[i]);
+            Send(EncodeNetStatusMsg(request), NetMessages.RemotePlayers[i]);
         }
-    } else if (NetIsClient) {
-        request.slot = LocalPlayerSlot;
+    } else if (SessionRoles.NetIsClient) {
+        request.slot = SessionRoles.LocalPlayerSlot;
         {
             std::lock_guard<std::mutex> g(StatusLock);
-            StatusPending[kClientPingSlot] = 1;
+            NetMessages.StatusPending[kClientPingSlot] = 1;
         }
         Send(EncodeNetStatusMsg(request), nullptr);
     }
 }
 
 void CheckStatusReplies(int mode) {
-    if (NetIsHost) {
+    if (SessionRoles.NetIsHost) {
         for (int i = 0; i < kClientSlotCount; ++i) {
             if (!GameEvents.PlayerSlotActive[i] || !CountMiss(i, kStatusMissLimit)) continue;
             DropSlot(i);
@@ -209,7 +205,7 @@ void CheckStatusReplies(int mode) {
         }
         return;
     }
-    if (!NetIsClient || !CountMiss(kClientPingSlot, kStatusMissLimit)) return;
+    if (!SessionRoles.NetIsClient || !CountMiss(kClientPingSlot, kStatusMissLimit)) return;
     if (mode == 0) {
         ClearWaitBanner();
         GameEvents.WaitingForStart = 0;
@@ -229,7 +225,7 @@ void BuildPlayerList() {
         NetStrCopy(GameEvents.PlayerNames[kStatusHostSlot], name, kPlayerNameSize);
         return;
     }
-    RemotePlayers.fill(nullptr);
+    NetMessages.RemotePlayers.fill(nullptr);
     GameEvents.PlayerSlotActive.fill(0);
     int next = 0;
     std::lock_guard<std::mutex> g(s.listLock);
@@ -243,7 +239,7 @@ void BuildPlayerList() {
             continue;
         GameEvents.PlayerSlotActive[next] = 1;
         p->gameSlot = next;
-        RemotePlayers[next] = p;
+        NetMessages.RemotePlayers[next] = p;
         NetTextFromUtf16(p->name.data(), GameEvents.PlayerNames[next], kPlayerNameSize);
         ++next;
     }
@@ -251,7 +247,7 @@ void BuildPlayerList() {
 
 void HandlePlayerLeft() {
     for (int i = 0; i < kClientSlotCount; ++i) {
-        const NetPlayer* p = RemotePlayers[i];
+        const NetPlayer* p = NetMessages.RemotePlayers[i];
         const bool gone = !p || !p->active.load() || p->left.load();
         // Every player in the game hears of it once, paused or not: one who left is no winner.
         if (!gone || (!GameEvents.PlayerPaused[i] &&
@@ -270,18 +266,23 @@ void HandleSlotLeft(int slot) {
 }
 
 void ServicePlayerLeft() {
-    if (PlayerLeftPending.exchange(0)) HandlePlayerLeft();
+    if (NetMessages.PlayerLeftPending.exchange(0)) HandlePlayerLeft();
 }
 
 void ClearNetStatus() {
     std::lock_guard<std::mutex> g(StatusLock);
-    StatusPending.fill(0);
-    MissedStatusReplies.fill(0);
+    NetMessages.StatusPending.fill(0);
+    NetMessages.MissedStatusReplies.fill(0);
 }
 
 void ClearNetSlotTables() {
-    RemotePlayers.fill(nullptr);
+    NetMessages.RemotePlayers.fill(nullptr);
     GameEvents.PlayerSlotActive.fill(0);
-    PlayerLeftPending = 0;
+    NetMessages.PlayerLeftPending = 0;
     ClearNetStatus();
+}
+
+void ResetGameMessagesState() {
+    std::lock_guard<std::mutex> g(StatusLock);
+    NetMessages = GameMessagesState{};
 }

@@ -11,9 +11,10 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/module_state.h"
 
 struct NetPlayer;
 struct NetSession;
@@ -44,15 +45,21 @@ constexpr int kStatusMissLimit = 5;
 constexpr int32_t kStatusPlaying = 2;
 constexpr int32_t kStatusWaiting = 1;
 
-// The host's player records by client slot.
-extern std::array<NetPlayer*, 3> RemotePlayers;
-// Slots 0..2 the clients' pings on the host, 3 a client's own ping to the host.
-extern std::array<uint8_t, 4> StatusPending;
-extern std::array<int, 4> MissedStatusReplies;
-// A client's status in its replies, kept by the logic step (kStatusPlaying or kStatusWaiting).
-extern std::atomic<int32_t> ClientPlayStatus;
-// Set on the network thread when a player left; the logic step then runs HandlePlayerLeft.
-extern std::atomic<uint8_t> PlayerLeftPending;
+struct GameMessagesState {
+    // The host's player records by client slot.
+    std::array<NetPlayer*, 3> RemotePlayers{};
+    // Slots 0..2 the clients' pings on the host, 3 a client's own ping to the host.
+    std::array<uint8_t, 4> StatusPending{};
+    std::array<int, 4> MissedStatusReplies{};
+    // A client's status in its replies, kept by the logic step (kStatusPlaying or
+    // kStatusWaiting).
+    SharedValue<int32_t> ClientPlayStatus{kStatusWaiting};
+    // Set on the network thread when a player left; the logic step then runs HandlePlayerLeft.
+    SharedValue<uint8_t> PlayerLeftPending{0};
+};
+extern GameMessagesState NetMessages;
+// Every field back to its start-up value (tests).
+void ResetGameMessagesState();
 
 // The NetSessionCallback of GameSession during the handshake and the game.
 int OnNetMessage(int event, int size, const void* data, NetPlayer* player, NetSession* session);

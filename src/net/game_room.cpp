@@ -12,8 +12,7 @@
 #include "net/lobby_message.h"
 #include "net/session.h"
 
-std::atomic<int> RoomDroppedMessages{0};
-std::atomic<int> RoomDroppedPeers{0};
+GameRoomState RoomDrops;
 
 namespace {
 
@@ -78,7 +77,7 @@ void DropSilentPeers(NetSession& s) {
         int expected = 0;
         if (!p->joined.compare_exchange_strong(expected, kNetJoinRefused)) continue;
         DestroyClient(s, p, NetEndNotAcknowledged);
-        RoomDroppedPeers += 1;
+        RoomDrops.RoomDroppedPeers += 1;
     }
 }
 
@@ -129,7 +128,7 @@ void OnJoin(NetSession& s, int slot, NetPlayer* player, const LobbyMessage& m) {
     // Only a first join counts: a repeated one (or one after removal) posts nothing.
     int expected = 0;
     if (!player->joined.compare_exchange_strong(expected, kNetJoined)) {
-        RoomDroppedMessages += 1;
+        RoomDrops.RoomDroppedMessages += 1;
         return;
     }
     NetStrCopy(player->joinText.data(), m.text.data(), player->joinText.size());
@@ -153,7 +152,7 @@ void OnReceive(NetSession& s, int slot, int size, const void* data, NetPlayer* p
     LobbyMessage m;
     if (!DecodeLobbyMessage(data, size, &m)) return;
     if (s.host && !HostTakes(player, m.type)) {
-        RoomDroppedMessages += 1;
+        RoomDrops.RoomDroppedMessages += 1;
         return;
     }
     switch (m.type) {
@@ -279,4 +278,8 @@ int GameRoomHandler(int event, int size, const void* data, NetPlayer* player, Ne
             Announce(*s, slot, PlayerNotice(*player, kStringLeft));
     }
     return 0;
+}
+
+void ResetGameRoomState() {
+    RoomDrops = GameRoomState{};
 }

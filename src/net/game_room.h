@@ -2,7 +2,7 @@
 // there and wait until the host starts the game.
 #pragma once
 
-#include <atomic>
+#include "platform/module_state.h"
 
 struct NetPlayer;
 struct NetSession;
@@ -24,8 +24,13 @@ constexpr int kRoomIdentifyLimitMs = 5000;
 
 // What the host dropped from its clients: messages only the host may send, lines of players
 // not in the room, repeated joins; and connections removed for never joining.
-extern std::atomic<int> RoomDroppedMessages;
-extern std::atomic<int> RoomDroppedPeers;
+struct GameRoomState {
+    SharedValue<int> RoomDroppedMessages{0};
+    SharedValue<int> RoomDroppedPeers{0};
+};
+extern GameRoomState RoomDrops;
+// Every field back to its start-up value (tests).
+void ResetGameRoomState();
 
 // Whether a chat line is held back: the send queue (all players on a host, the server link on
 // a client) holds more than kRoomQueuedPerPlayer per player (one on a client).

@@ -28,11 +28,7 @@
 #include "platform/setup_state.h"
 #include "platform/window_proc.h"
 
-int NetworkMenuState = 0;
-int NetMenuStep = 0;
-int NetShutdownStep = 0;
-int HiscoreStep = 0;
-uint8_t NetworkMenuActive = 0;
+NetMenuState NetMenu;
 
 NetworkMenuCalls NetworkMenuServices = DefaultNetworkMenuCalls();
 
@@ -68,8 +64,8 @@ bool Lan() {
 }
 
 void SetState(int state) {
-    if (state != NetworkMenuState) Trace("netmenu state %d", state);
-    NetworkMenuState = state;
+    if (state != NetMenu.NetworkMenuState) Trace("netmenu state %d", state);
+    NetMenu.NetworkMenuState = state;
 }
 
 void GoBack() {
@@ -80,7 +76,7 @@ void GoBack() {
 // Shutdown states: state 7 to 9 on a LAN, 8 and 10 back to the connect step; the internet's
 // all go back to the lobby.
 void CloseGameSession(int state) {
-    NetShutdownStep = 0;
+    NetMenu.NetShutdownStep = 0;
     SetState(state);
 }
 
@@ -92,8 +88,8 @@ int Name() {
     if (r == 0) return 0;
     if (r == 1) {
         NetStrCopy(PlayerNickname, name, sizeof PlayerNickname);
-        LobbyJoinUrl[0] = 0;
-        NetMenuStep = 0;
+        ChatLobby.LobbyJoinUrl[0] = 0;
+        NetMenu.NetMenuStep = 0;
         SetState(Lan() ? NetMenuConnectState : NetMenuLobbyConnectState);
     } else {
         GoBack();
@@ -103,15 +99,16 @@ int Name() {
 
 int Connect() {
     const bool lan = Lan();
-    const bool host = !lan && LobbyJoinUrl[0] == 0;
-    const int r = Calls().connectStep(
-        GameSession, host, kNetGameSessionKey, kLimitFromOptions, Texts.title.data(),
-        PlayerNickname, Texts.password.data(), Texts.reserved.data(), Texts.level.data(),
-        lan ? "" : LobbyJoinUrl, !lan && !host, kGameProvider, lan, &NetMenuStep, kNoPort);
+    const bool host = !lan && ChatLobby.LobbyJoinUrl[0] == 0;
+    const int r = Calls().connectStep(GameSession, host, kNetGameSessionKey, kLimitFromOptions,
+                                      Texts.title.data(), PlayerNickname, Texts.password.data(),
+                                      Texts.reserved.data(), Texts.level.data(),
+                                      lan ? "" : ChatLobby.LobbyJoinUrl, !lan && !host,
+                                      kGameProvider, lan, &NetMenu.NetMenuStep, kNoPort);
     if (r == 0) return 0;
     CopyNetOptionsToMenu();
     if (r == kConnectDone) {
-        NetMenuStep = 0;
+        NetMenu.NetMenuStep = 0;
         SetState(lan ? NetMenuRoomState : NetMenuListState);
     } else if (r == kConnectFailed || r == kConnectNoDialogOrHost) {
         const int reason = GameSession.endReason;
@@ -124,21 +121,21 @@ int Connect() {
 }
 
 int List() {
-    const int r = Calls().listHostedGame(LobbySession, GameSession, &NetMenuStep);
+    const int r = Calls().listHostedGame(LobbySession, GameSession, &NetMenu.NetMenuStep);
     if (r > 0) {
-        NetMenuStep = 0;
+        NetMenu.NetMenuStep = 0;
         SetState(NetMenuRoomState);
     } else if (r < 0) {
-        NetMenuStep = 0;
+        NetMenu.NetMenuStep = 0;
         CloseGameSession(NetMenuCloseState);
     }
     return r;
 }
 
 void BeginHandshake() {
-    NetIsHost = GameSession.host;
-    NetIsClient = GameSession.host ? 0 : 1;
-    SinglePlayerFlag = 0;
+    SessionRoles.NetIsHost = GameSession.host;
+    SessionRoles.NetIsClient = GameSession.host ? 0 : 1;
+    Play.SinglePlayerFlag = 0;
     DP_SetClosed(GameSession, true);
     if (!Lan()) Calls().unlistHostedGame(LobbySession, GameSession);
     // A second game of one run starts from nothing acknowledged.
@@ -151,7 +148,7 @@ void BeginHandshake() {
 }
 
 int Room() {
-    const int r = Calls().gameRoomStep(GameSession, 0, &NetMenuStep);
+    const int r = Calls().gameRoomStep(GameSession, 0, &NetMenu.NetMenuStep);
     if (r == kRoomStarted)
         BeginHandshake();
     else if (r == kRoomConnectionLost || r == kRoomNoDialog)
@@ -165,7 +162,7 @@ int Handshake() {
     RoundCounter += 1;
     if (RoundCounter > kHandshakeRoundFrames) {
         RoundCounter = 0;
-        if (NetIsHost) {
+        if (SessionRoles.NetIsHost) {
             SendGameSettings();
             GiveUpUnacknowledged();
         } else {
@@ -176,7 +173,7 @@ int Handshake() {
             }
         }
     }
-    if (SettingsAcked.load(std::memory_order_acquire)) {
+    if (SettingsExchange.SettingsAcked.load(std::memory_order_acquire)) {
         SetState(NetMenuIdle);
         StartNetworkGame();
         return 1;
@@ -186,10 +183,10 @@ int Handshake() {
 }
 
 int CloseGame() {
-    const int state = NetworkMenuState;
-    const int r = Calls().shutdown(GameSession, NetShutdownStep, kNetShutdownLimitMs);
+    const int state = NetMenu.NetworkMenuState;
+    const int r = Calls().shutdown(GameSession, NetMenu.NetShutdownStep, kNetShutdownLimitMs);
     if (r == 0) return 0;
-    NetMenuStep = 0;
+    NetMenu.NetMenuStep = 0;
     // A game that began on this session is over: the way back is the player's own.
     RestoreOwnNetSettings();
     if (!Lan()) {
@@ -212,50 +209,50 @@ int Back() {
     MenuCommands.MainMenuShown = 1;
     RefreshMeasurePending = 1;
     FrameRateApplied = 0;
-    SinglePlayerFlag = 1;
-    NetIsHost = 0;
-    NetIsClient = 0;
+    Play.SinglePlayerFlag = 1;
+    SessionRoles.NetIsHost = 0;
+    SessionRoles.NetIsClient = 0;
     return 1;
 }
 
 int LobbyConnect() {
     const int r = Calls().connectStep(LobbySession, false, kNetServerSessionKey, kLimitFromOptions,
                                       "", PlayerNickname, "", "", "", ServerAddress, false,
-                                      kLobbyProvider, false, &NetMenuStep, kNoPort);
+                                      kLobbyProvider, false, &NetMenu.NetMenuStep, kNoPort);
     if (r == 0) return 0;
     CopyNetOptionsToMenu();
     if (r == kConnectDone) {
-        NetMenuStep = 0;
-        LobbyJoinUrl[0] = 0;
+        NetMenu.NetMenuStep = 0;
+        ChatLobby.LobbyJoinUrl[0] = 0;
         CopyNetOptionsToDialog();
         SetState(NetMenuLobbyState);
     } else if (r == kConnectFailed || r == kConnectNoDialogOrHost) {
         ShowNetworkError(LobbySession.endReason, NetMenuLobbyCloseState);
     } else {
-        NetShutdownStep = 0;
+        NetMenu.NetShutdownStep = 0;
         SetState(NetMenuLobbyCloseState);
     }
     return r;
 }
 
 int Lobby() {
-    const int r = Calls().chatLobbyStep(LobbySession, LobbyJoinUrl, &NetMenuStep);
+    const int r = Calls().chatLobbyStep(LobbySession, ChatLobby.LobbyJoinUrl, &NetMenu.NetMenuStep);
     if (r == 0) return 0;
     CopyNetOptionsToMenu();
     if (r > 0) {
-        NetMenuStep = 0;
+        NetMenu.NetMenuStep = 0;
         SetState(NetMenuConnectState);
     } else if (r == kLobbyConnectionLost || r == kLobbyError) {
         ShowNetworkError(LobbySession.endReason, NetMenuLobbyCloseState);
     } else {
-        NetShutdownStep = 0;
+        NetMenu.NetShutdownStep = 0;
         SetState(NetMenuLobbyCloseState);
     }
     return r;
 }
 
 int CloseLobby() {
-    const int r = Calls().shutdown(LobbySession, NetShutdownStep, kNetShutdownLimitMs);
+    const int r = Calls().shutdown(LobbySession, NetMenu.NetShutdownStep, kNetShutdownLimitMs);
     if (r != 0) GoBack();
     return r;
 }
@@ -268,7 +265,7 @@ void LeaveUpload() {
 
 int Upload() {
     if (UploadEscaping) {
-        const int r = Calls().shutdown(LobbySession, NetShutdownStep, kNetShutdownLimitMs);
+        const int r = Calls().shutdown(LobbySession, NetMenu.NetShutdownStep, kNetShutdownLimitMs);
         if (r == 0) return 0;
         UploadEscaping = false;
         LeaveUpload();
@@ -279,7 +276,7 @@ int Upload() {
         // nothing of it is left for the next visit.
         for (int slot : kUploadDialogs) Dialogs.Destroy(slot);
         UploadEscaping = true;
-        NetShutdownStep = 0;
+        NetMenu.NetShutdownStep = 0;
         return 0;
     }
     const HighScoreEntry a = ReadHighScoreEntry(HighScoresA, 0);
@@ -287,7 +284,7 @@ int Upload() {
     const int r = Calls().hiscoreSubmitStep(LobbySession, ProfileName, ProfileCity, ProfileEmail,
                                             a.name.data(), a.level, a.submitted ? 0 : a.score,
                                             b.name.data(), b.level, b.submitted ? 0 : b.score,
-                                            HighScoresC, HighScoresD, &HiscoreStep);
+                                            HighScoresC, HighScoresD, &NetMenu.HiscoreStep);
     if (r == 0) return 0;
     if (r > 0) {
         HighScoresA.SetSubmitted(0, 1);
@@ -319,9 +316,9 @@ NetworkMenuCalls DefaultNetworkMenuCalls() {
 }
 
 int UpdateNetworkMenu() {
-    if (NetworkMenuState == NetMenuIdle) return 0;
+    if (NetMenu.NetworkMenuState == NetMenuIdle) return 0;
     MenuCommands.MenuIdleDeadline = StepClocks.UiTick + MenuCommands.MenuIdleTimeout;
-    switch (NetworkMenuState) {
+    switch (NetMenu.NetworkMenuState) {
         case NetMenuNameState:
             return Name();
         case NetMenuConnectState:
@@ -366,13 +363,13 @@ void PollNetworkError() {
     const bool closed =
         Dialogs.GetMessageResult() != 0 || !DialogExists(Dialogs.windows[DialogMessage]);
     if (!closed) return;
-    NetShutdownStep = 0;
+    NetMenu.NetShutdownStep = 0;
     SetState(NextState);
 }
 
 void StartNetworkGame() {
     SettingsBlock.difficulty = 1;
-    GameMode = kGameModeClassic;
+    Play.GameMode = kGameModeClassic;
     // The menu runs once more with its pending input and the level load is requested there.
     Calls().newNetworkGame();
     StepClocks.WorldFrozen = 1;
@@ -380,7 +377,7 @@ void StartNetworkGame() {
 
 void ResumeNetworkMenu() {
     Texts = ConnectTexts{};
-    NetMenuStep = 0;
+    NetMenu.NetMenuStep = 0;
     SetState(Lan() ? NetMenuConnectState : NetMenuLobbyState);
 }
 
@@ -392,17 +389,13 @@ int NetMenuBackCounter() {
 }
 
 void ResetNetworkMenuState() {
-    NetworkMenuState = 0;
-    NetMenuStep = 0;
-    NetShutdownStep = 0;
-    HiscoreStep = 0;
-    NetworkMenuActive = 0;
+    NetMenu = NetMenuState{};
     NextState = 0;
     BackCounter = 0;
     RoundCounter = 0;
     ClientRounds = 0;
     UploadEscaping = false;
     Texts = ConnectTexts{};
-    LobbyJoinUrl[0] = 0;
+    ChatLobby.LobbyJoinUrl[0] = 0;
     NetworkMenuServices = DefaultNetworkMenuCalls();
 }

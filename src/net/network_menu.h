@@ -28,15 +28,18 @@ enum NetMenuStateNumber : int {
     NetMenuUploadState = 16,  // the high-score upload
 };
 
-extern int NetworkMenuState;
-// The step of the step machine the state runs; of the shutdown of states 7, 8, 10 and 14 (and
-// of an upload left by Escape); of the high-score upload.
-extern int NetMenuStep;
-extern int NetShutdownStep;
-extern int HiscoreStep;
-// Set by the main menu's network command; the main-menu scene loaded again after a network game
-// brings the menu back to its connect step while it is set.
-extern uint8_t NetworkMenuActive;
+struct NetMenuState {
+    int NetworkMenuState = 0;
+    // The step of the step machine the state runs; of the shutdown of states 7, 8, 10 and 14
+    // (and of an upload left by Escape); of the high-score upload.
+    int NetMenuStep = 0;
+    int NetShutdownStep = 0;
+    int HiscoreStep = 0;
+    // Set by the main menu's network command; the main-menu scene loaded again after a network
+    // game brings the menu back to its connect step while it is set.
+    uint8_t NetworkMenuActive = 0;
+};
+extern NetMenuState NetMenu;
 
 // A connection type of the settings.
 constexpr int kNetConnectionLan = 1;
@@ -85,6 +88,7 @@ struct NetworkMenuCalls {
     void (*runMenu)(int input);
     int (*saveSettings)();
 };
+// Beside NetMenu: replaceable calls, put back to their defaults by the menu's reset.
 extern NetworkMenuCalls NetworkMenuServices;
 NetworkMenuCalls DefaultNetworkMenuCalls();
 

@@ -17,11 +17,7 @@
 
 NetSession GameSession;
 NetSession LobbySession;
-uint8_t NetIsHost = 0;
-uint8_t NetIsClient = 0;
-int LocalPlayerSlot = -1;
-std::atomic<uint8_t> NetSessionLost{0};
-std::atomic<uint8_t> IgnoreSessionLoss{0};
+SessionRolesState SessionRoles;
 
 const sys::NetGuid NetApplicationGuid{{0x3E, 0x49, 0xE9, 0xED, 0xC8, 0x6A, 0x15, 0x4F, 0x8D, 0x01,
                                        0x8B, 0x16, 0x32, 0x00, 0xB9, 0x67}};
@@ -172,11 +168,7 @@ NetConnectData DecodeConnectData(const uint8_t* b) {
 }
 
 void ResetSessionRoles() {
-    NetIsHost = 0;
-    NetIsClient = 0;
-    LocalPlayerSlot = -1;
-    NetSessionLost = 0;
-    IgnoreSessionLoss = 0;
+    SessionRoles = SessionRolesState{};
 }
 
 void NetTextToUtf16(const char* text, char16_t* out, size_t slots) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "level/play_state.h"
+#include "platform/module_state.h"
 #include "sys/net.h"
 
 constexpr int kNetTextSlots = 260;
@@ -168,16 +169,22 @@ struct NetSession {
     std::mutex listLock;
 };
 
+// The two sessions stay globals of their own: each holds its list lock and the network
+// thread's atomics, and is opened and closed, never reset by assignment.
 extern NetSession GameSession;
 extern NetSession LobbySession;
-// SinglePlayerFlag: level/play_state.h.
-extern uint8_t NetIsHost;
-extern uint8_t NetIsClient;
-extern int LocalPlayerSlot;
-// The session ended under a running game (set on the network thread).
-extern std::atomic<uint8_t> NetSessionLost;
-// Set once the final results are shown: the session's end no longer ends the game.
-extern std::atomic<uint8_t> IgnoreSessionLoss;
+
+struct SessionRolesState {
+    // SinglePlayerFlag: level/play_state.h.
+    uint8_t NetIsHost = 0;
+    uint8_t NetIsClient = 0;
+    int LocalPlayerSlot = -1;
+    // The session ended under a running game (set on the network thread).
+    SharedValue<uint8_t> NetSessionLost{0};
+    // Set once the final results are shown: the session's end no longer ends the game.
+    SharedValue<uint8_t> IgnoreSessionLoss{0};
+};
+extern SessionRolesState SessionRoles;
 // No network game on this machine: neither host nor client, no slot, no loss seen or ignored.
 void ResetSessionRoles();
 

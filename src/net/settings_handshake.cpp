@@ -12,9 +12,7 @@
 #include "net/session.h"
 #include "platform/profile_store.h"
 
-std::atomic<uint8_t> SettingsAcked{0};
-int NetClientCount = 0;
-std::array<int, kClientSlotCount> OtherPlayerSlots{};
+SettingsHandshakeState SettingsExchange;
 
 namespace {
 
@@ -72,7 +70,7 @@ bool Complete() {
 }
 
 bool PlayerActive(int slot) {
-    const NetPlayer* p = RemotePlayers[slot];
+    const NetPlayer* p = NetMessages.RemotePlayers[slot];
     return p && p->active.load() && !p->left.load();
 }
 
@@ -154,11 +152,11 @@ bool ParseGameSettings(const uint8_t* bytes, size_t size, GameSettingsMsg* out) 
 void BeginSettingsHandshake() {
     std::lock_guard<std::mutex> g(HandshakeLock);
     Slots.fill(HandshakeSlot{});
-    SettingsAcked.store(0, std::memory_order_release);
+    SettingsExchange.SettingsAcked.store(0, std::memory_order_release);
 }
 
 void SendGameSettings() {
-    LocalPlayerSlot = -1;
+    SessionRoles.LocalPlayerSlot = -1;
     SettingsBlock.netGameTime = MenuScreen::GetOptionValue(kPageNetwork, kNetOptionGameTime);
     SettingsBlock.netChickens = MenuScreen::GetOptionValue(kPageNetwork, kNetOptionChickens);
     SettingsBlock.netSpeed = MenuScreen::GetOptionValue(kPageNetwork, kNetOptionSpeed);
@@ -176,13 +174,13 @@ void SendGameSettings() {
     std::vector<Out> outbox;
     {
         std::lock_guard<std::mutex> g(HandshakeLock);
-        NetClientCount = 0;
+        SettingsExchange.NetClientCount = 0;
         for (int i = 0; i < kClientSlotCount; ++i) {
             if (!active[i]) continue;
-            NetClientCount += 1;
+            SettingsExchange.NetClientCount += 1;
             Slots[i].sendCount += 1;
         }
-        m.clientCount = NetClientCount;
+        m.clientCount = SettingsExchange.NetClientCount;
         for (int h = 0; h < kClientSlotCount; ++h) {
             HandshakeSlot& s = Slots[h];
             if (!active[h]) {
@@ -191,7 +189,7 @@ void SendGameSettings() {
             }
             if (s.acknowledged) continue;
             s.sent = 1;
-            OtherPlayerSlots[h] = h;
+            SettingsExchange.OtherPlayerSlots[h] = h;
             GameEvents.PlayerNumberBySlot[h] = h + 1;
             GameSettingsMsg own = m;
             own.receiverSlot = h;
@@ -201,7 +199,7 @@ void SendGameSettings() {
                 p.slot = i;
                 std::strncpy(p.name.data(), GameEvents.PlayerNames[i], kSettingsNameMaxChars);
             }
-            outbox.push_back({RemotePlayers[h], own});
+            outbox.push_back({NetMessages.RemotePlayers[h], own});
         }
     }
     for (const Out& o : outbox) {
@@ -220,9 +218,9 @@ void GiveUpUnacknowledged() {
             HandshakeSlot& s = Slots[h];
             if (!s.sent || s.acknowledged || s.sendCount <= kSettingsSendLimit) continue;
             s.sent = 0;
-            if (NetPlayer* p = RemotePlayers[h]) removed.push_back(p);
+            if (NetPlayer* p = NetMessages.RemotePlayers[h]) removed.push_back(p);
         }
-        SettingsAcked.store(Complete() ? 1 : 0, std::memory_order_release);
+        SettingsExchange.SettingsAcked.store(Complete() ? 1 : 0, std::memory_order_release);
     }
     for (NetPlayer* p : removed) DestroyClient(GameSession, p, NetEndNotAcknowledged);
 }
@@ -233,21 +231,21 @@ void ApplyGameSettings(const uint8_t* message, int size) {
     {
         std::lock_guard<std::mutex> g(HandshakeLock);
         // The host's resend may cross the acknowledgement.
-        if (SettingsAcked.load(std::memory_order_acquire)) return;
+        if (SettingsExchange.SettingsAcked.load(std::memory_order_acquire)) return;
         // The game follows the host's settings; the player's own are kept for afterwards.
         if (!OwnSettingsHeld) OwnSettings = WordsOf(SettingsBlock);
         OwnSettingsHeld = true;
         PutWords(SettingsBlock, m);
-        NetClientCount = m.clientCount;
-        LocalPlayerSlot = m.receiverSlot;
+        SettingsExchange.NetClientCount = m.clientCount;
+        SessionRoles.LocalPlayerSlot = m.receiverSlot;
         GameEvents.PlayerNumberBySlot[kStatusHostSlot] = kHostRow;
         for (int i = 0; i < m.peerCount; ++i) {
             const GameSettingsPeer& p = m.peers[i];
             GameEvents.PlayerNumberBySlot[p.slot] = kHostRow + 1 + i;
-            OtherPlayerSlots[i] = p.slot;
+            SettingsExchange.OtherPlayerSlots[i] = p.slot;
             std::memcpy(GameEvents.PlayerNames[p.slot], p.name.data(), kPlayerNameSize);
         }
-        SettingsAcked.store(1, std::memory_order_release);
+        SettingsExchange.SettingsAcked.store(1, std::memory_order_release);
     }
     SendSettingsAck();
 }
@@ -276,7 +274,7 @@ int SaveOwnSettings() {
 }
 
 void SendSettingsAck() {
-    const auto bytes = EncodeSettingsAck(LocalPlayerSlot);
+    const auto bytes = EncodeSettingsAck(SessionRoles.LocalPlayerSlot);
     DP_Send(GameSession, kSettingsAckBytes, bytes.data(), nullptr, nullptr,
             kNetSendGuaranteedNoLoopback, kNetSendTimeoutMs);
 }
@@ -288,7 +286,7 @@ void OnSettingsAck(const uint8_t* message, int size, int senderSlot) {
     if (!ClientSlot(slot) || slot != senderSlot) return;
     std::lock_guard<std::mutex> g(HandshakeLock);
     Slots[slot].acknowledged = 1;
-    SettingsAcked.store(Complete() ? 1 : 0, std::memory_order_release);
+    SettingsExchange.SettingsAcked.store(Complete() ? 1 : 0, std::memory_order_release);
 }
 
 std::array<uint8_t, kSettingsAckBytes> EncodeSettingsAck(int slot) {
@@ -304,6 +302,5 @@ void ResetSettingsHandshakeState() {
         std::lock_guard<std::mutex> g(HandshakeLock);
         OwnSettingsHeld = false;
     }
-    NetClientCount = 0;
-    OtherPlayerSlots.fill(0);
+    SettingsExchange = SettingsHandshakeState{};
 }

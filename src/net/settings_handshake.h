@@ -10,19 +10,22 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 #include "game/game_events.h"
+#include "platform/module_state.h"
 
-// Host: at least one slot acknowledged and every slot that was sent the settings did. Client:
-// the settings arrived.
-extern std::atomic<uint8_t> SettingsAcked;
-// The clients of the game (host: counted each round; client: from the message).
-extern int NetClientCount;
-// Host: by slot, the slot itself. Client: the other clients' slots in message order.
-extern std::array<int, kClientSlotCount> OtherPlayerSlots;
+struct SettingsHandshakeState {
+    // Host: at least one slot acknowledged and every slot that was sent the settings did.
+    // Client: the settings arrived.
+    SharedValue<uint8_t> SettingsAcked{0};
+    // The clients of the game (host: counted each round; client: from the message).
+    int NetClientCount = 0;
+    // Host: by slot, the slot itself. Client: the other clients' slots in message order.
+    std::array<int, kClientSlotCount> OtherPlayerSlots{};
+};
+extern SettingsHandshakeState SettingsExchange;
 
 // Per client slot; guarded by the handshake lock.
 struct HandshakeSlot {

@@ -205,10 +205,10 @@ bool OpenWindow(void* previousInstance) {
 ScreenLayout LoadProfile(int* settingsResult) {
     CrashReporterServices.shutdownDisplay = ShutdownDisplay;
     CrashHandlerInstall();
-    DifficultySettingPtr = &SettingsBlock.difficulty;
-    NetOption2Ptr = &SettingsBlock.netChickens;
-    NetOption4Ptr = &SettingsBlock.netAmmunition;
-    NetPlayerCountPtr = &NetClientCount;
+    LevelLoader.DifficultySettingPtr = &SettingsBlock.difficulty;
+    LevelLoader.NetOption2Ptr = &SettingsBlock.netChickens;
+    LevelLoader.NetOption4Ptr = &SettingsBlock.netAmmunition;
+    LevelLoader.NetPlayerCountPtr = &SettingsExchange.NetClientCount;
     // No installer makes the key here: the first start makes it as one would.
     ProfileFrontEndCalls.setBoardRow = HighScoreBoard::SetEntry;
     ProfileFrontEndCalls.readSettingsPage = ReadSettingsFromMenu;
@@ -321,7 +321,7 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
 
     // Into the main loop: no score, no level yet, the intro films first, the clocks at zero.
     Scoring.Score = 0;
-    LevelNumber = -1;
+    Play.LevelNumber = -1;
     App.AppState = kStateIntroFilms;
     ResetLevelTicks();
     Trace("startup main loop");
@@ -375,8 +375,8 @@ void TraceClocksEachSecond() {
     static int lastState = -1;
     if (App.AppState != lastState) {
         lastState = App.AppState;
-        Trace("state %d level=%d mode=%d score=%d", App.AppState, LevelNumber.load(),
-              GameMode.load(), Scoring.Score);
+        Trace("state %d level=%d mode=%d score=%d", App.AppState, Play.LevelNumber.load(),
+              Play.GameMode.load(), Scoring.Score);
     }
     // On the game's own clock: a scripted run's script clock, else the wall clock.
     static const uint64_t start = sys::MonotonicNs();
@@ -394,6 +394,6 @@ void TraceClocksEachSecond() {
         static_cast<unsigned long long>(StepClocks.UiTick),
         static_cast<unsigned long long>(StepClocks.GameTick),
         static_cast<unsigned long long>(StepClocks.TimerTicks.load()),
-        StepClocks.WorldFrozen.load(), App.AppState, Scoring.Score, GameMode.load(),
-        LevelNumber.load());
+        StepClocks.WorldFrozen.load(), App.AppState, Scoring.Score, Play.GameMode.load(),
+        Play.LevelNumber.load());
 }

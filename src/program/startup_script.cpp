@@ -377,15 +377,15 @@ bool TargetInView(const std::string& name, int* x, int* y) {
     if (App.AppState != kStatePlaying) return false;
     const int named = name.empty() ? -1 : FindElementByName(name.c_str());
     if (!name.empty() && named < 0) return false;
-    for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
-        const Element& e = Elements[i];
+    for (int i = 0; i < ElementTables.ElementCount && i < kElementCount; ++i) {
+        const Element& e = ElementTables.Elements[i];
         if (e.actorIndex < 0 || e.actorIndex >= kActorDefCount || e.removed) continue;
         if (named >= 0) {
             if (i != named) continue;
         } else if (e.actionState != kActionFly && e.actionState != kActionInsertion &&
                    e.actionState != kActionTurnBack) {
             continue;
-        } else if (!IsCountedActorName(ActorDefs[e.actorIndex].Name)) {
+        } else if (!IsCountedActorName(ActorTables.ActorDefs[e.actorIndex].Name)) {
             continue;
         }
         const Sprite* s = ElementSprite(e);
@@ -484,7 +484,8 @@ bool BannerAtRest(int type) {
 // The named element is there and no longer carries points: it was shot down.
 bool ShotDown(const std::string& name) {
     const int i = FindElementByName(name.c_str());
-    return i >= 0 && i < ElementCount && i < kElementCount && Elements[i].pointsToAward == 0;
+    return i >= 0 && i < ElementTables.ElementCount && i < kElementCount &&
+           ElementTables.Elements[i].pointsToAward == 0;
 }
 
 // The focused edit, else the first enabled one of the dialog's layout.
@@ -602,10 +603,10 @@ void TryShot(const ScriptEvent& e, uint64_t waited) {
 
 // What the main menu's arcade and classic items lead to, through the mascot's recipe.
 void RunNewGame(int mode, int level) {
-    GameMode = mode;
+    Play.GameMode = mode;
     NewCampaignGame();
     if (level != 0) {
-        LevelNumber = level;
+        Play.LevelNumber = level;
         FormatLevelName();
     }
     // A classic game begun past its first level carries that level's seconds, as a played

@@ -40,9 +40,9 @@ std::set<std::string> LevelMusicNames() {
     std::set<std::string> names;
     for (int level : {5, 6, 7, 8, 9, 10, 12, 21}) {
         for (int mode : {0, 1}) {
-            LevelNumber = level;
-            GameMode = mode;
-            BonusFromArcade = uint8_t(mode == 0 ? 1 : 0);
+            Play.LevelNumber = level;
+            Play.GameMode = mode;
+            Play.BonusFromArcade = uint8_t(mode == 0 ? 1 : 0);
             FormatLevelName();
             MakeLevelFileNames(LevelFlow.LevelNameBuffer);
             names.insert(LevelMusicNameA);
@@ -63,9 +63,9 @@ protected:
     void TearDown() override {
         SetFileBaseDirectory("");
         IoErrorHandler = saved_;
-        LevelNumber = -1;
-        GameMode = 0;
-        BonusFromArcade = 0;
+        Play.LevelNumber = -1;
+        Play.GameMode = 0;
+        Play.BonusFromArcade = 0;
     }
     IoErrorHandlerFn saved_ = nullptr;
 };

@@ -21,14 +21,14 @@ TEST_F(SampleBossGaugeTest, EveryBarDrawsItsPictureAtEveryPercentage) {
     }
     // The bars stand around the world point (2065, 244) of the main layer: scrolled there,
     // all five show.
-    LevelLayer& main = LevelLayers[MainLayer];
+    LevelLayer& main = LayerTables.LevelLayers[LayerTables.MainLayer];
     main.scrollX = static_cast<float>((2065 - CameraX) * 10);
     main.scrollY = static_cast<float>((244 - CameraY) * 10);
     BossPhase10 = 4;
     SceneEffects.ThirdBossInPlay = 1;
     Panels.WeaponChooserOpen = 0;
     SceneEffects.BossTrackedElement = 0;
-    Elements[0].sequenceNumber =
+    ElementTables.Elements[0].sequenceNumber =
         5;  // the fifth bar shows while the tracked boss is in sequences 5-7
 
     for (int percent = 1; percent <= 100; ++percent) {
@@ -67,7 +67,7 @@ TEST_F(SampleBossGaugeTest, EveryBarDrawsItsPictureAtEveryPercentage) {
         UnlockRenderTarget();
         for (int v : EnergyBarPercent) EXPECT_EQ(v, 0);  // each value is taken once
     }
-    Elements[0].sequenceNumber = 0;
+    ElementTables.Elements[0].sequenceNumber = 0;
     BossPhase10 = 0;
     SceneEffects.ThirdBossInPlay = 0;
     SceneEffects.BossTrackedElement = -1;

@@ -214,26 +214,26 @@ TEST_F(SampleContentTest, EveryLevelLoadsWithoutAContentErrorAndAsItsExpectation
         }
         EXPECT_EQ(sys::MessageBoxCount(), 0);
         EXPECT_TRUE(IoRecorder::reports.empty());
-        EXPECT_GT(ActorCount, 0);
+        EXPECT_GT(ActorTables.ActorCount, 0);
         EXPECT_EQ(FindActorByName("CROSSHAIR"), 0);
         EXPECT_EQ(FindActorByName("GUN"), 1);
         // The spawner made object i element i, every one with its sprite; the hens fly.
-        EXPECT_EQ(ElementCount, LevelObjectCount);
+        EXPECT_EQ(ElementTables.ElementCount, LevelObjectTables.LevelObjectCount);
         int hens = 0;
-        for (int i = 0; i < LevelObjectCount; ++i) {
-            const Element& el = Elements[i];
-            EXPECT_STREQ(el.name, LevelObjects[i].name) << i;
+        for (int i = 0; i < LevelObjectTables.LevelObjectCount; ++i) {
+            const Element& el = ElementTables.Elements[i];
+            EXPECT_STREQ(el.name, LevelObjectTables.LevelObjects[i].name) << i;
             EXPECT_GE(el.spriteIndex, 0) << el.name;
-            hens += std::string(LevelObjects[i].actorName) == "KC_PHEN30";
+            hens += std::string(LevelObjectTables.LevelObjects[i].actorName) == "KC_PHEN30";
         }
         EXPECT_GE(hens, 2);
-        EXPECT_EQ(Elements[0].actionState, 19);  // SIGHT
-        EXPECT_EQ(Elements[1].actionState, 20);  // SIGHTMASK
+        EXPECT_EQ(ElementTables.Elements[0].actionState, 19);  // SIGHT
+        EXPECT_EQ(ElementTables.Elements[1].actionState, 20);  // SIGHTMASK
         if (base == "level12") {
             // The menu commands that start a game look the mascot up by this name.
             const int frank = FindElementByName("FRANK");
             ASSERT_GE(frank, 0);
-            EXPECT_EQ(Elements[frank].actionState, 11);  // BY_SHOOT_ONE
+            EXPECT_EQ(ElementTables.Elements[frank].actionState, 11);  // BY_SHOOT_ONE
         }
 
         const fs::path expected = fs::path(build_paths::kExpectedDir) / (base + ".dump");

@@ -27,7 +27,7 @@ protected:
         ResetPanels();
         SamplePlayTest::TearDown();
     }
-    static float MainScroll() { return LevelLayers[MainLayer].scrollX; }
+    static float MainScroll() { return LayerTables.LevelLayers[LayerTables.MainLayer].scrollX; }
 
     // Idle steps until the phase is reached; the steps taken, or -1.
     int IdleUntilPhase(int phase, int limit) {
@@ -45,8 +45,8 @@ protected:
         std::printf("[ boss ] %d wide: the entry scroll after %.1f s\n", width,
                     static_cast<double>(entry) / kStepsPerSecond);
         EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
-        for (int i = 0; i < ElementCount; ++i) {
-            const Element& e = Elements[i];
+        for (int i = 0; i < ElementTables.ElementCount; ++i) {
+            const Element& e = ElementTables.Elements[i];
             if (e.actionState >= kActionFly && e.actionState <= kActionEscapeBack) {
                 EXPECT_EQ(e.y, -10000.0f) << "element " << i << " still in the field";
             }
@@ -90,8 +90,8 @@ TEST_F(SampleBossTest, TheFieldClearsTheCameraTravelsAndTheBossStageBeginsAtBoth
         int objUpInPlay = 0;
         for (int s = 0; s < 20 * kStepsPerSecond && objUpInPlay == 0; ++s) {
             Step(Idle());
-            for (int i = 0; i < ElementCount; ++i) {
-                const Element& e = Elements[i];
+            for (int i = 0; i < ElementTables.ElementCount; ++i) {
+                const Element& e = ElementTables.Elements[i];
                 int x = 0, y = 0;
                 objUpInPlay += e.objUp && e.actionState == kActionFly && OnScreen(i, x, y);
             }
@@ -110,20 +110,22 @@ TEST_F(SampleBossTest, ThePolesReleaseThePrizesAndBeatingTheBossEndsTheArcadeLev
     for (int k = 0; k < kBossPoleCount; ++k) {
         const int pole = GaugeElements[k];
         ASSERT_GE(pole, 0);
-        EXPECT_TRUE(ShootAt(pole, 600, [&] { return Elements[pole].sequenceNumber == 1; }))
+        EXPECT_TRUE(
+            ShootAt(pole, 600, [&] { return ElementTables.Elements[pole].sequenceNumber == 1; }))
             << "pole " << k + 1;
     }
     Steps(8, Idle());  // the level script runs every 7 ticks
-    for (int prize : GaugeProgressElements) EXPECT_EQ(Elements[prize].pointsToAward, 0);
+    for (int prize : GaugeProgressElements)
+        EXPECT_EQ(ElementTables.Elements[prize].pointsToAward, 0);
     const int field = FindElementByName(kJajoFieldName);
     ASSERT_GE(field, 0);
-    EXPECT_EQ(Elements[field].sequenceNumber, 4);
-    EXPECT_EQ(Elements[JajoElement].destroyable, 1);
+    EXPECT_EQ(ElementTables.Elements[field].sequenceNumber, 4);
+    EXPECT_EQ(ElementTables.Elements[JajoElement].destroyable, 1);
 
     // The mother hen: shot until she is beaten and the statistics open.
     const bool beaten = ShootAt(MamaElement, 120 * kStepsPerSecond,
                                 [] { return Panels.ActivePanel == kPanelStatistics; });
-    const Element& mama = Elements[MamaElement];
+    const Element& mama = ElementTables.Elements[MamaElement];
     EXPECT_TRUE(beaten) << "energy " << mama.energy << " sequence " << mama.sequenceNumber
                         << " state " << mama.actionState << " app " << App.AppState << " power "
                         << Combos.FrankPower << " tick " << StepClocks.GameTick << " frozen "

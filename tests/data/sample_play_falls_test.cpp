@@ -47,7 +47,7 @@ protected:
     // Follows a falling hen without shooting until it has come back (or the limit passes).
     FallRecord Follow(int hen, int limit) {
         FallRecord r;
-        const Element& e = Elements[hen];
+        const Element& e = ElementTables.Elements[hen];
         r.element = hen;
         r.state = e.actionState;
         r.recipe = e.fallDownRecipeIndex;
@@ -110,8 +110,8 @@ protected:
     }
 
     static bool AtAnEdge(int hen, int x) {
-        const Element& e = Elements[hen];
-        const int margin = 2 * ActorDefs[e.actorIndex].CenterX;
+        const Element& e = ElementTables.Elements[hen];
+        const int margin = 2 * ActorTables.ActorDefs[e.actorIndex].CenterX;
         return x == LayerMinX(margin, e.depth) || x == LayerMaxX(margin, e.depth);
     }
 };
@@ -125,7 +125,8 @@ TEST_F(SampleFallTest, ShotHensFallByTheirRecipeOrRiseAsAngelsAndComeBackFromThe
         ASSERT_FALSE(falls.empty());
         bool fell = false, rose = false;
         for (const FallRecord& r : falls) {
-            const ActorDef& actor = ActorDefs[Elements[r.element].actorIndex];
+            const ActorDef& actor =
+                ActorTables.ActorDefs[ElementTables.Elements[r.element].actorIndex];
             SCOPED_TRACE("hen " + std::to_string(r.element) + " state " + std::to_string(r.state));
             EXPECT_FALSE(r.darkened);
             if (r.state == kActionFallDown) {
@@ -134,7 +135,8 @@ TEST_F(SampleFallTest, ShotHensFallByTheirRecipeOrRiseAsAngelsAndComeBackFromThe
                 EXPECT_EQ(r.recipe, 0);
                 EXPECT_GE(r.framesSeen, std::min(4, static_cast<int>(actor.DedCount[0])));
                 EXPECT_LT(r.highestY, r.startY);
-                EXPECT_GT(r.lowestY, static_cast<float>(LayerMaxY(200, Elements[r.element].depth)));
+                EXPECT_GT(r.lowestY, static_cast<float>(
+                                         LayerMaxY(200, ElementTables.Elements[r.element].depth)));
             } else {
                 rose = true;
                 // An angel sinks a little, then rises far above the scene, drawn translucent.

@@ -139,7 +139,7 @@ protected:
     // loads behind the loading screen and play begins. A classic game that reaches a later
     // level carries the seconds the level before it left (level 6's own time is 0).
     void StartSampleLevel(const char* base, int level, int mode, int carriedSeconds = 0) {
-        GameMode = mode;
+        Play.GameMode = mode;
         ResetMagazineSizes();
         ResetGameProgress();
         LoadGameCfg();
@@ -147,9 +147,9 @@ protected:
         LevelFlow.LevelClockRunning = 1;
         Scoring.Score = 0;
         std::snprintf(LevelFlow.LevelNameBuffer, sizeof LevelFlow.LevelNameBuffer, "%s", base);
-        LevelNumber = level;
+        Play.LevelNumber = level;
         LoadAndBeginLevel();
-        ASSERT_EQ(LevelLoaded, 1);
+        ASSERT_EQ(LevelLoader.LevelLoaded, 1);
         ASSERT_EQ(App.AppState, kStatePlaying);
         ASSERT_EQ(sys::MessageBoxCount(), 0) << sys::LastMessageBox().text;
         ASSERT_TRUE(IoRecorder::reports.empty()) << IoRecorder::reports.front().name;
@@ -170,7 +170,7 @@ protected:
     static void ResetPanels() {
         Panels.TimeUpPanelShown = 0;
         Panels.ActivePanel = 0;
-        IgnoreSessionLoss = 0;
+        SessionRoles.IgnoreSessionLoss = 0;
         Panels.LevelStatsActive = 0;
         Combos.AlarmPlaying = 0;
     }
@@ -180,8 +180,9 @@ protected:
     // An arcade level ends once its listed targets are used up; a test about flight, falls or
     // weapons keeps its level asking for more, as a level with a long TAKE list would.
     static void KeepTargetsListed() {
-        for (int i = 0; i < *CurrentTakeListCount && i < kTakeListSize; ++i)
-            CurrentTakeList[i].wanted = CurrentTakeList[i].remaining = 100000;
+        for (int i = 0; i < *LevelObjectTables.CurrentTakeListCount && i < kTakeListSize; ++i)
+            LevelObjectTables.CurrentTakeList[i].wanted =
+                LevelObjectTables.CurrentTakeList[i].remaining = 100000;
     }
 
     // One logic call with this input.
@@ -229,7 +230,7 @@ protected:
 
     // The centre of an element's sprite on the screen, when it is drawn there.
     static bool OnScreen(int element, int& x, int& y) {
-        const Element& e = Elements[element];
+        const Element& e = ElementTables.Elements[element];
         if (e.spriteIndex < 0 || e.spriteIndex >= kSpriteTableSize) return false;
         const Sprite* s = SpriteTable[e.spriteIndex];
         if (!s || !s->visible || s->clipWidth <= 0 || s->clipHeight <= 0) return false;
@@ -238,7 +239,7 @@ protected:
         return x > 8 && y > 8 && x < ScreenWidth - 8 && y < ScreenHeight - 8;
     }
     static const Sprite* SpriteOfElement(int element) {
-        const Element& e = Elements[element];
+        const Element& e = ElementTables.Elements[element];
         if (e.spriteIndex < 0 || e.spriteIndex >= kSpriteTableSize) return nullptr;
         return SpriteTable[e.spriteIndex];
     }
@@ -246,7 +247,7 @@ protected:
     // The camera straight to an element, faster than edge scrolling would take it there (the
     // layers keep their scroll). The next step places the sprites for it.
     static void LookAt(int element) {
-        const Element& e = Elements[element];
+        const Element& e = ElementTables.Elements[element];
         CameraX = static_cast<int>(e.x);
         CameraY = static_cast<int>(e.y);
     }
@@ -254,10 +255,10 @@ protected:
     // The hens of the level (actor name "KC_P..."), in element order.
     static std::vector<int> Hens() {
         std::vector<int> out;
-        for (int i = 0; i < ElementCount; ++i) {
-            const Element& e = Elements[i];
+        for (int i = 0; i < ElementTables.ElementCount; ++i) {
+            const Element& e = ElementTables.Elements[i];
             if (e.actorIndex >= 0 &&
-                std::string(ActorDefs[e.actorIndex].Name).rfind("KC_P", 0) == 0)
+                std::string(ActorTables.ActorDefs[e.actorIndex].Name).rfind("KC_P", 0) == 0)
                 out.push_back(i);
         }
         return out;
@@ -265,7 +266,7 @@ protected:
     // A flying hen on the screen to aim at, or -1.
     static int FlyingHenOnScreen(int& x, int& y) {
         for (int i : Hens()) {
-            const Element& e = Elements[i];
+            const Element& e = ElementTables.Elements[i];
             if (e.actionState == kActionFly && !e.removed && OnScreen(i, x, y)) return i;
         }
         return -1;
@@ -275,15 +276,15 @@ protected:
         const std::vector<int> hens = Hens();
         for (size_t k = 0; k < hens.size(); ++k) {
             const int i = hens[(k + static_cast<size_t>(after + 1)) % hens.size()];
-            const Element& e = Elements[i];
+            const Element& e = ElementTables.Elements[i];
             if (e.actionState != kActionFly || e.removed || IsCarried(i)) continue;
             if (e.x > LayerMinX(0, e.depth) && e.x < LayerMaxX(0, e.depth)) return i;
         }
         return -1;
     }
     static bool IsCarried(int element) {
-        for (int i = 0; i < ElementCount; ++i) {
-            const Element& e = Elements[i];
+        for (int i = 0; i < ElementTables.ElementCount; ++i) {
+            const Element& e = ElementTables.Elements[i];
             if (e.carriedElementSlot >= 0 && e.carriedElementSlot + 3 * e.carryChoice == element)
                 return true;
         }
@@ -294,7 +295,7 @@ protected:
     // not be brought down within the limit.
     bool ShootDown(int hen, int limit) {
         for (int s = 0; s < limit; ++s) {
-            const Element& e = Elements[hen];
+            const Element& e = ElementTables.Elements[hen];
             if (Falling(e.actionState)) return true;
             if (e.removed || e.actionState == kActionNothing || App.AppState != kStatePlaying)
                 return false;
@@ -313,7 +314,7 @@ protected:
             }
             Step(in);
         }
-        return Falling(Elements[hen].actionState);
+        return Falling(ElementTables.Elements[hen].actionState);
     }
     static bool Falling(int state) { return state == kActionFallDown || state == kActionAngel; }
 
@@ -370,8 +371,8 @@ private:
     // After a call: the states every element is in, the leaves into the respawn queue and
     // the re-entries the deciding machine queued for the next step.
     void Observe() {
-        for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
-            const Element& e = Elements[i];
+        for (int i = 0; i < ElementTables.ElementCount && i < kElementCount; ++i) {
+            const Element& e = ElementTables.Elements[i];
             ElementHistory& h = histories_[i];
             if (e.actionState >= 0 && e.actionState < kActionNameCount)
                 h.states.set(static_cast<size_t>(e.actionState));

@@ -9,7 +9,7 @@ protected:
     int HuntHens(int steps, int every) {
         int shots = 0, target = -1;
         for (int s = 0; s < steps; ++s) {
-            const Element* t = target >= 0 ? &Elements[target] : nullptr;
+            const Element* t = target >= 0 ? &ElementTables.Elements[target] : nullptr;
             if (!t || t->actionState != kActionFly || t->removed || s % 300 == 0)
                 target = HenInFlight(target);
             PlayInput in{MouseX, MouseY};
@@ -41,8 +41,8 @@ TEST_F(SampleFlightTest, HensCrossInsertTurnDodgeLeaveAndComeBackOverThousandsOf
     // holds: most wait to fly in from the edges, those placed in the scene start on an
     // insertion or a turn.
     for (int i : hens)
-        if (!IsCarried(i) && Elements[i].carriedElementSlot < 0) {
-            const int state = Elements[i].actionState;
+        if (!IsCarried(i) && ElementTables.Elements[i].carriedElementSlot < 0) {
+            const int state = ElementTables.Elements[i].actionState;
             EXPECT_TRUE(state == kActionFly || state == kActionInsertion ||
                         state == kActionTurnBack)
                 << i << " in state " << state;
@@ -51,7 +51,7 @@ TEST_F(SampleFlightTest, HensCrossInsertTurnDodgeLeaveAndComeBackOverThousandsOf
     const int shots = HuntHens(3000, 40);
     EXPECT_GT(StepClocks.GameTick, 2800u);
     EXPECT_EQ(App.AppState, kStatePlaying);
-    EXPECT_EQ(LevelNumber, 5);
+    EXPECT_EQ(Play.LevelNumber, 5);
     EXPECT_GT(shots, 10);
 
     int reentries = 0, leaves = 0, crossed = 0;

@@ -44,12 +44,12 @@ TEST_F(SampleHiddenTargetsTest, TheHiddenTargetsOfLevelsFiveSevenAndSixOpenTheBo
     Hit("HIDDEN20", 1, 1);
     // The formation of three hens: each shot down, the layout pays and completes the extra set.
     std::vector<int> formation;
-    for (int i = 0; i < ElementCount; ++i)
-        if (std::string(Elements[i].name) == "FORMATION") formation.push_back(i);
+    for (int i = 0; i < ElementTables.ElementCount; ++i)
+        if (std::string(ElementTables.Elements[i].name) == "FORMATION") formation.push_back(i);
     ASSERT_EQ(formation.size(), 3u);
     for (int round = 0; round < 40 && HiddenTargetHits[0] == 0; ++round) {
         for (int hen : formation)
-            if (!Falling(Elements[hen].actionState)) ShootDown(hen, 300);
+            if (!Falling(ElementTables.Elements[hen].actionState)) ShootDown(hen, 300);
         Evaluate();
     }
     EXPECT_EQ(HiddenTargetHits[0], 1) << "the layout bonus";
@@ -78,7 +78,7 @@ TEST_F(SampleHiddenTargetsTest, TheHiddenTargetsOfLevelsFiveSevenAndSixOpenTheBo
     // A hen of the flying kind (spawned to FLY), as the area kill takes them.
     const auto flyingKind = [] {
         for (int i : Hens()) {
-            const Element& e = Elements[i];
+            const Element& e = ElementTables.Elements[i];
             if (e.spawnKind == kActionFly && e.actionState == kActionFly && !e.removed &&
                 !IsCarried(i))
                 return i;
@@ -91,10 +91,11 @@ TEST_F(SampleHiddenTargetsTest, TheHiddenTargetsOfLevelsFiveSevenAndSixOpenTheBo
         hen = flyingKind();
     }
     ASSERT_GE(hen, 0);
-    ASSERT_TRUE(ShootAt(barrel, 600, [&] { return Elements[barrel].pointsToAward == 0; }));
+    ASSERT_TRUE(
+        ShootAt(barrel, 600, [&] { return ElementTables.Elements[barrel].pointsToAward == 0; }));
     const Sprite* s = SpriteOfElement(barrel);
     ASSERT_NE(s, nullptr);
-    Element& flyer = Elements[hen];
+    Element& flyer = ElementTables.Elements[hen];
     // It stays by the barrel until the burst's next step takes it.
     for (int step = 0; step < 120 && HiddenTargetHits[6] == 0; ++step) {
         const ScreenPoint by = ScreenToWorld(s->screenX + 10, s->screenY + 10, flyer.depth);
@@ -107,17 +108,18 @@ TEST_F(SampleHiddenTargetsTest, TheHiddenTargetsOfLevelsFiveSevenAndSixOpenTheBo
     EXPECT_TRUE(AllBonusFlagsSet());
 
     // The level won: after its statistics the campaign goes to the bonus level.
-    for (int i = 0; i < *CurrentTakeListCount && i < kTakeListSize; ++i)
-        CurrentTakeList[i].wanted = CurrentTakeList[i].remaining = 0;
+    for (int i = 0; i < *LevelObjectTables.CurrentTakeListCount && i < kTakeListSize; ++i)
+        LevelObjectTables.CurrentTakeList[i].wanted =
+            LevelObjectTables.CurrentTakeList[i].remaining = 0;
     for (int i = 0; i < 1200 && !Panels.LevelStatsActive; ++i) Step(Idle());
     ASSERT_EQ(Panels.LevelStatsActive, 1) << "the level did not end";
     Steps(150, Idle());
     Step(PlayInput{320, 240, true});
-    for (int i = 0; i < 600 && !(App.AppState == kStatePlaying && LevelNumber == kBonusLevel &&
+    for (int i = 0; i < 600 && !(App.AppState == kStatePlaying && Play.LevelNumber == kBonusLevel &&
                                  !LevelFlow.LevelLoadPending);
          ++i)
         Step(Idle());
-    EXPECT_EQ(LevelNumber, kBonusLevel);
+    EXPECT_EQ(Play.LevelNumber, kBonusLevel);
     EXPECT_STREQ(LevelFlow.LevelNameBuffer, "level21");
     EXPECT_EQ(App.AppState, kStatePlaying);
     EXPECT_TRUE(AllBonusFlagsSet()) << "the flags live until level 5 starts again";

@@ -27,8 +27,8 @@ protected:
 
 TEST_F(SampleLevelEndTest, AnArcadeLevelEndsOnceItsHensAreShotThenItsStatisticsLeadToTheNextLevel) {
     StartSampleLevel("LEVEL05", 5, 0);
-    ASSERT_GT(*CurrentTakeListCount, 0);
-    const int listed = CurrentTakeList[0].wanted;
+    ASSERT_GT(*LevelObjectTables.CurrentTakeListCount, 0);
+    const int listed = LevelObjectTables.CurrentTakeList[0].wanted;
     ASSERT_GT(listed, 0);
 
     // Hunt hen after hen until the level is over.
@@ -45,7 +45,8 @@ TEST_F(SampleLevelEndTest, AnArcadeLevelEndsOnceItsHensAreShotThenItsStatisticsL
     EXPECT_GT(Weapons.ShotsHit, 0);
     // The list used up or the count shown at 0.
     int wanted = 0;
-    for (int i = 0; i < *CurrentTakeListCount; ++i) wanted += CurrentTakeList[i].wanted;
+    for (int i = 0; i < *LevelObjectTables.CurrentTakeListCount; ++i)
+        wanted += LevelObjectTables.CurrentTakeList[i].wanted;
     EXPECT_TRUE(wanted == 0 || PlayRules.TargetsLeftShown == 0)
         << wanted << " " << PlayRules.TargetsLeftShown;
     EXPECT_LT(wanted, listed);
@@ -71,15 +72,15 @@ TEST_F(SampleLevelEndTest, AnArcadeLevelEndsOnceItsHensAreShotThenItsStatisticsL
     // with level 7 through the fade, and play begins there afresh.
     Steps(150, Idle());
     Step(PlayInput{320, 240, true});
-    for (int i = 0; i < 400 && !(App.AppState == kStatePlaying && LevelNumber == 7 &&
+    for (int i = 0; i < 400 && !(App.AppState == kStatePlaying && Play.LevelNumber == 7 &&
                                  !LevelFlow.LevelLoadPending);
          ++i)
         Step(Idle());
     ASSERT_EQ(App.AppState, kStatePlaying);
-    EXPECT_EQ(LevelNumber, 7);
+    EXPECT_EQ(Play.LevelNumber, 7);
     EXPECT_STREQ(LevelFlow.LevelNameBuffer, "level07");
-    EXPECT_EQ(LevelLoaded, 1);
-    EXPECT_EQ(GameMode, 0);
+    EXPECT_EQ(LevelLoader.LevelLoaded, 1);
+    EXPECT_EQ(Play.GameMode, 0);
     EXPECT_EQ(Panels.LevelStatsActive, 0);
     EXPECT_EQ(Combos.LevelOver, 0);
     EXPECT_EQ(Panels.LevelEndLock, 0);
@@ -168,7 +169,7 @@ TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTh
     EXPECT_EQ(App.AppState, kStateLevelPanels);
     EXPECT_EQ(Panels.LevelStatsActive, 0);
     EXPECT_EQ(Panels.ActivePanel, 5);
-    EXPECT_EQ(LevelNumber, 5);
+    EXPECT_EQ(Play.LevelNumber, 5);
     EXPECT_EQ(sys::MessageBoxCount(), 0);
     EXPECT_TRUE(IoRecorder::reports.empty());
 }

@@ -28,9 +28,10 @@ protected:
     bool MeetAndShootDown(int hen, int item, const std::function<bool()>& taken) {
         bool seen = false;
         for (int attempt = 0; attempt < 8 && !taken(); ++attempt) {
-            for (int s = 0; s < 3000 && Elements[hen].actionState != kActionFly; ++s) Step(Idle());
-            EXPECT_EQ(Elements[hen].actionState, kActionFly);
-            if (Elements[hen].actionState != kActionFly) return seen;
+            for (int s = 0; s < 3000 && ElementTables.Elements[hen].actionState != kActionFly; ++s)
+                Step(Idle());
+            EXPECT_EQ(ElementTables.Elements[hen].actionState, kActionFly);
+            if (ElementTables.Elements[hen].actionState != kActionFly) return seen;
             int x = 0, y = 0;
             for (int s = 0; s < 1500 && !(seen && OnScreen(hen, x, y)); ++s) {
                 LookAt(hen);
@@ -51,10 +52,11 @@ TEST_F(SamplePickupTest, EachCampaignLevelSendsAHenWithTheNextWeaponThatAShotHan
         KeepTargetsListed();
         const int hen = FindElementByName("GUNHEN");
         ASSERT_GE(hen, 0);
-        const int gun = Elements[hen].carriedElementSlot + 3 * Elements[hen].carryChoice;
+        const int gun = ElementTables.Elements[hen].carriedElementSlot +
+                        3 * ElementTables.Elements[hen].carryChoice;
         ASSERT_GE(gun, 0);
         // Codes 60..64 give weapons 2..6.
-        EXPECT_EQ(ElementObject(Elements[gun])->cartridge, 58 + c.weapon);
+        EXPECT_EQ(ElementObject(ElementTables.Elements[gun])->cartridge, 58 + c.weapon);
         ASSERT_FALSE(IsWeaponOwned(c.weapon));
         // After level 5 the player has the shotgun, whose hits bring hens down (no angels).
         if (c.weapon != kWeaponShotgun) {
@@ -103,9 +105,10 @@ TEST_F(SamplePickupTest, TheFirstLevelsSendHensWithClipsAMagazineASpreadAndTime)
         KeepTargetsListed();
         const int hen = FindElementByName(c.hen);
         ASSERT_GE(hen, 0);
-        const int item = Elements[hen].carriedElementSlot + 3 * Elements[hen].carryChoice;
+        const int item = ElementTables.Elements[hen].carriedElementSlot +
+                         3 * ElementTables.Elements[hen].carryChoice;
         ASSERT_GE(item, 0);
-        EXPECT_EQ(ElementObject(Elements[item])->cartridge, c.code);
+        EXPECT_EQ(ElementObject(ElementTables.Elements[item])->cartridge, c.code);
         // The shotgun of level 5, as a player who shot its hen has it: its hits bring hens
         // down, where the pistol's may send one up as an angel that keeps what it carries.
         {
@@ -203,7 +206,7 @@ TEST_F(SamplePickupTest, EveryCarrierFliesThroughTheStartingViewWithinAMinute) {
                 for (int s = 0; s < kMinute && met < 0; ++s) {
                     Step(middle);
                     int x = 0, y = 0;
-                    const Element& e = Elements[hen];
+                    const Element& e = ElementTables.Elements[hen];
                     if (e.actionState == kActionFly && CarriedElementOf(hen) >= 0 &&
                         OnScreen(hen, x, y))
                         met = s;

@@ -20,9 +20,9 @@ struct DropRecord {
 };
 
 const char* ActorName(int element) {
-    const Element& e = Elements[element];
+    const Element& e = ElementTables.Elements[element];
     if (e.actorIndex < 0 || e.actorIndex >= kActorDefCount) return "";
-    return ActorDefs[e.actorIndex].Name;
+    return ActorTables.ActorDefs[e.actorIndex].Name;
 }
 
 bool ShowsSlot(const Sprite& sprite, int slot) {
@@ -37,9 +37,9 @@ protected:
     // The pool as the level script lays it out: five coins keyed 50, then 25 feathers keyed 30.
     void ExpectThePool() {
         ASSERT_GE(Respawn.SpecialPoolStart, 0) << "the first SPECIAL update registers the pool";
-        ASSERT_LE(Respawn.SpecialPoolStart + kSpecialPool, ElementCount);
+        ASSERT_LE(Respawn.SpecialPoolStart + kSpecialPool, ElementTables.ElementCount);
         for (int k = 0; k < kSpecialPool; ++k) {
-            const Element& e = Elements[Respawn.SpecialPoolStart + k];
+            const Element& e = ElementTables.Elements[Respawn.SpecialPoolStart + k];
             EXPECT_EQ(e.actionState, kActionSpecial) << k;
             EXPECT_EQ(e.pointsToAward, k < 5 ? 50 : 30) << k;
             EXPECT_STREQ(ActorName(Respawn.SpecialPoolStart + k), k < 5 ? "COIN" : "FEATHER") << k;
@@ -54,7 +54,7 @@ protected:
             Step(PlayInput{MouseX, MouseY});
             for (int k = 0; k < kSpecialPool; ++k) {
                 const int i = Respawn.SpecialPoolStart + k;
-                const Element& e = Elements[i];
+                const Element& e = ElementTables.Elements[i];
                 auto it = drops.find(i);
                 if (e.mode == 0) {
                     if (it != drops.end()) it->second.returned = true;
@@ -65,7 +65,7 @@ protected:
                 if (d.returned) continue;
                 d.lastY = e.y;
                 d.lastSequence = std::max<int>(d.lastSequence, e.sequenceNumber);
-                const ActorDef& a = ActorDefs[e.actorIndex];
+                const ActorDef& a = ActorTables.ActorDefs[e.actorIndex];
                 const Sprite* sprite = SpriteOfElement(i);
                 if (sprite && e.active && e.sequenceNumber < a.FlyFrameCount &&
                     ShowsSlot(*sprite, a.FlyFrames[e.sequenceNumber]))
@@ -77,8 +77,8 @@ protected:
 
     static void ExpectFellAndPlayedOnce(const std::map<int, DropRecord>& drops) {
         for (const auto& [i, d] : drops) {
-            SCOPED_TRACE(Elements[i].name);
-            const ActorDef& a = ActorDefs[Elements[i].actorIndex];
+            SCOPED_TRACE(ElementTables.Elements[i].name);
+            const ActorDef& a = ActorTables.ActorDefs[ElementTables.Elements[i].actorIndex];
             EXPECT_TRUE(d.returned);
             EXPECT_EQ(d.lastSequence, a.FlyFrameCount - 1);
             EXPECT_GE(d.framesPlaced, a.FlyFrameCount);
@@ -100,7 +100,8 @@ TEST_F(SampleSpecialsTest, AShotHenLosesTwoFeathersThatFallWhilePlayingTheirFram
             Steps(10, PlayInput{MouseX, MouseY});
             continue;
         }
-        if (!ShootDown(hen, 240) || Elements[hen].actionState != kActionFallDown) continue;
+        if (!ShootDown(hen, 240) || ElementTables.Elements[hen].actionState != kActionFallDown)
+            continue;
         const std::map<int, DropRecord> drops = WatchDrops(hen, 200);
         ASSERT_EQ(drops.size(), 2u);
         for (const auto& [i, d] : drops) EXPECT_STREQ(ActorName(i), "FEATHER");
@@ -119,7 +120,7 @@ TEST_F(SampleSpecialsTest, TheCoinHenLetsItsCoinGoGlidingInAndFliesOnWithoutIt) 
     const int hen = FindElementByName("COINHEN");
     ASSERT_GE(hen, 0);
     // In view, heading left, on the insertion that drops the coin.
-    const Element& e = Elements[hen];
+    const Element& e = ElementTables.Elements[hen];
     QueueEvent(NEW_POSITION, hen, CameraX, CameraY - 100);
     QueueEvent(ACTION, hen, kActionInsertion, 1);
     Steps(1, Idle());
@@ -132,7 +133,7 @@ TEST_F(SampleSpecialsTest, TheCoinHenLetsItsCoinGoGlidingInAndFliesOnWithoutIt) 
     // Without its coin it flies on the wing poses past its FLY count.
     EXPECT_EQ(e.frameVariant, 1);
     EXPECT_EQ(e.actionState, kActionFly);
-    const ActorDef& a = ActorDefs[e.actorIndex];
+    const ActorDef& a = ActorTables.ActorDefs[e.actorIndex];
     const Sprite* sprite = SpriteOfElement(hen);
     ASSERT_NE(sprite, nullptr);
     bool withoutCoin = false, withCoin = false;

@@ -48,7 +48,9 @@ protected:
         for (StarField& f : StarFields) f.playing = 0;
         SamplePlayTest::TearDown();
     }
-    static int Camera() { return static_cast<int>(LevelLayers[MainLayer].scrollX / 10.0f); }
+    static int Camera() {
+        return static_cast<int>(LayerTables.LevelLayers[LayerTables.MainLayer].scrollX / 10.0f);
+    }
 };
 
 // Start-up loads the five paths and ten sparkles of the sample without an I/O error or a

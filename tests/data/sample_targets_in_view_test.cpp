@@ -50,10 +50,10 @@ protected:
 
     // The menu scene as the flow shows it behind the main menu.
     void StartMenuScene() {
-        LevelNumber = 5;
+        Play.LevelNumber = 5;
         ChangeLevelFlow(2);
-        ASSERT_EQ(LevelLoaded, 1);
-        ASSERT_EQ(LevelNumber, kMenuSceneLevel);
+        ASSERT_EQ(LevelLoader.LevelLoaded, 1);
+        ASSERT_EQ(Play.LevelNumber, kMenuSceneLevel);
         ASSERT_EQ(App.AppState, kStateMainMenu);
         ASSERT_EQ(sys::MessageBoxCount(), 0) << sys::LastMessageBox().text;
         StopTimer(1);
@@ -63,13 +63,13 @@ protected:
 
     // A counted target in flight whose whole sprite lies inside the screen.
     static bool CountedTargetWhollyInView() {
-        for (int i = 0; i < ElementCount; ++i) {
-            const Element& e = Elements[i];
+        for (int i = 0; i < ElementTables.ElementCount; ++i) {
+            const Element& e = ElementTables.Elements[i];
             if (e.actorIndex < 0 || e.removed || !e.active) continue;
             if (e.actionState != kActionFly && e.actionState != kActionInsertion &&
                 e.actionState != kActionTurnBack && e.actionState != kActionAvoid)
                 continue;
-            if (!IsCountedActorName(ActorDefs[e.actorIndex].Name)) continue;
+            if (!IsCountedActorName(ActorTables.ActorDefs[e.actorIndex].Name)) continue;
             const Sprite* s = SpriteOfElement(i);
             if (!s || !s->visible || s->width <= 0 || s->height <= 0) continue;
             if (s->screenX >= 0 && s->screenY >= 0 && s->screenX + s->width <= ScreenWidth &&

@@ -73,10 +73,10 @@ Gap UndrawnPixels() {
 
 // Steps the camera the one way until it stops (its bounds, or the boss level's field).
 float MainScrollX() {
-    return LevelLayers[MainLayer].scrollX;
+    return LayerTables.LevelLayers[LayerTables.MainLayer].scrollX;
 }
 float MainScrollY() {
-    return LevelLayers[MainLayer].scrollY;
+    return LayerTables.LevelLayers[LayerTables.MainLayer].scrollY;
 }
 void CameraToBound(void (*step)(), float (*scroll)()) {
     for (int i = 0; i < 5000; ++i) {
@@ -105,8 +105,8 @@ TEST_F(SampleViewTest, EveryLevelDrawsTheWholeViewWhereverTheCameraAndTheDriftTa
         for (const SampleLevel& level : kLevels) {
             SCOPED_TRACE(std::string(level.base) + " at " + std::to_string(r.width));
             StartSampleLevel(level.base, level.number, 0);
-            ASSERT_GE(MainLayer, 0);
-            const int layers = std::clamp(LayerCount, 0, kLevelLayerCount);
+            ASSERT_GE(LayerTables.MainLayer, 0);
+            const int layers = std::clamp(LayerTables.LayerCount, 0, kLevelLayerCount);
             struct Corner {
                 void (*x)();
                 void (*y)();
@@ -121,11 +121,11 @@ TEST_F(SampleViewTest, EveryLevelDrawsTheWholeViewWhereverTheCameraAndTheDriftTa
                 CameraToBound(c.y, MainScrollY);
                 std::vector<int> drifting;
                 for (int i = 0; i < layers; ++i)
-                    if (Drifts(LevelLayers[i])) drifting.push_back(i);
+                    if (Drifts(LayerTables.LevelLayers[i])) drifting.push_back(i);
                 const int samples = drifting.empty() ? 1 : kDriftSamples + 1;
                 for (int s = 0; s < samples; ++s) {
                     for (int i : drifting) {
-                        LevelLayer& l = LevelLayers[i];
+                        LevelLayer& l = LayerTables.LevelLayers[i];
                         const int low = -l.imageWidth - 10;
                         l.offsetX = low + (kDriftRightBound - low) * s / kDriftSamples;
                     }

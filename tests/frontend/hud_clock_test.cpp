@@ -22,7 +22,7 @@ protected:
     void TearDown() override { Reset(); }
     static void Reset() {
         // A running clock ends whatever time-up the last test left.
-        GameMode = 0;
+        Play.GameMode = 0;
         ClassicOverSeen = 0;
         LevelFlow.LevelClock = 1;
         UpdateHudClock();
@@ -34,19 +34,19 @@ protected:
         Panels.TimeUpFollowUp = 0;
         Panels.ActivePanel = 0;
         App.AppState = kStateMainMenu;
-        GameMode = 1;
-        LevelNumber = -1;
+        Play.GameMode = 1;
+        Play.LevelNumber = -1;
         Combos.LevelOver = 0;
         Panels.LevelEndLock = 0;
         HudData.mode = 0;
         Combos.AlarmPlaying = 0;
         ClassicOverSeen = 0;
-        IgnoreSessionLoss = 0;
+        SessionRoles.IgnoreSessionLoss = 0;
         Scoring.Score = 0;
         HighScoreEntryThreshold = 0x7FFFFFFF;
         StepClocks.UiTick = 0;
-        for (Element& e : Elements) e = Element{};
-        ElementCount = 0;
+        for (Element& e : ElementTables.Elements) e = Element{};
+        ElementTables.ElementCount = 0;
     }
     // The clock running again: its end is shown afresh.
     static void RunClock(int seconds) {
@@ -108,14 +108,14 @@ TEST_F(HudClockTest, TheAlarmStartsOnceInTheLastTenClassicSecondsWhileTheClockRu
     };
     for (const auto& c : cases) {
         Reset();
-        GameMode = c.mode;
+        Play.GameMode = c.mode;
         LevelFlow.LevelClockRunning = c.running;
         RunClock(c.seconds);
         EXPECT_EQ(Combos.AlarmPlaying, c.alarm) << c.what;
     }
     // The clock runs out: the alarm stops with the time-up.
     Reset();
-    LevelNumber = 5;
+    Play.LevelNumber = 5;
     RunClock(3);
     ASSERT_EQ(Combos.AlarmPlaying, 1);
     RunClock(-1);
@@ -125,7 +125,7 @@ TEST_F(HudClockTest, TheAlarmStartsOnceInTheLastTenClassicSecondsWhileTheClockRu
 }
 
 TEST_F(HudClockTest, AClockRunOutShowsTheEndHudAndThenOpensTheTimeUpPanelOnce) {
-    LevelNumber = 6;
+    Play.LevelNumber = 6;
     App.AppState = kStatePlaying;
     StepClocks.UiTick = 1000;
     RunClock(-1);  // the level-end HUD first, the scores kept on screen
@@ -142,15 +142,15 @@ TEST_F(HudClockTest, AClockRunOutShowsTheEndHudAndThenOpensTheTimeUpPanelOnce) {
     EXPECT_EQ(App.AppState, kStateLevelPanels);
     EXPECT_EQ(Panels.ActivePanel, 5);
     EXPECT_EQ(Panels.TimeUpPanelDeadline, 1480u);
-    EXPECT_EQ(IgnoreSessionLoss, 1);
+    EXPECT_EQ(SessionRoles.IgnoreSessionLoss, 1);
     App.AppState = kStatePlaying;  // shown already: not opened again
     UpdateHudClock();
     EXPECT_EQ(App.AppState, kStatePlaying);
 }
 
 TEST_F(HudClockTest, AnArcadeLevelEndKeepsLevelOverAsTheTargetsLeftIt) {
-    GameMode = 0;
-    LevelNumber = 5;
+    Play.GameMode = 0;
+    Play.LevelNumber = 5;
     LevelFlow.LevelClock = -1;  // never in arcade play; the end HUD alone would not end the level
     UpdateHudClock();
     EXPECT_EQ(HudData.mode, 3);
@@ -164,7 +164,7 @@ TEST_F(HudClockTest, AScriptEndedLevelEndsAtOnceAndFollowsUpWhenItsScoreMissesTh
     } cases[] = {{500, 1000, 1}, {1000, 1000, 1}, {1001, 1000, 0}};
     for (const auto& c : cases) {
         Reset();
-        LevelNumber = 7;
+        Play.LevelNumber = 7;
         App.AppState = kStatePlaying;
         ClassicOverSeen = 1;
         Scoring.Score = c.score;
@@ -178,31 +178,31 @@ TEST_F(HudClockTest, AScriptEndedLevelEndsAtOnceAndFollowsUpWhenItsScoreMissesTh
 }
 
 TEST_F(HudClockTest, TheBonusLevelStartsItsClosingPieceOnceAndOpensNoPanel) {
-    LevelNumber = kBonusLevel;
+    Play.LevelNumber = kBonusLevel;
     App.AppState = kStatePlaying;
-    ElementCount = 3;
-    std::snprintf(Elements[2].name, sizeof Elements[2].name, "SO_END");
-    Elements[2].actorIndex = 0;
-    Elements[2].recipeFrame = 7;
+    ElementTables.ElementCount = 3;
+    std::snprintf(ElementTables.Elements[2].name, sizeof ElementTables.Elements[2].name, "SO_END");
+    ElementTables.Elements[2].actorIndex = 0;
+    ElementTables.Elements[2].recipeFrame = 7;
     LevelStart.ClassicSecondsPlayed = 121;
     RunClock(-1);
-    EXPECT_EQ(Elements[2].sequenceNumber, 0);
+    EXPECT_EQ(ElementTables.Elements[2].sequenceNumber, 0);
     UpdateHudClock();
-    EXPECT_EQ(Elements[2].sequenceNumber, 1);
-    EXPECT_EQ(Elements[2].recipeFrame, 0);
+    EXPECT_EQ(ElementTables.Elements[2].sequenceNumber, 1);
+    EXPECT_EQ(ElementTables.Elements[2].recipeFrame, 0);
     EXPECT_EQ(SavedSecondsPlayed, 120);
     // Once: the piece plays on undisturbed.
-    Elements[2].recipeFrame = 4;
+    ElementTables.Elements[2].recipeFrame = 4;
     LevelStart.ClassicSecondsPlayed = 130;
     for (int i = 0; i < 3; ++i) UpdateHudClock();
-    EXPECT_EQ(Elements[2].recipeFrame, 4);
+    EXPECT_EQ(ElementTables.Elements[2].recipeFrame, 4);
     EXPECT_EQ(SavedSecondsPlayed, 120);
     EXPECT_EQ(App.AppState, kStatePlaying);
     EXPECT_EQ(Panels.TimeUpPanelShown, 0);
     EXPECT_EQ(PlayRules.LevelTimeUp, 0);
 
     // A clock running again starts over: its end is shown first, then the panel.
-    LevelNumber = 7;
+    Play.LevelNumber = 7;
     RunClock(5);
     RunClock(-1);
     EXPECT_EQ(Panels.TimeUpPanelShown, 0);

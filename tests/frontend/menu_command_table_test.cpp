@@ -134,7 +134,7 @@ protected:
         ResetPanelsState();
         SceneEffects.LevelStartFadeTicks = 0;
         ResetNetworkMenuState();
-        SinglePlayerFlag = 1;
+        Play.SinglePlayerFlag = 1;
         FireInput.FireInputs = {0, 0};
         StepClocks.UiTick = 1000;
         MenuCommands.MenuIdleDeadline = StepClocks.UiTick + MenuCommands.MenuIdleTimeout;
@@ -314,13 +314,13 @@ TEST_F(MenuCommandTableTest, MainMenuCommands) {
         void (*check)();
     };
     const Case cases[] = {
-        {0x10000011, {"mascot"}, [] { EXPECT_EQ(GameMode.load(), 0); }},
-        {0x10000012, {"mascot"}, [] { EXPECT_EQ(GameMode.load(), 1); }},
+        {0x10000011, {"mascot"}, [] { EXPECT_EQ(Play.GameMode.load(), 0); }},
+        {0x10000012, {"mascot"}, [] { EXPECT_EQ(Play.GameMode.load(), 1); }},
         {0x10000031, {"fill 0", "board 0", "music HIDISP.PCM"}, nullptr},
         {0x10000032, {"fill 1", "board 1", "music HIDISP.PCM"}, nullptr},
         {0x10000033, {"fill 2", "board 2", "music HIDISP.PCM"}, nullptr},
         {0x10000034, {"fill 3", "board 3", "music HIDISP.PCM"}, nullptr},
-        {0x10000035, {}, [] { EXPECT_EQ(NetworkMenuState, NetMenuUploadState); }},
+        {0x10000035, {}, [] { EXPECT_EQ(NetMenu.NetworkMenuState, NetMenuUploadState); }},
         {0x10000004, {"credits"}, nullptr},
         {0x10000005,
          {"save", "stop sounds", "stop music"},
@@ -336,9 +336,9 @@ TEST_F(MenuCommandTableTest, MainMenuCommands) {
         SCOPED_TRACE(testing::Message() << std::hex << c.code);
         Log.clear();
         MenuCommands.MainMenuMode = 1;
-        NetworkMenuState = 0;
+        NetMenu.NetworkMenuState = 0;
         App.AppState = kStateMainMenu;
-        GameMode = 5;
+        Play.GameMode = 5;
         MenuCommands.MenuCommand = c.code;
         HandleMenuCommand();
         for (const std::string& call : c.calls) EXPECT_TRUE(Logged(call)) << call;
@@ -347,7 +347,7 @@ TEST_F(MenuCommandTableTest, MainMenuCommands) {
     // Music mode 1 has no board music.
     SettingsBlock.musicMode = 1;
     Log.clear();
-    NetworkMenuState = 0;
+    NetMenu.NetworkMenuState = 0;
     MenuCommands.MenuCommand = 0x10000031;
     HandleMenuCommand();
     EXPECT_FALSE(Logged("music HIDISP.PCM"));
@@ -444,7 +444,7 @@ TEST_F(MenuCommandTableTest, InGameMenuCommands) {
              EXPECT_EQ(App.FadeTarget, 3);
              EXPECT_EQ(GameEvents.NetStartPending, 1);
              EXPECT_EQ(GameEvents.AllPlayersReady, 0);
-             EXPECT_EQ(NetShutdownStep, 0);
+             EXPECT_EQ(NetMenu.NetShutdownStep, 0);
          }},
         {0x10000001, 1, {"pause 0 0"}, [] { EXPECT_EQ(MenuCommands.MainMenuShown, 0); }},
         {0x10000026, 1, {"save"}, nullptr},
@@ -455,9 +455,9 @@ TEST_F(MenuCommandTableTest, InGameMenuCommands) {
         MenuCommands.MainMenuShown = 1;
         App.AppState = kStatePlaying;
         App.FadeTarget = 0;
-        SinglePlayerFlag = static_cast<uint8_t>(c.single);
-        LocalPlayerSlot = 0;
-        NetShutdownStep = 5;
+        Play.SinglePlayerFlag = static_cast<uint8_t>(c.single);
+        SessionRoles.LocalPlayerSlot = 0;
+        NetMenu.NetShutdownStep = 5;
         GameEvents.AllPlayersReady = 1;
         GameEvents.NetStartPending = 0;
         MenuCommands.MenuCommand = c.code;
@@ -465,7 +465,7 @@ TEST_F(MenuCommandTableTest, InGameMenuCommands) {
         for (const std::string& call : c.calls) EXPECT_TRUE(Logged(call)) << call;
         if (c.check) c.check();
     }
-    SinglePlayerFlag = 1;
+    Play.SinglePlayerFlag = 1;
 }
 
 TEST_F(MenuCommandTableTest, LiveItemsActEveryStepWithTheirPercentConversions) {
@@ -592,8 +592,8 @@ TEST_F(MenuCommandTableTest, FailedNameDialogLeavesTheNetworkMenuIdleAndRebuilds
     const std::vector<int> codes = Step({kKeyEnter});
     EXPECT_EQ(codes, std::vector<int>{0x10000013});
     EXPECT_TRUE(Logged("text input  10"));
-    EXPECT_EQ(NetworkMenuState, 0);
-    EXPECT_EQ(NetworkMenuActive, 0);
+    EXPECT_EQ(NetMenu.NetworkMenuState, 0);
+    EXPECT_EQ(NetMenu.NetworkMenuActive, 0);
     EXPECT_EQ(MenuScreen::State(), 8) << "built again";
     for (int n = 0; n < 2000 && !MenuScreen::AtRest(); ++n) HandleMenuCommand();
     EXPECT_STREQ(MenuScreen::CurrentSection(), "NewGame");
@@ -604,11 +604,11 @@ TEST_F(MenuCommandTableTest, FailedNameDialogLeavesTheNetworkMenuIdleAndRebuilds
     MenuScreen::SetOptionValue(kPageNetwork, 3, 150, 0);
     MenuCommands.MenuCommand = 0x10000013;
     HandleMenuCommand();
-    EXPECT_EQ(NetworkMenuState, 1);
-    EXPECT_EQ(NetworkMenuActive, 1);
+    EXPECT_EQ(NetMenu.NetworkMenuState, 1);
+    EXPECT_EQ(NetMenu.NetworkMenuActive, 1);
     EXPECT_EQ(Dialogs.NetOptionsBlock[3].value, 150);
     EXPECT_EQ(Dialogs.NetOptionsBlock[3].range, MenuScreen::OptionRange(kPageNetwork, 3));
-    NetworkMenuState = 0;
+    NetMenu.NetworkMenuState = 0;
 }
 
 TEST_F(MenuCommandTableTest, TheResolutionItemSwitchesAndAFailedSwitchRestoresTheSize) {
@@ -652,14 +652,14 @@ TEST_F(MenuCommandTableTest, TheInterfaceObjectsGiveEveryPlayerOfTheGameAHudRow)
     const Case cases[] = {{1, 0, 1}, {1, 3, 1}, {0, 1, 2}, {0, 2, 3}, {0, 3, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int{c.single} << " " << c.clients);
-        SinglePlayerFlag = c.single;
-        NetClientCount = c.clients;
+        Play.SinglePlayerFlag = c.single;
+        SettingsExchange.NetClientCount = c.clients;
         RecreateUiObjects();
         EXPECT_EQ(HudData.playerCount, c.rows);
         EXPECT_EQ(HudData.fontsC.first, c.single ? FontsL[0].data() : FontsSL[0].data());
     }
-    SinglePlayerFlag = 1;
-    NetClientCount = 0;
+    Play.SinglePlayerFlag = 1;
+    SettingsExchange.NetClientCount = 0;
 }
 
 TEST(MenuUnpackTest, KeyRecordsBecomeScanCodesAndSmallFireRecordsMouseButtons) {

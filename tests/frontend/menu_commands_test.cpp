@@ -115,7 +115,7 @@ TEST_F(MenuCommandsTest, NothingRunsWhileTheMenuIsHiddenOrAGameIsStarting) {
     const Gate gates[] = {
         {"not shown", [] { MenuCommands.MainMenuShown = 0; }},
         {"level start fade", [] { SceneEffects.LevelStartFadeTicks = 5; }},
-        {"network menu", [] { NetworkMenuState = 1; }},
+        {"network menu", [] { NetMenu.NetworkMenuState = 1; }},
         {"loading", [] { LevelFlow.LevelLoadPending = 1; }},
         {"scores", [] { Panels.HighScoreBoardShown = 1; }},
         {"level end", [] { Panels.LevelEndLock = 1; }},
@@ -129,7 +129,7 @@ TEST_F(MenuCommandsTest, NothingRunsWhileTheMenuIsHiddenOrAGameIsStarting) {
         EXPECT_EQ(MenuScreen::Cursor(), 0);
         MenuCommands.MainMenuShown = 1;
         SceneEffects.LevelStartFadeTicks = 0;
-        NetworkMenuState = 0;
+        NetMenu.NetworkMenuState = 0;
         LevelFlow.LevelLoadPending = 0;
         Panels.HighScoreBoardShown = 0;
         Panels.LevelEndLock = 0;

@@ -205,8 +205,8 @@ TEST_F(PanelsTest, OpenStatisticsFillsTheScreenByModeAndThePollEndsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time);
         ResetMusicChannels();
-        GameMode = c.mode;
-        LevelNumber = 5;
+        Play.GameMode = c.mode;
+        Play.LevelNumber = 5;
         SettingsBlock.musicMode = c.musicMode;
         LevelFlow.LevelClock = c.clock;
         Weapons.ShotsFired = 20;
@@ -254,9 +254,9 @@ TEST_F(PanelsTest, TheBonusLevelsStatisticsTakeTheirTimeByTheBranchAndScoreFromI
     };
     for (const Case& c : {Case{1, "1:05", "S96"}, Case{0, "0:09", "S95"}}) {
         SCOPED_TRACE(c.time);
-        GameMode = 1;
-        LevelNumber = kBonusLevel;
-        BonusFromArcade = c.byTime;
+        Play.GameMode = 1;
+        Play.LevelNumber = kBonusLevel;
+        Play.BonusFromArcade = c.byTime;
         LevelStart.ClassicSecondsPlayed = 65;
         PlayRules.CarriedClock = 9;
         LevelFlow.LevelClock = 30;
@@ -268,9 +268,9 @@ TEST_F(PanelsTest, TheBonusLevelsStatisticsTakeTheirTimeByTheBranchAndScoreFromI
         EXPECT_EQ(std::string(LevelStats.labels[4].data()), c.lastLabel);
         EXPECT_EQ(PlayRules.LevelScoreBase, 3200 - 2000);
     }
-    BonusFromArcade = 0;
+    Play.BonusFromArcade = 0;
     PlayRules.LevelPoints = kDefaultLevelPoints;
-    LevelNumber = -1;
+    Play.LevelNumber = -1;
 }
 
 // The name input as a recording fake: the opener's answer, and the getter's once the poll after
@@ -314,8 +314,8 @@ protected:
         Dialog = FakeNameDialog{};
         NameEntryDialog = {FakeShow, FakeResult};
         ProfileFrontEndCalls.setBoardRow = HighScoreBoard::SetEntry;
-        SinglePlayerFlag = 1;
-        LevelNumber = 5;
+        Play.SinglePlayerFlag = 1;
+        Play.LevelNumber = 5;
         LevelStart.CampaignRound = 0;
         std::snprintf(LastHighScoreName, sizeof LastHighScoreName, "Bob");
     }
@@ -325,7 +325,7 @@ protected:
         ResetScreenBannerState();
         ResetCreditsScreenState();
         ResetProfileStore();
-        SinglePlayerFlag = 1;
+        Play.SinglePlayerFlag = 1;
         ResetLevelFlowState();
         PanelsTest::TearDown();
     }
@@ -370,7 +370,7 @@ TEST_F(PanelScenarioTest, ASinglePlayersTimeUpLeadsThroughResultsAndNameEntryToT
         Dialog = FakeNameDialog{};
         Dialog.text = "Ann";
         std::snprintf(LastHighScoreName, sizeof LastHighScoreName, "Bob");
-        GameMode = c.mode;
+        Play.GameMode = c.mode;
         LevelStart.CampaignRound = c.round;
         HighScoreEntryThreshold = c.mode == 0 ? GetLowestScoreA() : GetLowestScoreB();
         Scoring.Score = (c.mode == 0 ? GetTopScoreA() : GetTopScoreB()) + 100;
@@ -478,7 +478,7 @@ TEST_F(PanelScenarioTest, TheSkipKeyIsPressedForTimeUpAndHeldForTheOtherBanners)
         {"results", OpenLevelResults, false},
         {"match",
          [] {
-             SinglePlayerFlag = 0;
+             Play.SinglePlayerFlag = 0;
              OpenMatchResults();
          },
          false},
@@ -497,7 +497,7 @@ TEST_F(PanelScenarioTest, TheSkipKeyIsPressedForTimeUpAndHeldForTheOtherBanners)
             InitScreenBanner(640, 480, "XXX");
             Down.clear();
             Fresh.clear();
-            SinglePlayerFlag = 1;
+            Play.SinglePlayerFlag = 1;
             App.AppState = kStatePlaying;
             c.open();
             if (way == 2) {
@@ -529,7 +529,7 @@ TEST_F(PanelScenarioTest, AResultBannerNobodyClosesLeavesAfterItsDeadline) {
         {"results", OpenLevelResults, &Panels.LevelResultsDeadline},
         {"match",
          [] {
-             SinglePlayerFlag = 0;
+             Play.SinglePlayerFlag = 0;
              OpenMatchResults();
          },
          &Panels.MatchResultsDeadline},
@@ -580,12 +580,12 @@ TEST(RecordFinalScoreTest, EveryCopyNamesTheSameWinnerAndNeverOneWhoLeft) {
             for (size_t s = 0; s < kPlayerSlotCount; ++s)
                 std::snprintf(GameEvents.PlayerNames[s], kPlayerNameSize, "%s", names[s]);
             std::snprintf(PlayerNickname, sizeof PlayerNickname, "%s", names[own]);
-            LocalPlayerSlot = local;
-            NetIsHost = local < 0 ? 1 : 0;
-            NetIsClient = local < 0 ? 0 : 1;
+            SessionRoles.LocalPlayerSlot = local;
+            SessionRoles.NetIsHost = local < 0 ? 1 : 0;
+            SessionRoles.NetIsClient = local < 0 ? 0 : 1;
             GameEvents.PlayerSlotActive = {1, 1, 0};
-            NetClientCount = 2;
-            OtherPlayerSlots[0] = local == 0 ? 1 : 0;
+            SettingsExchange.NetClientCount = 2;
+            SettingsExchange.OtherPlayerSlots[0] = local == 0 ? 1 : 0;
             GameEvents.PlayerScores = c.scores;
             GameEvents.PlayerLeftGame = c.left;
             Scoring.Score = c.scores[own] < 0 ? 0 : c.scores[own];
@@ -593,8 +593,8 @@ TEST(RecordFinalScoreTest, EveryCopyNamesTheSameWinnerAndNeverOneWhoLeft) {
             EXPECT_STREQ(GameEvents.BestPlayerName, c.winner);
         }
     }
-    NetIsHost = NetIsClient = 0;
-    LocalPlayerSlot = -1;
+    SessionRoles.NetIsHost = SessionRoles.NetIsClient = 0;
+    SessionRoles.LocalPlayerSlot = -1;
     Scoring.Score = 0;
     PlayerNickname[0] = 0;
     ResetGameEventsState();
@@ -602,8 +602,8 @@ TEST(RecordFinalScoreTest, EveryCopyNamesTheSameWinnerAndNeverOneWhoLeft) {
 }
 
 TEST_F(PanelScenarioTest, ANetworkTimeUpShowsTheBestPlayerAndReturnsToTheMenu) {
-    SinglePlayerFlag = 0;
-    LocalPlayerSlot = 1;
+    Play.SinglePlayerFlag = 0;
+    SessionRoles.LocalPlayerSlot = 1;
     std::snprintf(PlayerNickname, sizeof PlayerNickname, "Local");
     std::snprintf(GameEvents.PlayerNames[0], kPlayerNameSize, "Zero");
     std::snprintf(GameEvents.PlayerNames[2], kPlayerNameSize, "A name of thirty letters ok");
@@ -635,16 +635,16 @@ TEST_F(PanelScenarioTest, ANetworkTimeUpShowsTheBestPlayerAndReturnsToTheMenu) {
     InitScreenBanner(640, 480, GameEvents.BestPlayerName);
     EXPECT_EQ(std::string(Banner.texts[kBannerNameIndex].data()),
               std::string(GameEvents.PlayerNames[2]).substr(0, kBannerNameMax));
-    LocalPlayerSlot = 0;
+    SessionRoles.LocalPlayerSlot = 0;
 }
 
 TEST_F(PanelScenarioTest, GameOverShowsItsBannerUntilItsDeadlineAndKeepsThePanel) {
-    SinglePlayerFlag = 0;
-    NetSessionLost = 1;
+    Play.SinglePlayerFlag = 0;
+    SessionRoles.NetSessionLost = 1;
     Panels.ActivePanel = kPanelNone;
     StepClocks.UiTick = 50;
     OpenGameOver();
-    EXPECT_EQ(NetSessionLost.load(), 0);
+    EXPECT_EQ(SessionRoles.NetSessionLost.load(), 0);
     EXPECT_EQ(App.AppState, kStateGameOver);
     EXPECT_EQ(GameOverDeadline, 230u);
     EXPECT_EQ(Banner.type, kBannerGameOver);
@@ -703,7 +703,7 @@ TEST_F(PanelScenarioTest, EverySecondBoardOfTheDemoEndsItOnTheLastLevelsOrAsksFo
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.counter) + " level " + std::to_string(c.level));
         Panels.DemoCycleCounter = c.counter;
-        LevelNumber = c.level;
+        Play.LevelNumber = c.level;
         SettingsBlock.highestLevel = c.highest;
         Panels.NextDemoLevelRequest = 1;
         LevelFlow.DemoEnded = 0;
@@ -724,14 +724,14 @@ TEST_F(PanelScenarioTest, TheDemosBoardGoesOnToTheNextDemoLevelOrTheMenuOnInput)
     // Flown out with the demo's request: the next level is asked for, then the banner shows.
     LevelFlow.DemoActive = 1;
     App.AppState = kStatePlaying;
-    LevelNumber = 6;
+    Play.LevelNumber = 6;
     OpenHighScoreTable(0);
     ASSERT_GT(StepUntil([] { return Panels.HighScoreBoardResult == kPanelShown; }), 0);
     HideHighScoreBoard();
     Panels.NextDemoLevelRequest = 1;
     ASSERT_GT(StepUntil([] { return Panels.HighScoreBoardShown == 0; }), 0);
     EXPECT_EQ(Panels.NextDemoLevelRequest, 0);
-    EXPECT_NE(LevelNumber.load(), 6);  // FinishLevel chose the next demo level
+    EXPECT_NE(Play.LevelNumber.load(), 6);  // FinishLevel chose the next demo level
     EXPECT_EQ(Panels.DemoBannerShown, 1);
     EXPECT_EQ(Panels.ActivePanel, kPanelDemoBanner);
 
@@ -819,7 +819,7 @@ TEST_F(PanelScenarioTest, EveryClickOnTheDemosPanelsFadesToTheMenuAtEveryChangeO
 // the level's start shows that banner anew, and the click still leads to the menu.
 TEST_F(PanelScenarioTest, AClickDuringTheFadeToTheNextDemoLevelLeadsToTheMenu) {
     SettingsBlock.highestLevel = 99;
-    LevelNumber = 6;
+    Play.LevelNumber = 6;
     StartDemoLevel(1);
     ASSERT_GT(StepUntil([] { return Panels.HighScoreBoardResult == kPanelShown; }), 0);
     Panels.DemoCycleCounter = 1;  // the board's cycle asks for the next demo level
@@ -866,7 +866,7 @@ TEST_F(PanelScenarioTest, ANameInputThatFailsOrIsCancelledKeepsThePresetOrGivesD
         Dialog.text = c.typed;
         NameEntryDialog = {FakeShow, FakeResult};
         std::snprintf(LastHighScoreName, sizeof LastHighScoreName, "%s", c.preset);
-        GameMode = 1;
+        Play.GameMode = 1;
         Scoring.Score = GetTopScoreB() + 5;
         OpenNameEntry();
         EXPECT_EQ(Panels.ActivePanel, kPanelNameEntry);

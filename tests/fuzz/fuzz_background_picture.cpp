@@ -56,6 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check();
     if (GlobalPak >= 0) ClosePak(GlobalPak);
     GlobalPak = -1;
-    LoadingProgressNames.clear();
+    LevelResources.LoadingProgressNames.clear();
     return 0;
 }

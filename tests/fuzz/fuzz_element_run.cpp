@@ -67,14 +67,14 @@ void BuildActors(Bytes& in) {
         std::array<int, 4> fly{};
         const int flyCount = in.Below(5);
         for (int k = 0; k < flyCount; ++k) fly[k] = in.Below(kFrameSlots);
-        ActorDefs[a].FlyFrameCount = static_cast<int16_t>(flyCount);
+        ActorTables.ActorDefs[a].FlyFrameCount = static_cast<int16_t>(flyCount);
         for (int k = 0; k < flyCount; ++k)
-            ActorDefs[a].FlyFrames[k] = static_cast<int16_t>(fly[k] + 1);
+            ActorTables.ActorDefs[a].FlyFrames[k] = static_cast<int16_t>(fly[k] + 1);
         for (int list = 0; list < kActorSoundLists; ++list)
             for (int n = in.Below(3); n > 0; --n)
                 actor.sound(list, in.Below(6) - 1, in.U8(), in.S16());
-        ActorDefs[a].Santa = static_cast<int16_t>(in.Below(5) - 1);
-        ActorDefs[a].FallDownUp = static_cast<int16_t>(in.S16());
+        ActorTables.ActorDefs[a].Santa = static_cast<int16_t>(in.Below(5) - 1);
+        ActorTables.ActorDefs[a].FallDownUp = static_cast<int16_t>(in.S16());
         const int recipes = in.Below(5);
         for (int r = 0; r < recipes; ++r) {
             const int count = 1 + in.Below(6);
@@ -83,11 +83,11 @@ void BuildActors(Bytes& in) {
             auto recipe =
                 actor.recipe({frames[0], frames[1], frames[2], frames[3], frames[4], frames[5]},
                              in.U8() | (in.U8() & 1) << 8, in.S16());
-            ActorDefs[a].InsCount[r] = static_cast<int16_t>(count);
+            ActorTables.ActorDefs[a].InsCount[r] = static_cast<int16_t>(count);
             recipe.shootJmp(in.S16(), in.S16()).moveTo(in.S16(), in.S16(), in.S16(), in.S16());
             recipe.drift(in.S16() % 8, in.S16() % 8, in.S16() % 30, in.S16() % 30);
             if (in.Below(3) == 0) {
-                auto& walk = ActorDefs[a].InsWalkTo;
+                auto& walk = ActorTables.ActorDefs[a].InsWalkTo;
                 walk[0][r] = static_cast<int16_t>(in.S16());
                 walk[2][r] = static_cast<int16_t>(in.S16() % 30);
             }
@@ -105,7 +105,7 @@ void BuildActors(Bytes& in) {
 
 void BuildElements(Bytes& in) {
     for (int i = 0; i < kElements; ++i) {
-        Element& e = Elements[i];
+        Element& e = ElementTables.Elements[i];
         e = Element{};
         std::snprintf(e.name, sizeof e.name, "E%d", i);
         e.actorIndex = static_cast<int16_t>(in.Below(kActors + 1) - (i == 5 ? 1 : 0));
@@ -150,7 +150,7 @@ void BuildElements(Bytes& in) {
         e.depth = static_cast<int16_t>(in.S16() % 120);
         e.fallFactor = static_cast<float>(in.S16()) / 100.0f;
         e.scale = static_cast<float>(in.S16()) / 100.0f;
-        LevelObject& o = LevelObjects[i];
+        LevelObject& o = LevelObjectTables.LevelObjects[i];
         o = LevelObject{};
         o.kill = static_cast<int16_t>(in.Below(3));
         o.cartridge = static_cast<int16_t>(in.Below(4) == 0 ? 50 + in.Below(3) : -1);
@@ -172,14 +172,16 @@ void BuildElements(Bytes& in) {
     for (int i = 0; i < kElements; ++i) {
         const int pick = in.Below(28);
         if (pick < static_cast<int>(std::size(kScriptNames)))
-            std::snprintf(Elements[i].name, kElementNameSize, "%s", kScriptNames[pick]);
+            std::snprintf(ElementTables.Elements[i].name, kElementNameSize, "%s",
+                          kScriptNames[pick]);
     }
-    ChIdxTable.fill(-1);
-    ChNrTable.fill(-1);
-    for (int k = 0; k < 8; ++k) ChIdxTable[k] = static_cast<int16_t>(in.Below(kElements + 3) - 2);
-    for (int16_t& c : ChNrTable)
+    ElementTables.ChIdxTable.fill(-1);
+    ElementTables.ChNrTable.fill(-1);
+    for (int k = 0; k < 8; ++k)
+        ElementTables.ChIdxTable[k] = static_cast<int16_t>(in.Below(kElements + 3) - 2);
+    for (int16_t& c : ElementTables.ChNrTable)
         c = static_cast<int16_t>(in.Below(4) == 0 ? in.S16() : in.Below(kElements + 3) - 2);
-    ElementCount = kElements;
+    ElementTables.ElementCount = kElements;
     for (const char* name : {"E0", "E3", "E5", "NOBODY", "BOJA2_D"}) qftool::RunName(name);
     qftool::ChoiceList({static_cast<int>(in.S16() % 6), static_cast<int>(in.S16() % 6)});
     qftool::ChoiceList({static_cast<int>(in.S16() % 6)});
@@ -203,19 +205,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetShotDrivenState();
     qftool::ClearBuiltActors();
     const int mode = in.U8();
-    SinglePlayerFlag = static_cast<uint8_t>(mode & 1);
-    NetIsHost = static_cast<uint8_t>((mode >> 1) & 1);
-    NetIsClient = static_cast<uint8_t>(!SinglePlayerFlag && !NetIsHost);
-    LocalPlayerSlot = SinglePlayerFlag ? -1 : (mode >> 2) % 4;
+    Play.SinglePlayerFlag = static_cast<uint8_t>(mode & 1);
+    SessionRoles.NetIsHost = static_cast<uint8_t>((mode >> 1) & 1);
+    SessionRoles.NetIsClient =
+        static_cast<uint8_t>(!Play.SinglePlayerFlag && !SessionRoles.NetIsHost);
+    SessionRoles.LocalPlayerSlot = Play.SinglePlayerFlag ? -1 : (mode >> 2) % 4;
     static constexpr int kLevels[] = {6, 21, 10, 12};
-    LevelNumber = kLevels[(mode >> 4) % 4];
-    GameMode = (mode >> 6) & 1;
+    Play.LevelNumber = kLevels[(mode >> 4) % 4];
+    Play.GameMode = (mode >> 6) & 1;
     ScreenWidth = 640;
     ScreenHeight = 480;
-    LayerCount = 2;
-    LevelLayers[0].depth = 40;
-    LevelLayers[1].depth = 60;
-    MainLayer = 1;
+    LayerTables.LayerCount = 2;
+    LayerTables.LevelLayers[0].depth = 40;
+    LayerTables.LevelLayers[1].depth = 60;
+    LayerTables.MainLayer = 1;
     StepClocks.WorldFrozen = 0;
     SceneEffects.LevelStartFadeTicks = 0;
     StepClocks.TimeScale = 1.0f;
@@ -240,7 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LoadLevelCall = [](const char*) {};
     LoadGameplayAssetsCall = [] {};
     // The boss level's named elements, by name or any index at all.
-    ElementCount = kElements;
+    ElementTables.ElementCount = kElements;
     FindBossLevelElements();
     if (in.Below(2)) {
         auto any = [&in] { return in.Below(3) == 0 ? in.S16() : in.Below(kElements + 3) - 2; };
@@ -257,9 +260,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BossPhase10 = in.Below(5);
     BossPhaseTicks = in.S16();
     // A layer a script can give: factors and extents of a few screens, a scroll inside.
-    LevelLayers[1].factorX = in.Below(4) == 0 ? 0 : in.U8();
-    LevelLayers[1].extentX = in.U8() * 200;
-    LevelLayers[1].scrollX = static_cast<float>(in.U8() * 100);
+    LayerTables.LevelLayers[1].factorX = in.Below(4) == 0 ? 0 : in.U8();
+    LayerTables.LevelLayers[1].extentX = in.U8() * 200;
+    LayerTables.LevelLayers[1].scrollX = static_cast<float>(in.U8() * 100);
     App.AppState = kStatePlaying;
     InstallElementStateHandlers();
     for (int step = 0; step < kSteps; ++step) {
@@ -274,7 +277,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         GameEvents.LocalQueue.count = 0;
         Weapons.AreaHitCount = 0;
     }
-    ElementCount = 0;
+    ElementTables.ElementCount = 0;
     BossPhase10 = 0;
     SelectTakeList(0);
     App.AppState = 0;

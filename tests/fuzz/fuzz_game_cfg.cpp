@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     volatile int decay =
         static_cast<int>(12345u % static_cast<unsigned>(LevelFlow.ComboDecayTicks.load()));
     (void)decay;
-    volatile float sum = NetRatios.players[0] + NetRatios.chickens[1] + NetRatios.ammunition[2];
+    volatile float sum = LevelLoader.NetRatios.players[0] + LevelLoader.NetRatios.chickens[1] +
+                         LevelLoader.NetRatios.ammunition[2];
     (void)sum;
     CloseAllPaks();
     GlobalPak = -1;

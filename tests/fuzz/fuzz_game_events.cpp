@@ -34,18 +34,18 @@ void RunAs(bool host, const uint8_t* data, size_t size) {
     fuzz::BuildElementTable();
     // The host's crosshair, after the targets.
     constexpr int kCrosshair = fuzz::kTableElements;
-    Elements[kCrosshair] = Element{};
-    Elements[kCrosshair].actorIndex = 0;
-    Elements[kCrosshair].actionState = kActionSight;
-    Elements[kCrosshair].x = 320.0f;
-    Elements[kCrosshair].y = 240.0f;
-    ElementCount = kCrosshair + 1;
+    ElementTables.Elements[kCrosshair] = Element{};
+    ElementTables.Elements[kCrosshair].actorIndex = 0;
+    ElementTables.Elements[kCrosshair].actionState = kActionSight;
+    ElementTables.Elements[kCrosshair].x = 320.0f;
+    ElementTables.Elements[kCrosshair].y = 240.0f;
+    ElementTables.ElementCount = kCrosshair + 1;
     MouseX = 320;
     MouseY = 240;
-    SinglePlayerFlag = 0;
-    NetIsHost = host ? 1 : 0;
-    NetIsClient = host ? 0 : 1;
-    LocalPlayerSlot = host ? -1 : 0;
+    Play.SinglePlayerFlag = 0;
+    SessionRoles.NetIsHost = host ? 1 : 0;
+    SessionRoles.NetIsClient = host ? 0 : 1;
+    SessionRoles.LocalPlayerSlot = host ? -1 : 0;
     GameEvents.PlayerSlotActive = {1, 1, 0};
 
     const FontTable fonts(&menutest::Fonts());
@@ -63,11 +63,12 @@ void RunAs(bool host, const uint8_t* data, size_t size) {
     };
     fuzz::RunPlaySteps(hud);
     hud();
-    for (int i = 0; i < ElementCount; ++i)
-        if (Elements[i].actionState < 0 || Elements[i].actionState >= kActionNameCount)
+    for (int i = 0; i < ElementTables.ElementCount; ++i)
+        if (ElementTables.Elements[i].actionState < 0 ||
+            ElementTables.Elements[i].actionState >= kActionNameCount)
             __builtin_trap();
     if (!host) return;
-    const Element& sight = Elements[kCrosshair];
+    const Element& sight = ElementTables.Elements[kCrosshair];
     if (sight.actionState != kActionSight || sight.x != 320.0f || sight.y != 240.0f)
         __builtin_trap();
     if (MouseX != 320 || MouseY != 240 || GameEvents.PlayerPaused[3] != 0) __builtin_trap();
@@ -89,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         p.gameSlot = i;
         p.active = 1;
         p.left = 0;
-        RemotePlayers[i] = &Clients[i];
+        NetMessages.RemotePlayers[i] = &Clients[i];
     }
     RunAs(true, data, size);
     RunAs(false, data, size);

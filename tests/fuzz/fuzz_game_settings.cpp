@@ -27,7 +27,7 @@ void CheckTables() {
             __builtin_trap();
     for (int row : GameEvents.PlayerNumberBySlot)
         if (row < 1 || row > kPlayerSlotCount) __builtin_trap();
-    for (int s : OtherPlayerSlots)
+    for (int s : SettingsExchange.OtherPlayerSlots)
         if (!ClientSlot(s)) __builtin_trap();
 }
 
@@ -43,12 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memset(GameEvents.PlayerNames, 0, sizeof GameEvents.PlayerNames);
 
     // A client: the message once, and again as the host's resend would bring it.
-    LocalPlayerSlot = -1;
+    SessionRoles.LocalPlayerSlot = -1;
     for (int i = 0; i < 2; ++i) ApplyGameSettings(data, static_cast<int>(size));
-    if (SettingsAcked) {
-        if (!ClientSlot(LocalPlayerSlot)) __builtin_trap();
-        if (NetClientCount < 1 || NetClientCount > kClientSlotCount) __builtin_trap();
-    } else if (LocalPlayerSlot != -1) {
+    if (SettingsExchange.SettingsAcked) {
+        if (!ClientSlot(SessionRoles.LocalPlayerSlot)) __builtin_trap();
+        if (SettingsExchange.NetClientCount < 1 ||
+            SettingsExchange.NetClientCount > kClientSlotCount)
+            __builtin_trap();
+    } else if (SessionRoles.LocalPlayerSlot != -1) {
         __builtin_trap();
     }
     CheckTables();
@@ -57,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NetPlayer players[kClientSlotCount];
     for (int i = 0; i < kClientSlotCount; ++i) {
         players[i].active = 1;
-        RemotePlayers[i] = &players[i];
+        NetMessages.RemotePlayers[i] = &players[i];
         GameEvents.PlayerSlotActive[i] = 1;
     }
     ResetSettingsHandshakeState();
@@ -74,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Only the sender's own slot can have been acknowledged.
         if (h.acknowledged && (i != sender || i != GetI32(data + 4))) __builtin_trap();
     }
-    if (acknowledged > 1 || SettingsAcked) __builtin_trap();
+    if (acknowledged > 1 || SettingsExchange.SettingsAcked) __builtin_trap();
     CheckTables();
 
     ClearNetSlotTables();

@@ -24,16 +24,16 @@ constexpr int kTableElements = 6;
 inline void BuildElementTable() {
     static Sprite* sprite = new Sprite(0);
     SpriteTable[0] = sprite;
-    ActorDef& a = ActorDefs[0];
+    ActorDef& a = ActorTables.ActorDefs[0];
     a = ActorDef{};
     a.FlyFrameCount = 3;
     a.InsRecipeCount = 2;
     a.AvoRecipeCount = 1;
     a.TbkRecipeCount = 1;
     a.DedRecipeCount = 2;
-    ActorDefs[1] = ActorDef{};  // no FLY frames at all
+    ActorTables.ActorDefs[1] = ActorDef{};  // no FLY frames at all
     for (int i = 0; i < kTableElements; ++i) {
-        Element& e = Elements[i];
+        Element& e = ElementTables.Elements[i];
         e = Element{};
         e.actorIndex = static_cast<int16_t>(i == 4 ? 1 : 0);
         e.actionState = kActionFly;
@@ -41,10 +41,10 @@ inline void BuildElementTable() {
         e.objectIndex = static_cast<int16_t>(i < 2 ? i : -1);
         e.depthMode = static_cast<uint8_t>(i == 3);
     }
-    Elements[5].actorIndex = -1;  // a free record inside the count
-    Elements[1].carriedElementSlot = 2;
-    ElementCount = kTableElements;
-    LayerCount = 2;
+    ElementTables.Elements[5].actorIndex = -1;  // a free record inside the count
+    ElementTables.Elements[1].carriedElementSlot = 2;
+    ElementTables.ElementCount = kTableElements;
+    LayerTables.LayerCount = 2;
 }
 
 // Traps unless the bytes are a whole game-event batch.

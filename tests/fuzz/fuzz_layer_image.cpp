@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qftool::WritePak(folder + "/FUZZ.PAK",
                      {fuzz::Entry("FUZZ.CFG", {script.begin(), script.end()}, true),
                       fuzz::Entry("FUZZ.LAY", std::vector<uint8_t>(data, data + size))});
-    SinglePlayerFlag = 1;
+    Play.SinglePlayerFlag = 1;
     fuzz::LoadFuzzLevelAndReset();
     return 0;
 }

@@ -79,12 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     difficulty = kChoices[(context >> 1) & 3];
     clients = (context >> 4) & 3;
     option2 = kChoices[(context >> 6) & 3];
-    DifficultySettingPtr = &difficulty;
-    NetOption2Ptr = &option2;
-    NetOption4Ptr = &option4;
-    NetPlayerCountPtr = &clients;
-    SinglePlayerFlag = (context & 1) != 0 ? 0 : 1;
-    GameMode = (context >> 3) & 1;
+    LevelLoader.DifficultySettingPtr = &difficulty;
+    LevelLoader.NetOption2Ptr = &option2;
+    LevelLoader.NetOption4Ptr = &option4;
+    LevelLoader.NetPlayerCountPtr = &clients;
+    Play.SinglePlayerFlag = (context & 1) != 0 ? 0 : 1;
+    Play.GameMode = (context >> 3) & 1;
     // Every other input through the readers' checking mode as well (qftool's content build).
     if ((split & 1) != 0) BeginScriptCheck();
     fuzz::LoadFuzzLevelAndReset();

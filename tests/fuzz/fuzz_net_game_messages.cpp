@@ -25,7 +25,7 @@ int CheckSend(NetSession&, int size, const void* data, NetPlayer*, void*, uint32
     if (size == kNetStatusMsgBytes && DecodeNetStatusMsg(bytes, static_cast<size_t>(size), status))
         return 0;
     if (size == kSettingsAckBytes) {
-        const auto ack = EncodeSettingsAck(LocalPlayerSlot);
+        const auto ack = EncodeSettingsAck(SessionRoles.LocalPlayerSlot);
         if (std::equal(ack.begin(), ack.end(), bytes)) return 0;
     }
     fuzz::TrapUnlessWholeBatch(data, size);
@@ -36,10 +36,10 @@ void RunAs(bool host, const uint8_t* data, size_t size) {
     ResetGameEventsState();
     ClearNetSlotTables();
     fuzz::BuildElementTable();
-    SinglePlayerFlag = 0;
-    NetIsHost = host ? 1 : 0;
-    NetIsClient = host ? 0 : 1;
-    LocalPlayerSlot = host ? -1 : 0;
+    Play.SinglePlayerFlag = 0;
+    SessionRoles.NetIsHost = host ? 1 : 0;
+    SessionRoles.NetIsClient = host ? 0 : 1;
+    SessionRoles.LocalPlayerSlot = host ? -1 : 0;
     GameSession.host = host ? 1 : 0;
     GameEvents.PlayerSlotActive = {1, 1, 0};
     for (int i = 0; i < kClientSlotCount; ++i) {
@@ -47,7 +47,7 @@ void RunAs(bool host, const uint8_t* data, size_t size) {
         p.gameSlot = GameEvents.PlayerSlotActive[i] ? i : -1;
         p.active = 1;
         p.left = 0;
-        RemotePlayers[i] = &p;
+        NetMessages.RemotePlayers[i] = &p;
     }
     NetPlayer* from = host ? &Clients[1] : &Server;
     const int n = static_cast<int>(size);

@@ -43,7 +43,7 @@ std::array<std::array<std::array<int16_t, kMaxRecipe>, 2>, kFuzzActors> Recipes;
 
 void BuildActors(Bytes& in) {
     for (int a = 0; a < kFuzzActors; ++a) {
-        ActorDef& def = ActorDefs[a];
+        ActorDef& def = ActorTables.ActorDefs[a];
         def = ActorDef{};
         def.FlyFrameCount = static_cast<int16_t>(in.Byte() % (kFlyFrameCount + 1));
         for (int k = 0; k < def.FlyFrameCount; ++k)
@@ -65,7 +65,7 @@ void BuildElements(Bytes& in) {
     for (int i = 0; i < kFuzzElements; ++i) {
         if (!sprites[i]) sprites[i] = new Sprite(0);
         SpriteTable[i] = sprites[i];
-        Element& e = Elements[i];
+        Element& e = ElementTables.Elements[i];
         e = Element{};
         const int kind = in.Byte();
         e.actorIndex = static_cast<int16_t>(kind % 8 == 7 ? -1 : kind % kFuzzActors);
@@ -91,7 +91,7 @@ void BuildElements(Bytes& in) {
         e.x = static_cast<float>(in.Short()) * 10.0f;
         e.y = static_cast<float>(in.Short()) * 10.0f;
     }
-    ElementCount = kFuzzElements - in.Byte() % 4;
+    ElementTables.ElementCount = kFuzzElements - in.Byte() % 4;
     Combos.MascotFaceElement = in.Byte() % (kFuzzElements + 4) - 2;
     Combos.MascotMeterElement = in.Byte() % (kFuzzElements + 4) - 2;
     Combos.FrankPowerStart = in.Short();
@@ -99,9 +99,9 @@ void BuildElements(Bytes& in) {
 }
 
 void BuildGroups(Bytes& in) {
-    ComboDefs = {};
-    ComboCount = in.Byte() % 14 - 2;
-    for (ComboDef& c : ComboDefs) {
+    ComboTables.ComboDefs = {};
+    ComboTables.ComboCount = in.Byte() % 14 - 2;
+    for (ComboDef& c : ComboTables.ComboDefs) {
         c.count = static_cast<int16_t>(in.Byte() % 14 - 2);
         for (int16_t& m : c.elements) m = static_cast<int16_t>(in.Byte() % 40 - 5);
         c.layer = static_cast<int16_t>(in.Byte() % 40 - 5);
@@ -110,9 +110,9 @@ void BuildGroups(Bytes& in) {
         c.x = in.Short();
         c.y = in.Short();
     }
-    LayoutDefs = {};
-    LayoutCount = in.Byte() % 14 - 2;
-    for (LayoutDef& l : LayoutDefs) {
+    LevelBlockWords.LayoutDefs = {};
+    LevelBlockWords.LayoutCount = in.Byte() % 14 - 2;
+    for (LayoutDef& l : LevelBlockWords.LayoutDefs) {
         l.cellCount = in.Byte() % 20 - 2;
         for (uint8_t& f : l.cellFlags) f = static_cast<uint8_t>(in.Byte() % 2);
         l.hitX = in.Short();
@@ -135,11 +135,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BuildActors(in);
     BuildElements(in);
     BuildGroups(in);
-    LayerCount = 2;
+    LayerTables.LayerCount = 2;
     ScreenWidth = 640;
     ScreenHeight = 480;
-    SinglePlayerFlag = static_cast<uint8_t>(in.Byte() % 2);
-    NetIsHost = static_cast<uint8_t>(in.Byte() % 2);
+    Play.SinglePlayerFlag = static_cast<uint8_t>(in.Byte() % 2);
+    SessionRoles.NetIsHost = static_cast<uint8_t>(in.Byte() % 2);
     ResetPoolCounts();
     Respawn.EggPoolStart = Respawn.SpecialPoolStart = -1;
     Combos.MascotMood = -1;

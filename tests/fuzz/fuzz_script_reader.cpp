@@ -27,9 +27,9 @@ void Keyword(const char* word) {
     char text[64];
     int n = 0;
     float f = 0;
-    if (std::strcmp(word, "NAME") == 0) ScanPakFile(ScriptHandle, "%s %s", text, text);
-    if (std::strcmp(word, "POSITION") == 0) ScanPakFile(ScriptHandle, "%d %f", &n, &f);
-    if (std::strcmp(word, "TEXT") == 0) ScanPakFile(ScriptHandle, "%ls", text);
+    if (std::strcmp(word, "NAME") == 0) ScanPakFile(ScriptReader.ScriptHandle, "%s %s", text, text);
+    if (std::strcmp(word, "POSITION") == 0) ScanPakFile(ScriptReader.ScriptHandle, "%d %f", &n, &f);
+    if (std::strcmp(word, "TEXT") == 0) ScanPakFile(ScriptReader.ScriptHandle, "%ls", text);
 }
 
 }  // namespace
@@ -58,10 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fuzz::WriteFile(levelPath, qftool::BuildPak(entries))) return 0;
 
     GlobalPak = OpenPak(globalPath.c_str(), kPakReadOnlyFlags);
-    LevelPak = OpenPak(levelPath.c_str(), kPakReadOnlyFlags);
+    LevelLoader.LevelPak = OpenPak(levelPath.c_str(), kPakReadOnlyFlags);
     ResetScriptReading();
     ClearContentError();
-    int handle = script.empty() ? -1 : OpenPakFile(LevelPak, "LEVEL.CFG", "t");
+    int handle = script.empty() ? -1 : OpenPakFile(LevelLoader.LevelPak, "LEVEL.CFG", "t");
     if (handle >= 0) {
         const char* sections[] = {"[ACTORS]", "[LEVEL]", "[COMBO]", "[BKG_RND_SFX]"};
         const unsigned switches[] = {SwitchInclude | SwitchGlobalActor,

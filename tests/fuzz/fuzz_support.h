@@ -126,8 +126,8 @@ inline void LoadFuzzLevelAndReset() {
     }
     CloseAllPaks();
     GlobalPak = -1;
-    LevelPak = -1;
-    LevelCfg = -1;
+    LevelLoader.LevelPak = -1;
+    LevelLoader.LevelCfg = -1;
     ResetLevelData();
 }
 

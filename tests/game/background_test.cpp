@@ -134,7 +134,7 @@ TEST_F(BackgroundTest, RestoreCopiesOnlyWhatFitsASmallerSurface) {
 
 TEST_F(BackgroundTest, DisplayRecreationRefillsTheBackgroundByState) {
     InitialDisplayDone = 1;
-    LevelSurfacesReady = 0;
+    LevelLoader.LevelSurfacesReady = 0;
     // In the panels a saved copy comes back.
     App.AppState = kStateLevelPanels;
     sys::FillVideoSurface(BackgroundSurface.surface, nullptr, 0x4321);

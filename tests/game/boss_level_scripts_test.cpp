@@ -14,7 +14,7 @@ class BossLevelScriptTest : public RecipeTest {
 protected:
     void SetUp() override {
         RecipeTest::SetUp();
-        ChNrTable.fill(-1);
+        ElementTables.ChNrTable.fill(-1);
         ClearBossLevelElements();
         LevelParams.chickenOnCh = {3, 2};
         LevelParams.mamaPar = {50, 1, 1, 1, 1};
@@ -22,7 +22,7 @@ protected:
     }
     void TearDown() override {
         RecipeTest::TearDown();
-        ChNrTable.fill(-1);
+        ElementTables.ChNrTable.fill(-1);
         ClearBossLevelElements();
         LevelParams.chickenOnCh = {4, 5};
         LevelParams.mamaPar = {};
@@ -34,9 +34,9 @@ protected:
 };
 
 TEST_F(BossLevelScriptTest, ABonusLevelChickenGoesBackIntoItsChimney) {
-    LevelNumber = 21;
+    Play.LevelNumber = 21;
     for (int k = 0; k < 4; ++k) {
-        ChNrTable[k] = static_cast<int16_t>(k);
+        ElementTables.ChNrTable[k] = static_cast<int16_t>(k);
         El(k).flagBits = k == 0 ? kFlagPlaysByItself : 0;
         El(k).x = 50000.0f;
         El(k).sequenceNumber = 1;
@@ -75,7 +75,7 @@ TEST_F(BossLevelScriptTest, ABonusLevelChickenGoesBackIntoItsChimney) {
 }
 
 TEST_F(BossLevelScriptTest, TheCastleLevelsShakerPolesPrizesAndGoldenEgg) {
-    LevelNumber = 10;
+    Play.LevelNumber = 10;
     StepClocks.GameTick = 700;
     Recipes(0, 2);
     ShakerElement = 0;
@@ -100,7 +100,7 @@ TEST_F(BossLevelScriptTest, TheCastleLevelsShakerPolesPrizesAndGoldenEgg) {
 }
 
 TEST_F(BossLevelScriptTest, AllFivePrizesOpenTheGoldenEggsFieldOnce) {
-    LevelNumber = 10;
+    Play.LevelNumber = 10;
     StepClocks.GameTick = 700;
     Recipes(1, 5);
     std::snprintf(El(1).name, sizeof El(1).name, "JAJOFIELD");
@@ -121,7 +121,7 @@ TEST_F(BossLevelScriptTest, AllFivePrizesOpenTheGoldenEggsFieldOnce) {
 }
 
 TEST_F(BossLevelScriptTest, EachPairOfPolesReleasesItsOwnPrize) {
-    LevelNumber = 10;
+    Play.LevelNumber = 10;
     struct Case {
         int a, b;   // poles PALW(a+1)E and PALW(b+1)E at sequence 1
         int prize;  // PALW(prize+1)PR released
@@ -129,7 +129,7 @@ TEST_F(BossLevelScriptTest, EachPairOfPolesReleasesItsOwnPrize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a + 1 << "+" << c.b + 1);
         SetUp();
-        LevelNumber = 10;
+        Play.LevelNumber = 10;
         StepClocks.GameTick = 7;
         for (int k = 0; k < 5; ++k) GaugeElements[k] = k;
         // The prize under test is element 5; every other prize stands at element 6.
@@ -143,7 +143,7 @@ TEST_F(BossLevelScriptTest, EachPairOfPolesReleasesItsOwnPrize) {
 }
 
 TEST_F(BossLevelScriptTest, IndicesOfAnotherLevelOrPastTheTableAreSkipped) {
-    LevelNumber = 10;
+    Play.LevelNumber = 10;
     StepClocks.GameTick = 7;
     EnergyBarPercent[2] = 0;
     ShakerElement = 900;  // past ElementCount
@@ -154,7 +154,7 @@ TEST_F(BossLevelScriptTest, IndicesOfAnotherLevelOrPastTheTableAreSkipped) {
     El(5).pointsToAward = 0;
     const Element before = El(6);
     RunLevelScripts();
-    EXPECT_EQ(Elements[900].sequenceNumber, 0);
+    EXPECT_EQ(ElementTables.Elements[900].sequenceNumber, 0);
     EXPECT_EQ(El(6).sequenceNumber, before.sequenceNumber);
     // No "JAJOFIELD": the golden egg's field rule has nothing to open.
     GaugeProgressElements = {5, 5, 5, 5, 5};

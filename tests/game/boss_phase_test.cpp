@@ -24,32 +24,32 @@ class BossPhaseTest : public RecipeTest {
 protected:
     void SetUp() override {
         RecipeTest::SetUp();
-        LevelNumber = 10;
+        Play.LevelNumber = 10;
         App.AppState = kStatePlaying;
-        SinglePlayerFlag = 1;
+        Play.SinglePlayerFlag = 1;
         MenuCommands.MainMenuShown = 0;
         ClearPlayerPauses();
         StepClocks.WorldFrozen = 0;
         ResetBossPhaseState();
         ResetPlayRulesState();
-        TakeLists = {};
-        TakeListCount = {1, 1};
+        LevelObjectTables.TakeLists = {};
+        LevelObjectTables.TakeListCount = {1, 1};
         SelectTakeList(0);
         // The boss level's main layer: 2560 pixels wide, 16-pixel steps.
-        LevelLayers.fill(LevelLayer{});
-        LayerCount = 1;
-        MainLayer = 0;
-        LevelLayers[0].extentX = 25600;
-        LevelLayers[0].extentY = 4800;
-        LevelLayers[0].factorX = 160;
-        LevelLayers[0].factorY = 160;
-        LevelLayers[0].scrollX = 10700.0f;
+        LayerTables.LevelLayers.fill(LevelLayer{});
+        LayerTables.LayerCount = 1;
+        LayerTables.MainLayer = 0;
+        LayerTables.LevelLayers[0].extentX = 25600;
+        LayerTables.LevelLayers[0].extentY = 4800;
+        LayerTables.LevelLayers[0].factorX = 160;
+        LayerTables.LevelLayers[0].factorY = 160;
+        LayerTables.LevelLayers[0].scrollX = 10700.0f;
         for (int i = 0; i < kCount; ++i) El(i).actionState = kActionStay;
     }
     void TearDown() override {
         RecipeTest::TearDown();
-        LevelLayers.fill(LevelLayer{});
-        LayerCount = 0;
+        LayerTables.LevelLayers.fill(LevelLayer{});
+        LayerTables.LayerCount = 0;
         SelectTakeList(0);
         ResetLogicStepState();
         ResetBossPhaseState();
@@ -58,7 +58,7 @@ protected:
         ResetPlayRulesState();
         FindBossLevelElements();
     }
-    static float MainScroll() { return LevelLayers[0].scrollX; }
+    static float MainScroll() { return LayerTables.LevelLayers[0].scrollX; }
     // Phase 2 to the camera's arrival, at most `limit` calls.
     static int TravelToTheBoss(int limit = 200) {
         int calls = 0;
@@ -85,7 +85,7 @@ TEST_F(BossPhaseTest, TheLevelEndTestStartsThePhaseInBothModes) {
         ResetPlayRules();
         BossPhase10 = 0;
         StepClocks.WorldFrozen = 0;
-        GameMode = c.mode;
+        Play.GameMode = c.mode;
         PlayRules.LevelPoints = 3000;
         PlayRules.LevelKindTable[10] = 6;
         Scoring.Score = c.score;
@@ -109,7 +109,7 @@ TEST_F(BossPhaseTest, TheEntryScrollsAndClearsOnEveryCallUntilTheCameraArrives) 
     for (auto [width, mark] : {std::pair{640, 17550.0f}, std::pair{800, 16550.0f}}) {
         SCOPED_TRACE(width);
         ScreenWidth = width;
-        LevelLayers[0].scrollX = 10700.0f;
+        LayerTables.LevelLayers[0].scrollX = 10700.0f;
         StartBossPhase();
         const float before = MainScroll();
         El(2).actionState = kActionFallDown;
@@ -198,11 +198,11 @@ TEST_F(BossPhaseTest, ThePhasesWaitWhileTheGameIsNotPlayed) {
             BossPhase10 = phase;
             BossPhaseTicks = 60;
             StepClocks.WorldFrozen = 1;
-            LevelLayers[0].scrollX = 17000.0f;
+            LayerTables.LevelLayers[0].scrollX = 17000.0f;
             App.AppState = c.state;
             MenuCommands.MainMenuShown = c.menu;
             GameEvents.PlayerPaused[3] = c.paused;
-            LevelNumber = c.level;
+            Play.LevelNumber = c.level;
             Panels.WeaponChooserOpen = c.chooser;
             UpdateBossPhases();
             EXPECT_EQ(BossPhase10, phase);
@@ -245,14 +245,14 @@ TEST_F(BossPhaseTest, UnpausingDuringTheEntryKeepsTheFieldFrozen) {
         EXPECT_EQ(StepClocks.WorldFrozen.load(), phase == BossPhaseStage ? 0 : 1);
     }
     // Elsewhere the same phase value holds nothing.
-    LevelNumber = 9;
+    Play.LevelNumber = 9;
     BossPhase10 = BossPhaseEntry;
     ApplyGameEvent(GameEvent{iChangePauseState, 3, 0, 0});
     EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
 }
 
 TEST_F(BossPhaseTest, AMainLayerTooNarrowForTheEntryStillEndsIt) {
-    LevelLayers[0].extentX = 20000;  // the camera stops at 1359 pixels
+    LayerTables.LevelLayers[0].extentX = 20000;  // the camera stops at 1359 pixels
     StartBossPhase();
     const int calls = TravelToTheBoss();
     EXPECT_EQ(BossPhase10, BossPhaseArrived);
@@ -293,7 +293,7 @@ TEST_F(BossPhaseTest, TheNamedElementsAreLookedUpOnLevelTenAndClearedElsewhere) 
     EXPECT_EQ(GaugeProgressElements[4], 3);
     EXPECT_EQ(ShakerElement, 4);
     // A classic level's CLASSIC_OVER reads JAJO's index: it must not name level 10's element.
-    LevelNumber = 7;
+    Play.LevelNumber = 7;
     FindBossLevelElements();
     for (int g : GaugeElements) EXPECT_EQ(g, -1);
     for (int g : GaugeProgressElements) EXPECT_EQ(g, -1);

@@ -70,13 +70,13 @@ protected:
 
     static void Reset() {
         g_held.clear();
-        LevelLayers.fill(LevelLayer{});
-        LayerCount = 0;
-        MainLayer = 0;
+        LayerTables.LevelLayers.fill(LevelLayer{});
+        LayerTables.LayerCount = 0;
+        LayerTables.MainLayer = 0;
         ScreenWidth = 640;
         ScreenHeight = 480;
         SettingsBlock = SettingsRecord{};
-        LevelNumber = 5;
+        Play.LevelNumber = 5;
         SceneEffects.LevelStartFadeTicks = 0;
         LevelFlow.DemoActive = 0;
         BossPhase10 = 0;
@@ -91,30 +91,30 @@ protected:
         ResetQuake();
         StepClocks.GameTick = 0;
         AmbientDeadline = 300;
-        BkgSoundCount = 0;
+        ComboTables.BkgSoundCount = 0;
     }
 
     // The far layer moves at half the main layer's factors (odd across: 5).
     static void Layers(int extentX, int extentY) {
-        LayerCount = 2;
-        MainLayer = 1;
-        LevelLayer& far = LevelLayers[0];
+        LayerTables.LayerCount = 2;
+        LayerTables.MainLayer = 1;
+        LevelLayer& far = LayerTables.LevelLayers[0];
         far.factorX = 5;
         far.factorY = 8;
-        LevelLayer& main = LevelLayers[1];
+        LevelLayer& main = LayerTables.LevelLayers[1];
         main.factorX = 16;
         main.factorY = 16;
         main.extentX = extentX;
         main.extentY = extentY;
     }
     static void Scroll(float x, float y) {
-        LevelLayers[1].scrollX = x;
-        LevelLayers[1].scrollY = y;
-        LevelLayers[0].scrollX = x / 2;
-        LevelLayers[0].scrollY = y / 2;
+        LayerTables.LevelLayers[1].scrollX = x;
+        LayerTables.LevelLayers[1].scrollY = y;
+        LayerTables.LevelLayers[0].scrollX = x / 2;
+        LayerTables.LevelLayers[0].scrollY = y / 2;
     }
-    static LevelLayer& Main() { return LevelLayers[1]; }
-    static LevelLayer& Far() { return LevelLayers[0]; }
+    static LevelLayer& Main() { return LayerTables.LevelLayers[1]; }
+    static LevelLayer& Far() { return LayerTables.LevelLayers[0]; }
     static void Repeat(void (*op)(), int n) {
         for (int i = 0; i < n; ++i) op();
     }
@@ -131,7 +131,7 @@ const Op kScrollOps[] = {{"left", ScrollCameraLeft},
 
 TEST_F(CameraTest, TheLevelStartFadeHoldsEveryStepAndTheMood) {
     for (int level : {5, 12}) {
-        LevelNumber = level;
+        Play.LevelNumber = level;
         SceneEffects.LevelStartFadeTicks = 3;
         LevelFlow.DemoActive = 1;
         for (const Op& op : kScrollOps) {
@@ -208,7 +208,7 @@ TEST_F(CameraTest, TheViewStopsAtTheMainLayersEdges) {
     EXPECT_EQ(CameraX, 0);
     EXPECT_EQ(CameraY, 0);
     // A script's outsize factor on level 10's boss ground is simply too big a step.
-    LevelNumber = 10;
+    Play.LevelNumber = 10;
     BossPhase10 = 4;
     Main().factorX = INT32_MAX;
     Scroll(20000, 0);
@@ -351,7 +351,7 @@ TEST_F(CameraTest, TheChooserStopsEdgeScrollingUnlessLeftShiftIsHeld) {
 }
 
 TEST_F(CameraTest, TheBossEntryScrollTakesTheCameraFromThePlayer) {
-    LevelNumber = 10;
+    Play.LevelNumber = 10;
     BossPhase10 = 2;
     MouseX = 10;
     MouseY = 5;
@@ -363,7 +363,7 @@ TEST_F(CameraTest, TheBossEntryScrollTakesTheCameraFromThePlayer) {
 }
 
 TEST_F(CameraTest, LevelTenBoundsBeforeAndDuringTheBoss) {
-    LevelNumber = 10;
+    Play.LevelNumber = 10;
     struct Case {
         int width;
         int phase;
@@ -398,7 +398,7 @@ TEST_F(CameraTest, LevelTenBoundsBeforeAndDuringTheBoss) {
 }
 
 TEST_F(CameraTest, TheBossEntryEndsTheFirstTimeTheScrollPassesItsMark) {
-    LevelNumber = 10;
+    Play.LevelNumber = 10;
     for (auto [width, mark] : {std::pair{640, 17550.0f}, std::pair{800, 16550.0f}}) {
         ScreenWidth = width;
         BossPhase10 = 2;
@@ -417,7 +417,7 @@ TEST_F(CameraTest, TheBossEntryEndsTheFirstTimeTheScrollPassesItsMark) {
         EXPECT_LE(Main().scrollX - 16.0f, mark) << width;
     }
     // Elsewhere the same scroll changes no phase.
-    LevelNumber = 5;
+    Play.LevelNumber = 5;
     BossPhase10 = 2;
     Scroll(17540, 1184);
     ScrollCameraRight();
@@ -425,7 +425,7 @@ TEST_F(CameraTest, TheBossEntryEndsTheFirstTimeTheScrollPassesItsMark) {
 }
 
 TEST_F(CameraTest, ABossEntryThatCannotScrollEndsWhereTheCameraStops) {
-    LevelNumber = 10;
+    Play.LevelNumber = 10;
     struct Case {
         const char* name;
         int extentX;
@@ -461,7 +461,7 @@ TEST_F(CameraTest, ABossEntryThatCannotScrollEndsWhereTheCameraStops) {
 }
 
 TEST_F(CameraTest, TheMenuSceneScrollsRightAtHalfStepsWithoutMoodOrTilt) {
-    LevelNumber = 12;
+    Play.LevelNumber = 12;
     Layers(6720, 5120);
     Scroll(0, 0);
     LevelFlow.DemoActive = 1;
@@ -603,7 +603,7 @@ protected:
     void TearDown() override {
         SoundShutdown();
         sys::AudioNullClearCalls();
-        BkgSounds.fill(BkgSound{});
+        ComboTables.BkgSounds.fill(BkgSound{});
         DisplayWidth = savedDisplayWidth_;
         CameraTest::TearDown();
     }
@@ -638,9 +638,9 @@ TEST_F(AmbientSoundTest, ASoundPlaysAfterItsDeadlineFromItsPlaceOnTheScreen) {
     // The view's left edge is at 960.5 pixels: 1280 is on screen at x 319 (truncated), 1100
     // at 139.
     Scroll(9605, 1184);
-    BkgSounds[0] = BkgSound{kNearSlot, 80, 1280, 100};
-    BkgSounds[1] = BkgSound{kFarSlot, 60, 1100, 300};
-    BkgSoundCount = 2;
+    ComboTables.BkgSounds[0] = BkgSound{kNearSlot, 80, 1280, 100};
+    ComboTables.BkgSounds[1] = BkgSound{kFarSlot, 60, 1100, 300};
+    ComboTables.BkgSoundCount = 2;
 
     StepClocks.GameTick = 300;
     PlayAmbientSound();
@@ -669,7 +669,7 @@ TEST_F(AmbientSoundTest, ASoundPlaysAfterItsDeadlineFromItsPlaceOnTheScreen) {
 
     // A sound far off the screen plays, silent.
     sys::AudioNullClearCalls();
-    BkgSounds[0] = BkgSounds[1] = BkgSound{kFarSlot, 80, 9000, 100};
+    ComboTables.BkgSounds[0] = ComboTables.BkgSounds[1] = BkgSound{kFarSlot, 80, 9000, 100};
     StepClocks.GameTick = AmbientDeadline + 1;
     PlayAmbientSound();
     const std::vector<sys::AudioCall> far = Calls(sys::AudioCallKind::SetVolume, Handle(kFarSlot));
@@ -678,8 +678,8 @@ TEST_F(AmbientSoundTest, ASoundPlaysAfterItsDeadlineFromItsPlaceOnTheScreen) {
 }
 
 TEST_F(AmbientSoundTest, SoundsComeTwoToFourSecondsApart) {
-    BkgSounds[0] = BkgSound{kNearSlot, 80, 1280, 100};
-    BkgSoundCount = 1;
+    ComboTables.BkgSounds[0] = BkgSound{kNearSlot, 80, 1280, 100};
+    ComboTables.BkgSoundCount = 1;
     std::vector<uint64_t> played;
     for (uint64_t t = 0; t < 6000; ++t) {
         StepClocks.GameTick = t;

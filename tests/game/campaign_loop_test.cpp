@@ -119,7 +119,7 @@ protected:
         for (int frame = 0; frame < 5000; ++frame) {
             if (g_loaded.size() > loads && App.AppState == kStatePlaying) return true;
             if (App.AppState == kStatePlaying && PlayRules.StatsPending) {
-                if (LevelNumber == kBonusLevel) {
+                if (Play.LevelNumber == kBonusLevel) {
                     PlayRules.BonusLevelOver = 1;  // its BONUS_OVER command
                 } else if (mode == 1) {
                     // Classic level 10 ends through its boss stage, which is not built: its
@@ -149,7 +149,7 @@ protected:
 TEST_P(CampaignLoopTest, LoopsBackToLevelFiveHarderAndReadsTheTuningAgain) {
     const int mode = GetParam();
     {
-        GameMode = mode;
+        Play.GameMode = mode;
         App.AppState = kStateMainMenu;
         NewCampaignGame();
         EXPECT_EQ(PlayRules.LevelPoints, 1000) << mode;
@@ -170,7 +170,7 @@ TEST_P(CampaignLoopTest, LoopsBackToLevelFiveHarderAndReadsTheTuningAgain) {
         EXPECT_EQ(StoredSettings().highestLevel, 6) << mode;
         EXPECT_EQ(PlayRules.LevelPoints, 2500) << mode;
         EXPECT_EQ(LevelFlow.LevelTimeTable[5], 45) << mode;
-        EXPECT_EQ(GameMode.load(), mode);
+        EXPECT_EQ(Play.GameMode.load(), mode);
 
         for (int level = 0; level < 6; ++level)
             ASSERT_TRUE(PlayLevel(mode)) << mode << " " << level;
@@ -185,7 +185,7 @@ TEST_P(CampaignLoopTest, LoopsBackToLevelFiveHarderAndReadsTheTuningAgain) {
         EXPECT_EQ(LevelStart.CampaignRound, 3) << mode;
         EXPECT_EQ(SettingsBlock.difficulty, 2) << mode;
         EXPECT_EQ(PlayRules.LevelPoints, 3000) << mode;
-        EXPECT_EQ(LevelNumber.load(), kFirstCampaignLevel) << mode;
+        EXPECT_EQ(Play.LevelNumber.load(), kFirstCampaignLevel) << mode;
         EXPECT_EQ(g_loaded.size(), 19u) << mode;
     }
 }
@@ -193,26 +193,26 @@ TEST_P(CampaignLoopTest, LoopsBackToLevelFiveHarderAndReadsTheTuningAgain) {
 TEST_P(CampaignLoopTest, TheBonusLevelRunsInClassicModeAndTheGameGoesOnWithLevelEight) {
     const int mode = GetParam();
     {
-        GameMode = mode;
+        Play.GameMode = mode;
         App.AppState = kStateMainMenu;
         NewCampaignGame();
         for (int frame = 0; frame < 100 && g_loaded.empty(); ++frame) Frame();
         ASSERT_TRUE(PlayLevel(mode)) << mode;  // 5
         ASSERT_TRUE(PlayLevel(mode)) << mode;  // 7
-        ASSERT_EQ(LevelNumber.load(), 6) << mode;
+        ASSERT_EQ(Play.LevelNumber.load(), 6) << mode;
         BonusFlagL5 = BonusFlagL6 = BonusFlagL7 = BonusFlagExtra =
             1;  // every hidden target of levels 5 to 7 was hit
         const int scoreAtSix = Scoring.Score;
         ASSERT_TRUE(PlayLevel(mode)) << mode;
         ASSERT_EQ(g_loaded.back(), "level21") << mode;
-        EXPECT_EQ(GameMode.load(), 1) << mode;
-        EXPECT_EQ(BonusFromArcade, mode == 0 ? 1 : 0) << mode;
+        EXPECT_EQ(Play.GameMode.load(), 1) << mode;
+        EXPECT_EQ(Play.BonusFromArcade, mode == 0 ? 1 : 0) << mode;
         EXPECT_GE(LevelFlow.LevelStartScore, scoreAtSix) << mode;
         EXPECT_EQ(LevelFlow.LevelClock.load(), 120) << mode;  // the bonus level's own clock
         ASSERT_TRUE(PlayLevel(1)) << mode;
         EXPECT_EQ(g_loaded.back(), "level08") << mode;
-        EXPECT_EQ(GameMode.load(), mode) << mode;
-        EXPECT_EQ(BonusFromArcade, 0) << mode;
+        EXPECT_EQ(Play.GameMode.load(), mode) << mode;
+        EXPECT_EQ(Play.BonusFromArcade, 0) << mode;
     }
 }
 

@@ -41,12 +41,12 @@ protected:
     }
     static void Reset() {
         for (int i = 0; i < 20; ++i) {
-            Element& e = Elements[i];
+            Element& e = ElementTables.Elements[i];
             e = Element{};
             e.actorIndex = kActor;
         }
-        ElementCount = 20;
-        ActorDefs[kActor] = ActorDef{};
+        ElementTables.ElementCount = 20;
+        ActorTables.ActorDefs[kActor] = ActorDef{};
         Combos.MascotFaceElement = kFace;
         Combos.MascotMeterElement = kMeter;
         Combos.MascotMood = -1;
@@ -57,28 +57,28 @@ protected:
         Panels.LevelEndLock = 0;
         ResetComboTables();
         ResetLayouts();
-        LevelLayers.fill(LevelLayer{});
-        LayerCount = 2;
+        LayerTables.LevelLayers.fill(LevelLayer{});
+        LayerTables.LayerCount = 2;
         Scoring.Score = 0;
         PlayRules.LevelTargetReached = 0;
         Scoring.DoublePointsActive = 0;
         ResetScoringSession();
         Scoring.HotStreakLimit = 1 << 30;  // awards here do not cheer by themselves
         popups::Clear();
-        SinglePlayerFlag = 1;
-        NetIsHost = 0;
-        LocalPlayerSlot = 0;
+        Play.SinglePlayerFlag = 1;
+        SessionRoles.NetIsHost = 0;
+        SessionRoles.LocalPlayerSlot = 0;
         StepClocks.GameTick = 30;
         SettingsBlock = SettingsRecord{};
         GameSrand(1);
     }
-    static Element& El(int e) { return Elements[e]; }
+    static Element& El(int e) { return ElementTables.Elements[e]; }
     static Element& Face() { return El(kFace); }
     static int Meter() { return El(kMeter).recipeFrame; }
     // Combo 0 of elements 10, 11, 12, all down, paying 500 with the combo sound.
     static ComboDef& Combo() {
-        ComboCount = 1;
-        ComboDef& c = ComboDefs[0];
+        ComboTables.ComboCount = 1;
+        ComboDef& c = ComboTables.ComboDefs[0];
         c.count = 3;
         c.elements = {10, 11, 12};
         c.points = 500;
@@ -253,8 +253,8 @@ TEST_F(ComboTest, AComboIsCompleteWhenEveryMemberIsDown) {
     for (const Case& c : cases) {
         Reset();
         ComboDef& combo = Combo();
-        ActorDefs[kActor].InsRecipeCount = 2;
-        ActorDefs[kActor].InsKind[1] = static_cast<int16_t>(c.kind);
+        ActorTables.ActorDefs[kActor].InsRecipeCount = 2;
+        ActorTables.ActorDefs[kActor].InsKind[1] = static_cast<int16_t>(c.kind);
         El(11).pointsToAward = static_cast<int16_t>(c.points);
         El(11).comboMemberDown = c.comboDown;
         El(11).sequenceNumber = static_cast<int16_t>(c.sequence);
@@ -304,8 +304,8 @@ TEST_F(ComboTest, TheComboPaysAfterItsDelayWithItsSoundAndCheers) {
         Reset();
         ComboDef& combo = Combo();
         combo.layer = static_cast<int16_t>(w.layer);
-        LevelLayers[1].scrollX = w.scrollX;
-        LevelLayers[1].scrollY = w.scrollY;
+        LayerTables.LevelLayers[1].scrollX = w.scrollX;
+        LayerTables.LevelLayers[1].scrollY = w.scrollY;
         CheckComboGroups();
         StepClocks.GameTick = 60;
         sounds_.Clear();
@@ -351,9 +351,9 @@ TEST_F(ComboTest, InANetworkGameOnlyTheFinishersMachinePays) {
     for (const Case& c : cases) {
         Reset();
         ComboDef& combo = Combo();
-        SinglePlayerFlag = 0;
-        NetIsHost = c.host;
-        LocalPlayerSlot = c.local;
+        Play.SinglePlayerFlag = 0;
+        SessionRoles.NetIsHost = c.host;
+        SessionRoles.LocalPlayerSlot = c.local;
         for (int k = 0; k < 3; ++k) {
             El(10 + k).hitTick = c.ticks[k];
             El(10 + k).hitValue = static_cast<int16_t>(c.slots[k]);
@@ -375,7 +375,7 @@ TEST_F(ComboTest, BadComboDataIsSkipped) {
     ComboDef& combo = Combo();
     combo.elements = {-5, 999, 10};  // outside the table and past ElementCount
     combo.count = 50;                // more members than a combo holds
-    ComboCount = 400;
+    ComboTables.ComboCount = 400;
     El(10).pointsToAward = 0;
     CheckComboGroups();
     EXPECT_EQ(combo.awardPending, 1);
@@ -396,8 +396,8 @@ TEST_F(ComboTest, ACompleteLayoutPaysItsBonusOnceByDifficulty) {
     for (const Case& c : cases) {
         Reset();
         SettingsBlock.difficulty = c.difficulty;
-        LayoutCount = 1;
-        LayoutDef& l = LayoutDefs[0];
+        LevelBlockWords.LayoutCount = 1;
+        LayoutDef& l = LevelBlockWords.LayoutDefs[0];
         l.cellCount = 3;
         l.cellFlags[0] = l.cellFlags[1] = 1;
         l.cellFlags[2] = c.cells ? 1 : 0;

@@ -15,12 +15,12 @@ TEST_F(CompleteLevelTest, SurfacesDroppedByADisplayChangeAreRebuiltAsTheyWere) {
     ShowAll();
     // Play on: the hen shows its second frame, the stream has drawn two more frames.
     Sprite* henSprite = ElementSprite(hen);
-    const ActorDef& henActor = ActorDefs[Elements[hen].actorIndex];
+    const ActorDef& henActor = ActorTables.ActorDefs[ElementTables.Elements[hen].actorIndex];
     const int second = henActor.FlyFrames[1];
     henSprite->Place(CameraX, CameraY, 40, FrameTable[second], second, false);
     ASSERT_EQ(henSprite->lastDecodedFrame, FrameTable[second]);
     Sprite* runSprite = ElementSprite(runner);
-    ActorDef& runActor = ActorDefs[Elements[runner].actorIndex];
+    ActorDef& runActor = ActorTables.ActorDefs[ElementTables.Elements[runner].actorIndex];
     SurfaceSlot& runSlot = SurfaceTable[runSprite->surfaceIndex];
     const SpriteFrame* stream = FrameTable[runActor.FlyFrames[0]];
     ASSERT_EQ(runSlot.Lock(), 0);
@@ -39,7 +39,7 @@ TEST_F(CompleteLevelTest, SurfacesDroppedByADisplayChangeAreRebuiltAsTheyWere) {
     };
     auto sprites = [] {
         std::vector<SpriteState> states;
-        for (int e = 0; e < ElementCount; ++e) {
+        for (int e = 0; e < ElementTables.ElementCount; ++e) {
             const Sprite* s = ElementSprite(e);
             if (s == nullptr) continue;
             states.push_back({s->surfaceIndex, s->rowLength, s->surfaceHeight, s->mirrored,
@@ -49,18 +49,18 @@ TEST_F(CompleteLevelTest, SurfacesDroppedByADisplayChangeAreRebuiltAsTheyWere) {
     };
     const std::vector<std::vector<uint16_t>> pixels = SurfacePixels();
     const std::vector<SpriteState> before = sprites();
-    const int surfaces = LevelSurfaceCount;
+    const int surfaces = LevelLoader.LevelSurfaceCount;
 
     // The display is made again: every surface is gone, and the reload hook rebuilds them.
     SurfaceReloadCallback = OnDisplayRecreated;
     ASSERT_EQ(CreateDisplay(1, ScreenWidth, ScreenHeight, 16, 1024, 1024, 0), 0);
     SurfaceReloadCallback = nullptr;
 
-    EXPECT_EQ(LevelSurfaceCount, surfaces);
+    EXPECT_EQ(LevelLoader.LevelSurfaceCount, surfaces);
     EXPECT_EQ(SurfacePixels(), pixels);
     EXPECT_EQ(sprites(), before);
     EXPECT_EQ(runActor.FrameStream.currentFrame, 3);
-    for (int e = 0; e < ElementCount; ++e) {
+    for (int e = 0; e < ElementTables.ElementCount; ++e) {
         const Sprite* s = ElementSprite(e);
         if (s == nullptr) continue;
         SurfaceSlot& slot = SurfaceTable[s->surfaceIndex];

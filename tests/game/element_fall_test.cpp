@@ -33,7 +33,7 @@ protected:
         arg2.assign(kFrames, 0);
         sounds.assign(kFrames, -1);
         volumes.assign(kFrames, 100);
-        ActorDef& a = ActorDefs[0];
+        ActorDef& a = ActorTables.ActorDefs[0];
         a.DedRecipeCount = 2;
         for (int r = 0; r < 2; ++r) {
             a.DedFrames[r] = frames.data();
@@ -60,7 +60,7 @@ protected:
         for (int i = 0; i < kCount; ++i) El(i).spriteIndex = -1;
         delete SpriteTable[kSpriteSlot];
         SpriteTable[kSpriteSlot] = nullptr;
-        ActorDefs[0] = ActorDef{};
+        ActorTables.ActorDefs[0] = ActorDef{};
         ResetSmokePuffs();
         RespawnTest::TearDown();
     }
@@ -129,7 +129,7 @@ TEST_F(FallTest, OneTickOfMotionByFallKind) {
     };
     for (const Case& c : cases) {
         SetUp();
-        ActorDef& a = ActorDefs[0];
+        ActorDef& a = ActorTables.ActorDefs[0];
         a.DedFlags[0] = static_cast<int16_t>(c.flags);
         a.DedFallKind[0] = static_cast<int16_t>(c.kind);
         a.DedParam[0] = static_cast<int16_t>(c.p);
@@ -160,7 +160,7 @@ TEST_F(FallTest, DriftDecaysTowardsZeroEveryFifthTick) {
 }
 
 TEST_F(FallTest, SmokeOfGlidersPlanesAndBurntBirds) {
-    ActorDef& a = ActorDefs[0];
+    ActorDef& a = ActorTables.ActorDefs[0];
     a.DedFlags[0] = kDedGlider;
     a.SmokeX = 12;
     El(2).horizontalSpeed = -10;
@@ -206,8 +206,8 @@ TEST_F(FallTest, ARecipeIndexBeyondTheActorFreezesTheElement) {
 }
 
 TEST_F(FallTest, AStayRecipeDropsOutAtItsLastFrameAndLeaves) {
-    ActorDefs[0].DedFlags[0] = kDedStay;
-    GameMode = 1;  // the fall takes its place: it re-enters
+    ActorTables.ActorDefs[0].DedFlags[0] = kDedStay;
+    Play.GameMode = 1;  // the fall takes its place: it re-enters
     StartFall(5, 0);
     int steps = 0;
     bool dropped = false;
@@ -239,11 +239,11 @@ TEST_F(FallTest, ExitsOnTheDecidingMachine) {
     };
     for (const Case& c : cases) {
         SetUp();
-        GameMode = c.mode;
-        if (c.client) SinglePlayerFlag = 0;
+        Play.GameMode = c.mode;
+        if (c.client) Play.SinglePlayerFlag = 0;
         El(6).renewable = c.renewable ? 1 : 0;
         if (c.glassInDepth) {
-            ActorDefs[0].DedFlags[0] = kDedGlassFall;
+            ActorTables.ActorDefs[0].DedFlags[0] = kDedGlassFall;
             El(6).depthMode = 1;
         }
         StartFall(6, 0);
@@ -265,7 +265,7 @@ TEST_F(FallTest, ExitsOnTheDecidingMachine) {
 }
 
 TEST_F(FallTest, DedCommands) {
-    GameMode = 1;
+    Play.GameMode = 1;
     // JMP back far: the frame never goes below the first entry.
     ops[0] = static_cast<int16_t>(RecipeOp::JMP);
     arg1[0] = -30000;
@@ -290,7 +290,7 @@ TEST_F(FallTest, DedCommands) {
     StartFall(8, 0);
     StepClocks.GameTick = 23;
     Tick(8);
-    EXPECT_EQ(ActorDefs[0].DedFlags[0], kDedStay);
+    EXPECT_EQ(ActorTables.ActorDefs[0].DedFlags[0], kDedStay);
     StartFall(9, 0);
     const float y = El(9).y;
     Tick(9, false);
@@ -299,19 +299,19 @@ TEST_F(FallTest, DedCommands) {
     StartFall(10, 0);
     StepClocks.GameTick = 29;
     Tick(10);
-    EXPECT_EQ(ActorDefs[0].DedFlags[0], kDedUnfeather);
+    EXPECT_EQ(ActorTables.ActorDefs[0].DedFlags[0], kDedUnfeather);
     ops[0] = static_cast<int16_t>(RecipeOp::CONST);
     StartFall(11, 0);
     StepClocks.GameTick = 35;
     Tick(11);
-    EXPECT_EQ(ActorDefs[0].DedFlags[0], kDedConst);
+    EXPECT_EQ(ActorTables.ActorDefs[0].DedFlags[0], kDedConst);
 }
 
 TEST_F(FallTest, RunAtPlacesTheNamedElementBesideTheFallingOne) {
-    std::strcpy(RecipeRunNames[3].data(), "ROCKET");
+    std::strcpy(RecipeTables.RecipeRunNames[3].data(), "ROCKET");
     std::strcpy(El(20).name, "ROCKET50");
-    std::memset(RecipeRunNames[4].data(), 'A', kRecipeRunNameSize - 1);
-    RecipeRunNames[4][kRecipeRunNameSize - 1] = 0;
+    std::memset(RecipeTables.RecipeRunNames[4].data(), 'A', kRecipeRunNameSize - 1);
+    RecipeTables.RecipeRunNames[4][kRecipeRunNameSize - 1] = 0;
     struct Case {
         int a, b;
         bool found;
@@ -334,7 +334,7 @@ TEST_F(FallTest, RunAtPlacesTheNamedElementBesideTheFallingOne) {
         El(12).motionX = 0;
         El(12).motionY = 0;
         El(12).fallSpeedInTenths = 0;
-        ActorDefs[0].DedFlags[0] = kDedStay;
+        ActorTables.ActorDefs[0].DedFlags[0] = kDedStay;
         StepClocks.GameTick = 6;
         UpdateElement(12);
         const auto ev = EventsOf(20);
@@ -348,15 +348,15 @@ TEST_F(FallTest, RunAtPlacesTheNamedElementBesideTheFallingOne) {
             EXPECT_EQ(RocketLaunched, 1);
             EXPECT_EQ(HiddenTargetHits[1], 1) << "the extra set's rocket";
         }
-        ActorDefs[0].DedFlags[0] = kDedNormal;
+        ActorTables.ActorDefs[0].DedFlags[0] = kDedNormal;
     }
 }
 
 TEST_F(FallTest, ActiveDropsASpecialOnTheFacingSide) {
     Respawn.SpecialPoolStart = 30;
     for (int i = 30; i < 34; ++i) El(i).actionState = 28;
-    ActorDefs[0].DedFlags[0] = kDedStay;
-    ActorDefs[0].TakeScale = 0;
+    ActorTables.ActorDefs[0].DedFlags[0] = kDedStay;
+    ActorTables.ActorDefs[0].TakeScale = 0;
     ops[0] = static_cast<int16_t>(RecipeOp::ACTIVE);
     arg1[0] = 20;
     arg2[0] = 10;
@@ -383,7 +383,7 @@ TEST_F(FallTest, ActiveDropsASpecialOnTheFacingSide) {
 }
 
 TEST_F(FallTest, AngelsRiseAndAskForTheirPlaceOnce) {
-    GameMode = 0;
+    Play.GameMode = 0;
     El(14).takeCounter = 0;
     SetTake(0, {{5, 0}});
     ApplyGameEvent(GameEvent{ACTION, 14, kActionAngel, 3});
@@ -394,9 +394,9 @@ TEST_F(FallTest, AngelsRiseAndAskForTheirPlaceOnce) {
     El(14).y = -1800.0f;
     StepClocks.GameTick = 1;
     Tick(14);  // 2: asks, answered false
-    EXPECT_EQ(TakeLists[0][0].wanted, 4);
+    EXPECT_EQ(LevelObjectTables.TakeLists[0][0].wanted, 4);
     for (int i = 0; i < 60; ++i) Tick(14);
-    EXPECT_EQ(TakeLists[0][0].wanted, 4);  // once per angel
+    EXPECT_EQ(LevelObjectTables.TakeLists[0][0].wanted, 4);  // once per angel
     EXPECT_EQ(El(14).removed, 0);
     EXPECT_LT(El(14).y, -1800.0f);  // and keeps rising
     // With its place left it re-enters.
@@ -410,11 +410,11 @@ TEST_F(FallTest, AngelsRiseAndAskForTheirPlaceOnce) {
 }
 
 TEST_F(FallTest, AngelRecipeFallsBackToTheFirstAndNoneDoesNothing) {
-    ActorDefs[0].DedRecipeCount = 1;
+    ActorTables.ActorDefs[0].DedRecipeCount = 1;
     ApplyGameEvent(GameEvent{ACTION, 16, kActionAngel, 0});
     Tick(16, false);
     EXPECT_NE(El(16).y, 0.0f);
-    ActorDefs[0].DedRecipeCount = 0;
+    ActorTables.ActorDefs[0].DedRecipeCount = 0;
     El(17).y = 5.0f;
     ApplyGameEvent(GameEvent{ACTION, 17, kActionAngel, 0});
     Tick(17, false);
@@ -446,7 +446,7 @@ TEST_F(FallTest, HostileValuesNeverCrashOrLoop) {
     };
     for (const Case& c : cases) {
         SetUp();
-        ActorDef& a = ActorDefs[0];
+        ActorDef& a = ActorTables.ActorDefs[0];
         a.DedFlags[0] = static_cast<int16_t>(c.flags);
         a.DedFallKind[0] = static_cast<int16_t>(c.kind);
         a.DedParam[0] = static_cast<int16_t>(c.p);
@@ -486,8 +486,8 @@ TEST_F(RespawnTest, HostileRecordsInTheRespawnRules) {
     LevelParams.eggSpeed[0] = 0;
     LevelParams.eggMinTime[0] = 0.0f;
     LevelParams.bossEggSpeed = 0;
-    ActorDefs[0].FlyLevel = -1;
-    ActorDefs[0].CenterX = 1 << 20;
+    ActorTables.ActorDefs[0].FlyLevel = -1;
+    ActorTables.ActorDefs[0].CenterX = 1 << 20;
     PlayRules.RespawnDue = 1;
     for (int i = 0; i < kCount; ++i) {
         El(i).takeCounter = static_cast<int16_t>(i - 5);
@@ -503,11 +503,11 @@ TEST_F(RespawnTest, HostileRecordsInTheRespawnRules) {
         Obj(i).maxN = 10;
         Obj(i).flyY = kFlyYCurrent;
     }
-    TakeOnlyCount = 100;
-    TakeOnly[3].replacementCount = 5;
-    LayoutDefs[1].cellCount = 99;
-    ObjectGroup[2].memberCount = 500;
-    ObjectGroup[2].chosenMember = -7;
+    LevelObjectTables.TakeOnlyCount = 100;
+    LevelObjectTables.TakeOnly[3].replacementCount = 5;
+    LevelBlockWords.LayoutDefs[1].cellCount = 99;
+    LevelObjectTables.ObjectGroup[2].memberCount = 500;
+    LevelObjectTables.ObjectGroup[2].chosenMember = -7;
     Respawn.EggPoolStart = kCount - 3;
     Respawn.SpecialPoolStart = kCount - 2;
     for (int i = kCount - 3; i < kCount; ++i) El(i).actionState = 22;
@@ -528,7 +528,7 @@ TEST_F(RespawnTest, HostileRecordsInTheRespawnRules) {
         LaunchSpecial(1 << 20, 0, 0, 7, 32767);
         StartNextOfThree(nullptr, "", "NOSUCH");
     }
-    EXPECT_LE(RespawnQueueLength, kRespawnQueueSize);
+    EXPECT_LE(ElementTables.RespawnQueueLength, kRespawnQueueSize);
 }
 
 class FallSoundTest : public FallTest {
@@ -583,8 +583,8 @@ TEST_F(FallSoundTest, TheThirdFrameCriesFromItsRange) {
     } cases[] = {{kDedNormal, 3, 1}, {kDedNormal, -1, 0}, {kDedStay, 3, 0}};
     for (const Case& c : cases) {
         sys::AudioNullClearCalls();
-        ActorDefs[0].DedFlags[0] = static_cast<int16_t>(c.flags);
-        ActorDefs[0].DedSoundOn[0] = 1;
+        ActorTables.ActorDefs[0].DedFlags[0] = static_cast<int16_t>(c.flags);
+        ActorTables.ActorDefs[0].DedSoundOn[0] = 1;
         LevelStart.FallSoundFirst = LevelStart.FallSoundLast = c.first;
         LevelStart.StaySoundFirst = LevelStart.StaySoundLast = -1;
         StartFall(21, 0);

@@ -18,17 +18,17 @@ namespace {
 // keeps its state in the element; the reset stops a playing loop and nothing else.
 TEST_F(LoopSoundTest, ElementLoopSoundFollowsItsElement) {
     constexpr int kElement = 7, kActor = 3, kSprite = 5;
-    const Element savedElement = Elements[kElement];
-    const ActorDef savedActor = ActorDefs[kActor];
+    const Element savedElement = ElementTables.Elements[kElement];
+    const ActorDef savedActor = ActorTables.ActorDefs[kActor];
     Sprite sprite(0);
     Sprite* const savedSprite = SpriteTable[kSprite];
     SpriteTable[kSprite] = &sprite;
-    Element& el = Elements[kElement];
+    Element& el = ElementTables.Elements[kElement];
     el = Element{};
     el.actorIndex = kActor;
     el.spriteIndex = kSprite;
     el.actionState = 1;  // FLY
-    ActorDef& actor = ActorDefs[kActor];
+    ActorDef& actor = ActorTables.ActorDefs[kActor];
     actor = ActorDef{};
     std::snprintf(actor.Name, sizeof actor.Name, "%s", "CHICKEN");
     actor.SoundCount[SoundListPerm] = 1;
@@ -65,8 +65,8 @@ TEST_F(LoopSoundTest, ElementLoopSoundFollowsItsElement) {
     EXPECT_TRUE(sys::AudioNullCalls().empty());
 
     SpriteTable[kSprite] = savedSprite;
-    Elements[kElement] = savedElement;
-    ActorDefs[kActor] = savedActor;
+    ElementTables.Elements[kElement] = savedElement;
+    ActorTables.ActorDefs[kActor] = savedActor;
 }
 
 }  // namespace

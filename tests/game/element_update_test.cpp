@@ -96,8 +96,8 @@ protected:
     void SetUp() override {
         SceneTest::SetUp();
         ClearLevelEventQueues();
-        SinglePlayerFlag = 1;
-        NetIsHost = 0;
+        Play.SinglePlayerFlag = 1;
+        SessionRoles.NetIsHost = 0;
     }
     void TearDown() override {
         ClearLevelEventQueues();
@@ -153,7 +153,7 @@ TEST_F(ElementUpdateTest, StatesOutsideTheTableDoNothing) {
 
 TEST_F(ElementUpdateTest, FrameChoiceWithDepthModeAndVariant) {
     const int e = AddElement(47, kActionFly, 0xF800, 0, 0);
-    ActorDef& a = ActorDefs[El(e).actorIndex];
+    ActorDef& a = ActorTables.ActorDefs[El(e).actorIndex];
     a.FlyFrameCount = 3;
     a.FlyFrames[0] = 100;
     a.FlyFrames[1] = 101;
@@ -250,7 +250,7 @@ TEST_F(ElementUpdateTest, SpeedDecayAndMovement) {
     EXPECT_EQ(El(e).x, 94.0f);
     MoveAvoiderHorizontally(e);
     EXPECT_EQ(El(e).x, 91.0f);
-    SinglePlayerFlag = 0;
+    Play.SinglePlayerFlag = 0;
     SettingsBlock.netSpeed = 50;
     MoveFlyerHorizontally(e);
     EXPECT_EQ(El(e).x, 88.0f);
@@ -263,7 +263,7 @@ TEST_F(ElementUpdateTest, SpeedDecayAndMovement) {
 
 TEST_F(ElementUpdateTest, SmokeTrailFollowsTheFlightAndRocksDoubleInFlyOnly) {
     const int e = AddElement(50, kActionFly, 0xF800, 100, 100);
-    ActorDef& a = ActorDefs[El(e).actorIndex];
+    ActorDef& a = ActorTables.ActorDefs[El(e).actorIndex];
     a.SmokeX = 12;
     a.SmokeY = 5;
     El(e).scale = 0.5f;
@@ -300,21 +300,21 @@ TEST_F(ElementUpdateTest, LeavingTestOnTheDecidingMachineOnly) {
     El(e).x = -5000.0f;
     PlaceElement(e, kFirstFrameSlot + e, false);
     ASSERT_FALSE(ElementInRange(e));
-    SinglePlayerFlag = 0;
-    NetIsHost = 0;  // a client never decides
+    Play.SinglePlayerFlag = 0;
+    SessionRoles.NetIsHost = 0;  // a client never decides
     LeavingTest(e);
     EXPECT_EQ(El(e).actionState, kActionFly);
-    SinglePlayerFlag = 1;
+    Play.SinglePlayerFlag = 1;
     El(e).horizontalSpeed = 2;  // moving back in: stays
     LeavingTest(e);
     EXPECT_EQ(El(e).actionState, kActionFly);
     El(e).horizontalSpeed = -2;
-    ActorDefs[El(e).actorIndex].FlyLevel = 100;
-    RespawnQueueLength = 0;
+    ActorTables.ActorDefs[El(e).actorIndex].FlyLevel = 100;
+    ElementTables.RespawnQueueLength = 0;
     LeavingTest(e);
     EXPECT_EQ(El(e).removed, 1);  // waits in the respawn queue
-    EXPECT_EQ(RespawnQueueLength, 1);
-    RespawnQueueLength = 0;
+    EXPECT_EQ(ElementTables.RespawnQueueLength, 1);
+    ElementTables.RespawnQueueLength = 0;
 }
 
 TEST_F(ElementUpdateTest, DirectWritesReachHigherIndicesInTheSameStep) {
@@ -323,10 +323,10 @@ TEST_F(ElementUpdateTest, DirectWritesReachHigherIndicesInTheSameStep) {
     seen.clear();
     for (int i = 0; i < 3; ++i) AddElement(50, kActionFly, 0xF800, 10 * i, 0);
     ElementStateHandlers[kActionFly] = [](int e) {
-        seen.push_back(e * 10 + Elements[e].mode);
+        seen.push_back(e * 10 + ElementTables.Elements[e].mode);
         if (e == 1) {
-            Elements[0].mode = 1;
-            Elements[2].mode = 1;
+            ElementTables.Elements[0].mode = 1;
+            ElementTables.Elements[2].mode = 1;
         }
     };
     UpdateAllElements();

@@ -25,10 +25,10 @@ protected:
     void SetUp() override {
         ResetNetFixture();
         ResetLogicStepState();
-        for (int i = 0; i < 4; ++i) Elements[i] = Element{};
-        ElementCount = 4;
-        ActorDefs[0] = ActorDef{};
-        ActorDef& a = ActorDefs[0];
+        for (int i = 0; i < 4; ++i) ElementTables.Elements[i] = Element{};
+        ElementTables.ElementCount = 4;
+        ActorTables.ActorDefs[0] = ActorDef{};
+        ActorDef& a = ActorTables.ActorDefs[0];
         a.FlyFrameCount = 3;
         a.InsRecipeCount = 4;
         a.InsKind = {};
@@ -45,16 +45,16 @@ protected:
         a.TbkRecipeCount = 1;
         a.Burnable = 1;
         for (int i = 0; i < 3; ++i) {
-            Elements[i].actorIndex = 0;
-            Elements[i].actionState = kActionFly;
+            ElementTables.Elements[i].actorIndex = 0;
+            ElementTables.Elements[i].actionState = kActionFly;
         }
         GameSrand(1);
     }
     void TearDown() override {
         TearDownNetFixture();
         ResetLogicStepState();
-        ElementCount = 0;
-        for (int i = 0; i < 4; ++i) Elements[i] = Element{};
+        ElementTables.ElementCount = 0;
+        for (int i = 0; i < 4; ++i) ElementTables.Elements[i] = Element{};
     }
 };
 
@@ -106,77 +106,78 @@ TEST_F(FlightTest, ActionEventsSetTheStateWithTheirChecks) {
         {45, 0, kActionFly, kActionFly},  // no such state
     };
     for (const Case& c : cases) {
-        Elements[0].actionState = c.before;
+        ElementTables.Elements[0].actionState = c.before;
         ApplyGameEvent(GameEvent{ACTION, 0, c.code, c.param});
-        EXPECT_EQ(Elements[0].actionState, c.after) << c.code << " " << c.param;
+        EXPECT_EQ(ElementTables.Elements[0].actionState, c.after) << c.code << " " << c.param;
     }
-    Elements[0].actionState = kActionFly;
-    Elements[0].baseAnimationDelay = 2;
+    ElementTables.Elements[0].actionState = kActionFly;
+    ElementTables.Elements[0].baseAnimationDelay = 2;
     ApplyGameEvent(GameEvent{ACTION, 0, kActionAvoid, 0});
-    EXPECT_FLOAT_EQ(Elements[0].speedMultiplier, 1.0f);  // never below 1
-    Elements[0].actionState = kActionFly;
-    Elements[0].horizontalSpeed = 7;
+    EXPECT_FLOAT_EQ(ElementTables.Elements[0].speedMultiplier, 1.0f);  // never below 1
+    ElementTables.Elements[0].actionState = kActionFly;
+    ElementTables.Elements[0].horizontalSpeed = 7;
     ApplyGameEvent(GameEvent{ACTION, 0, kActionFallDown, 0x0302});
-    EXPECT_EQ(Elements[0].fallDownRecipeIndex, 2);
-    EXPECT_EQ(Elements[0].fallSpeedInTenths, -60);
-    EXPECT_EQ(Elements[0].motionX, 7);
-    EXPECT_EQ(Elements[0].fallingMarks[1], 1);
+    EXPECT_EQ(ElementTables.Elements[0].fallDownRecipeIndex, 2);
+    EXPECT_EQ(ElementTables.Elements[0].fallSpeedInTenths, -60);
+    EXPECT_EQ(ElementTables.Elements[0].motionX, 7);
+    EXPECT_EQ(ElementTables.Elements[0].fallingMarks[1], 1);
     // An insertion glides from rest, whatever the last insertion or fall left in motion y.
-    Elements[0].actionState = kActionFly;
-    Elements[0].motionX = 4;
-    Elements[0].motionY = 37;
-    Elements[0].fallSpeedInTenths = 370;
+    ElementTables.Elements[0].actionState = kActionFly;
+    ElementTables.Elements[0].motionX = 4;
+    ElementTables.Elements[0].motionY = 37;
+    ElementTables.Elements[0].fallSpeedInTenths = 370;
     ApplyGameEvent(GameEvent{ACTION, 0, kActionInsertion, 1});
-    EXPECT_EQ(Elements[0].motionX, 0);
-    EXPECT_EQ(Elements[0].motionY, 0);
-    EXPECT_EQ(Elements[0].fallSpeedInTenths, 0);
+    EXPECT_EQ(ElementTables.Elements[0].motionX, 0);
+    EXPECT_EQ(ElementTables.Elements[0].motionY, 0);
+    EXPECT_EQ(ElementTables.Elements[0].fallSpeedInTenths, 0);
     // Slots from the wire outside the table change nothing.
     for (int32_t slot : {-1, 3, 4, 999, 100000})
         ApplyGameEvent(GameEvent{ACTION, slot, kActionFly, 1});
-    EXPECT_EQ(Elements[3].actionState, 0);
+    EXPECT_EQ(ElementTables.Elements[3].actionState, 0);
 }
 
 TEST_F(FlightTest, NewAndSetPositionVariants) {
-    ActorDefs[0].FlyFrameCount = 0;  // no FLY frames: frame 0
-    Elements[1].y = 50.0f;
+    ActorTables.ActorDefs[0].FlyFrameCount = 0;  // no FLY frames: frame 0
+    ElementTables.Elements[1].y = 50.0f;
     ApplyGameEvent(GameEvent{NEW_POSITION, 10001, 300, kKeepY});
-    EXPECT_EQ(Elements[1].sequenceNumber, 0);
-    EXPECT_EQ(Elements[1].frameVariant, 1);
-    EXPECT_EQ(Elements[1].x, 300.0f);
-    EXPECT_EQ(Elements[1].y, 50.0f);
+    EXPECT_EQ(ElementTables.Elements[1].sequenceNumber, 0);
+    EXPECT_EQ(ElementTables.Elements[1].frameVariant, 1);
+    EXPECT_EQ(ElementTables.Elements[1].x, 300.0f);
+    EXPECT_EQ(ElementTables.Elements[1].y, 50.0f);
     ApplyGameEvent(GameEvent{NEW_POSITION, 1, 10, 20});
-    EXPECT_EQ(Elements[1].frameVariant, 0);
-    EXPECT_EQ(Elements[1].startY, 20.0f);
+    EXPECT_EQ(ElementTables.Elements[1].frameVariant, 0);
+    EXPECT_EQ(ElementTables.Elements[1].startY, 20.0f);
 
-    Elements[1].horizontalSpeed = 5;
+    ElementTables.Elements[1].horizontalSpeed = 5;
     ApplyGameEvent(GameEvent{SET_POSITION, 1, 400, 70});
-    EXPECT_EQ(Elements[1].horizontalSpeed, -5);
-    EXPECT_EQ(Elements[1].x, 400.0f);
+    EXPECT_EQ(ElementTables.Elements[1].horizontalSpeed, -5);
+    EXPECT_EQ(ElementTables.Elements[1].x, 400.0f);
     SetRole(Role::Client, 0);
     ApplyGameEvent(GameEvent{SET_POSITION, 10001, 1600, 200});  // mirrored, far ahead
-    EXPECT_EQ(Elements[1].horizontalSpeed, 5);
-    EXPECT_EQ(Elements[1].x, 400.0f);                  // steered, not moved
-    EXPECT_FLOAT_EQ(Elements[1].correctionVx, 20.0f);  // speed + correction at most 25
+    EXPECT_EQ(ElementTables.Elements[1].horizontalSpeed, 5);
+    EXPECT_EQ(ElementTables.Elements[1].x, 400.0f);  // steered, not moved
+    EXPECT_FLOAT_EQ(ElementTables.Elements[1].correctionVx,
+                    20.0f);  // speed + correction at most 25
     ApplyGameEvent(GameEvent{SET_POSITION, 10001, 3000, 200});
-    EXPECT_FLOAT_EQ(Elements[1].correctionVx, 20.0f);
-    EXPECT_FLOAT_EQ(Elements[1].correctionVy, 2.0f);
+    EXPECT_FLOAT_EQ(ElementTables.Elements[1].correctionVx, 20.0f);
+    EXPECT_FLOAT_EQ(ElementTables.Elements[1].correctionVy, 2.0f);
 }
 
 TEST_F(FlightTest, ChangeStateCodes) {
-    Elements[2].horizontalSpeed = 3;
+    ElementTables.Elements[2].horizontalSpeed = 3;
     ApplyGameEvent(GameEvent{CHANGE_STATE, 10002, 23, -9});
-    EXPECT_EQ(Elements[2].strongHit, 1);
-    EXPECT_EQ(Elements[2].hitValue, 9);
-    EXPECT_EQ(Elements[2].directionFlag, 1);
-    EXPECT_EQ(Elements[2].horizontalSpeed, 9);
-    EXPECT_GE(Elements[2].randomDrift, -2);
-    EXPECT_LE(Elements[2].randomDrift, 2);
+    EXPECT_EQ(ElementTables.Elements[2].strongHit, 1);
+    EXPECT_EQ(ElementTables.Elements[2].hitValue, 9);
+    EXPECT_EQ(ElementTables.Elements[2].directionFlag, 1);
+    EXPECT_EQ(ElementTables.Elements[2].horizontalSpeed, 9);
+    EXPECT_GE(ElementTables.Elements[2].randomDrift, -2);
+    EXPECT_LE(ElementTables.Elements[2].randomDrift, 2);
     ApplyGameEvent(GameEvent{CHANGE_STATE, 10002, 32, 1});
-    EXPECT_EQ(Elements[2].shotsReceived, 10);
+    EXPECT_EQ(ElementTables.Elements[2].shotsReceived, 10);
     ApplyGameEvent(GameEvent{CHANGE_STATE, 2, 32, 1});
-    EXPECT_EQ(Elements[2].shotsReceived, 11);
+    EXPECT_EQ(ElementTables.Elements[2].shotsReceived, 11);
     ApplyGameEvent(GameEvent{CHANGE_STATE, 2, 24, 0});
-    EXPECT_FLOAT_EQ(Elements[2].speedMultiplier, 1.2f);
+    EXPECT_FLOAT_EQ(ElementTables.Elements[2].speedMultiplier, 1.2f);
     ApplyGameEvent(GameEvent{CHANGE_STATE, 40, 18, 5});  // no such layer: nothing
 }
 
@@ -193,8 +194,8 @@ TEST_F(FlightTest, FlyDecisionsOnlyOnTheDecidingMachine) {
 // cycle alone (no draw); a carry slot past the records in use counts as carrying nothing.
 TEST_F(FlightTest, ACarrierTakesItsElementAlongAndMakesNoDecision) {
     InstallElementStateHandlers();
-    const int savedLevel = LevelNumber;
-    LevelNumber = 7;  // no level's own offset below the carrier
+    const int savedLevel = Play.LevelNumber;
+    Play.LevelNumber = 7;  // no level's own offset below the carrier
     StepClocks.FrameAdvanced = 1;
     StepClocks.GameTick = 7;  // no position event this step
     const struct {
@@ -203,8 +204,8 @@ TEST_F(FlightTest, ACarrierTakesItsElementAlongAndMakesNoDecision) {
     } cases[] = {{3, 0, true}, {0, 1, true}, {-1, 0, false}, {1, 1, false}, {-2, 1, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.slot << " + 3 x " << c.choice);
-        Element& carrier = Elements[0];
-        Elements[3] = Element{};
+        Element& carrier = ElementTables.Elements[0];
+        ElementTables.Elements[3] = Element{};
         carrier.x = 500.0f;
         carrier.y = 40.0f;
         carrier.depth = 30;
@@ -213,7 +214,7 @@ TEST_F(FlightTest, ACarrierTakesItsElementAlongAndMakesNoDecision) {
         carrier.carryChoice = c.choice;
         const uint32_t before = GameRandState();
         UpdateElement(0);
-        const Element& carried = Elements[3];
+        const Element& carried = ElementTables.Elements[3];
         EXPECT_EQ(carried.x, c.carries ? 250.0f : 0.0f);
         EXPECT_EQ(carried.y, c.carries ? 40.0f : 0.0f);
         EXPECT_EQ(carried.depth, c.carries ? 30 : 0);
@@ -221,7 +222,7 @@ TEST_F(FlightTest, ACarrierTakesItsElementAlongAndMakesNoDecision) {
         EXPECT_EQ(GameRandState() == before, c.carries);
         EXPECT_EQ(carrier.sequenceNumber, 0);
     }
-    LevelNumber = savedLevel;
+    Play.LevelNumber = savedLevel;
 }
 
 TEST(LevelStartTest, DetailLevels) {
@@ -246,7 +247,7 @@ TEST(LevelStartTest, DetailLevels) {
 }
 
 TEST(LevelStartTest, ProgressCapsAndGuards) {
-    const int saved = LevelNumber;
+    const int saved = Play.LevelNumber;
     struct Case {
         uint8_t on;
         int level, count, percent;
@@ -260,14 +261,14 @@ TEST(LevelStartTest, ProgressCapsAndGuards) {
         {1, -1, 45, 50},
     };
     for (const Case& c : cases) {
-        LevelProgressOn = c.on;
-        LevelNumber = c.level;
-        LoadingFileCount = c.count;
+        LevelResources.LevelProgressOn = c.on;
+        Play.LevelNumber = c.level;
+        LevelResources.LoadingFileCount = c.count;
         AdvanceLoadingProgress("X.SPR");
-        EXPECT_EQ(LoadingPercent, c.percent) << c.level << " " << c.count;
-        EXPECT_EQ(LoadingFileCount, c.count + 1);
+        EXPECT_EQ(LevelResources.LoadingPercent, c.percent) << c.level << " " << c.count;
+        EXPECT_EQ(LevelResources.LoadingFileCount, c.count + 1);
     }
-    LevelNumber = saved;
+    Play.LevelNumber = saved;
     ResetGameplayAssets();
 }
 
@@ -298,30 +299,30 @@ TEST(LevelStartTest, HudSlotNames) {
 }
 
 TEST(LevelStartTest, LevelClockByModeAndLevel) {
-    const int savedLevel = LevelNumber;
-    const int savedMode = GameMode;
-    const uint8_t savedSingle = SinglePlayerFlag;
+    const int savedLevel = Play.LevelNumber;
+    const int savedMode = Play.GameMode;
+    const uint8_t savedSingle = Play.SinglePlayerFlag;
     LevelFlow.LevelTimeTable[5] = 90;
     LevelFlow.LevelTimeTable[21] = 40;
     PlayRules.StatsClock = 7;
-    SinglePlayerFlag = 1;
-    GameMode = 0;
-    LevelNumber = 5;
+    Play.SinglePlayerFlag = 1;
+    Play.GameMode = 0;
+    Play.LevelNumber = 5;
     StartLevelClock();
     EXPECT_EQ(LevelFlow.LevelClock.load(), 0);
-    GameMode = 1;
+    Play.GameMode = 1;
     StartLevelClock();
     EXPECT_EQ(LevelFlow.LevelClock.load(), 97);
-    LevelNumber = 21;
+    Play.LevelNumber = 21;
     StartLevelClock();
     EXPECT_EQ(LevelFlow.LevelClock.load(), 40);
-    SinglePlayerFlag = 0;
-    LevelNumber = 5;
+    Play.SinglePlayerFlag = 0;
+    Play.LevelNumber = 5;
     StartLevelClock();
     EXPECT_EQ(LevelFlow.LevelClock.load(), 90);
-    SinglePlayerFlag = savedSingle;
-    LevelNumber = savedLevel;
-    GameMode = savedMode;
+    Play.SinglePlayerFlag = savedSingle;
+    Play.LevelNumber = savedLevel;
+    Play.GameMode = savedMode;
     PlayRules.StatsClock = 0;
     LevelFlow.LevelClock = 0;
 }

@@ -20,7 +20,7 @@ protected:
         ResetLogicStepState();
         ResetLevelFlowState();
         SceneEffects.LevelStartFadeTicks = 0;
-        LevelNumber = 5;
+        Play.LevelNumber = 5;
         LevelFlow.LevelClockRunning = 1;
         GameClock.SecondTicks = 0;
         LevelStart.ClassicSecondsPlayed = 0;
@@ -61,8 +61,8 @@ TEST_F(GameClockTest, TicksSecondsAndTheLevelClockByModeAndState) {
     };
     for (const Case& c : cases) {
         SetUp();
-        GameMode = c.mode;
-        LevelNumber = c.level;
+        Play.GameMode = c.mode;
+        Play.LevelNumber = c.level;
         LevelFlow.LevelClockRunning = static_cast<uint8_t>(c.running);
         StepClocks.WorldFrozen = static_cast<uint8_t>(c.frozen);
         SceneEffects.LevelStartFadeTicks = c.fade;
@@ -119,7 +119,7 @@ TEST_F(GameClockTest, ComboDecaysEveryPeriodWhileTheWorldRuns) {
 TEST_F(GameClockTest, TimerThreadAndMainThreadNeverLoseAnUpdate) {
     constexpr int TimerCalls = 60000;
     constexpr int MainChanges = 50000;
-    GameMode = 0;
+    Play.GameMode = 0;
     LevelFlow.ComboDecayTicks = 1;
     GameClock.ComboCounter = 100000;  // stays far above zero, so every decay counts
     std::atomic<bool> go{false};

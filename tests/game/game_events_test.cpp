@@ -38,8 +38,8 @@ protected:
         ResetPanelsState();
     }
     void TearDown() override {
-        for (int i = 0; i < kHostTargets; ++i) Elements[i] = Element{};
-        ElementCount = 0;
+        for (int i = 0; i < kHostTargets; ++i) ElementTables.Elements[i] = Element{};
+        ElementTables.ElementCount = 0;
         TearDownNetFixture();
         ResetLogicStepState();
         ResetScoringState();
@@ -53,10 +53,10 @@ protected:
         StepClocks.LogicCallCount = 1;  // off the clock rhythm
         // A level whose elements the clients' events may name.
         for (int i = 0; i < kHostTargets; ++i) {
-            Elements[i] = Element{};
-            Elements[i].actorIndex = 0;
+            ElementTables.Elements[i] = Element{};
+            ElementTables.Elements[i].actorIndex = 0;
         }
-        ElementCount = kHostTargets;
+        ElementTables.ElementCount = kHostTargets;
     }
     static constexpr int kHostTargets = 10;
     std::vector<GameEvent> SentTo(int slot) {

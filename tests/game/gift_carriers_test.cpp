@@ -36,14 +36,14 @@ protected:
         RecipeTest::SetUp();
         ResetLevelScriptState();
         Respawn.SlotTaken.fill(0);
-        ChIdxTable.fill(-1);
-        LayerCount = 1;
-        MainLayer = 0;
-        LevelLayers[0] = LevelLayer{};
-        LevelLayers[0].depth = kMainDepth;
+        ElementTables.ChIdxTable.fill(-1);
+        LayerTables.LayerCount = 1;
+        LayerTables.MainLayer = 0;
+        LayerTables.LevelLayers[0] = LevelLayer{};
+        LayerTables.LevelLayers[0].depth = kMainDepth;
         LevelParams.santa = {50, 40, -200};
         LevelParams.maxChDist = 450;
-        SinglePlayerFlag = 1;
+        Play.SinglePlayerFlag = 1;
         // The carrier: SANTA 0, recipes 0..26, walking from recipe 0 towards x 0.
         auto a = Build(kCarrier);
         for (int r = 0; r < 27; ++r) a.recipe({1, 2});
@@ -54,7 +54,7 @@ protected:
         RecipeTest::TearDown();
         ResetLevelScriptState();
         Respawn.SlotTaken.fill(0);
-        ChIdxTable.fill(-1);
+        ElementTables.ChIdxTable.fill(-1);
     }
     static void WalkTo(int target, int step) {
         Actor(kCarrier).InsWalkTo[0][0] = static_cast<int16_t>(target);
@@ -69,7 +69,7 @@ protected:
         for (int r = 0; r < 4; ++r) a.recipe({1, 2});
         std::snprintf(El(e).name, sizeof El(e).name, "KOMIN%d", n + 1);
         El(e).chIdx = static_cast<int16_t>(n);
-        ChIdxTable[n] = static_cast<int16_t>(e);
+        ElementTables.ChIdxTable[n] = static_cast<int16_t>(e);
     }
 };
 
@@ -439,7 +439,7 @@ TEST_F(FallingGiftTest, WithoutAChimneyItFallsStraightDownTheScreenAsTheViewScro
     EXPECT_EQ(El(kGift).fallMode, 1);
     EXPECT_EQ(El(kGift).depth, kMainDepth - 6);
     const ScreenPoint first = WorldToScreenPoint(El(kGift).x, El(kGift).y, El(kGift).depth);
-    LevelLayers[0].scrollX += 400.0f;  // the view moves 40 pixels
+    LayerTables.LevelLayers[0].scrollX += 400.0f;  // the view moves 40 pixels
     CameraX += 40;
     for (int k = 0; k < 20; ++k) RunPipeFall(kGift);  // each step takes back the screen offset
     const ScreenPoint next = WorldToScreenPoint(El(kGift).x, El(kGift).y, El(kGift).depth);

@@ -44,7 +44,7 @@ TEST_F(HiddenTargetTest, EverySourceRaisesItsOwnEntry) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
         ResetHiddenTargetState();
-        LevelNumber = c.level;
+        Play.LevelNumber = c.level;
         RaiseHiddenTarget(c.source);
         RaiseHiddenTarget(c.source);
         EXPECT_EQ(HiddenTargetHits[c.entry], c.afterTwo);
@@ -52,14 +52,14 @@ TEST_F(HiddenTargetTest, EverySourceRaisesItsOwnEntry) {
     }
     // Level 6's own sources count only there.
     ResetHiddenTargetState();
-    LevelNumber = 7;
+    Play.LevelNumber = 7;
     RaiseHiddenTarget(S::ComboOnLevel6);
     RaiseHiddenTarget(S::AreaKillLevel6);
     EXPECT_EQ(Sum(), 0);
 }
 
 TEST_F(HiddenTargetTest, TheExtraSubCodesRaiseTheirEntriesAndNoOthers) {
-    LevelNumber = 7;
+    Play.LevelNumber = 7;
     struct Case {
         int k;
         int entry;  // -1: none
@@ -80,7 +80,7 @@ TEST_F(HiddenTargetTest, AnAreaKillOnLevelSixSetsItsFlag) {
     for (int level : {6, 7}) {
         SCOPED_TRACE(level);
         ResetHiddenTargetState();
-        LevelNumber = level;
+        Play.LevelNumber = level;
         El(2).spawnKind = kActionFly;
         El(2).actionState = kActionFly;
         El(2).destroyable = 1;
@@ -112,7 +112,7 @@ TEST_F(HiddenTargetTest, EachLevelsFlagNeedsItsWholeSetAboveTheThresholds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetHiddenTargetState();
-        LevelNumber = c.level;
+        Play.LevelNumber = c.level;
         HiddenTargetHits = c.hits;
         EvalHitBonusesLevels5To7();
         EXPECT_EQ(BonusFlagL5, c.l5);
@@ -123,20 +123,20 @@ TEST_F(HiddenTargetTest, EachLevelsFlagNeedsItsWholeSetAboveTheThresholds) {
 }
 
 TEST_F(HiddenTargetTest, FlagsFoundOnLevelsFiveSevenAndSixStaySetTogether) {
-    LevelNumber = 5;
+    Play.LevelNumber = 5;
     for (auto s :
          {HiddenTargetSource::Extra25, HiddenTargetSource::Extra26, HiddenTargetSource::Extra27})
         RaiseHiddenTarget(s);
     RaiseHiddenTarget(HiddenTargetSource::LayoutBonus);
     EvalHitBonusesLevels5To7();
     EXPECT_TRUE(BonusFlagL5);
-    LevelNumber = 7;
+    Play.LevelNumber = 7;
     for (int k = 28; k <= 31; ++k)
         for (int hit = 0; hit < 5; ++hit) RaiseHiddenTargetForExtra(k);
     EvalHitBonusesLevels5To7();
     EXPECT_TRUE(BonusFlagL5 && BonusFlagL7);
     EXPECT_FALSE(AllBonusFlagsSet());
-    LevelNumber = 6;
+    Play.LevelNumber = 6;
     for (int hit = 0; hit < 3; ++hit) RaiseHiddenTarget(HiddenTargetSource::ComboOnLevel6);
     RaiseHiddenTarget(HiddenTargetSource::AreaKillLevel6);
     RaiseHiddenTarget(HiddenTargetSource::RocketStart);

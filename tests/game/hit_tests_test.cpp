@@ -42,13 +42,13 @@ protected:
     // is transparent.
     static int Target(int x, int y, int depth = 50, int side = 8, bool hole = false,
                       int state = 1) {
-        const int e = ElementCount;
+        const int e = ElementTables.ElementCount;
         const int frame = kFirstFrameSlot + e;
         qftool::PutSceneFrame(frame, static_cast<uint16_t>(kRed + e), side, side, hole);
         qftool::PutSceneElement(e, e, frame, state, depth, static_cast<float>(x),
                                 static_cast<float>(y), kFirstElementSurface + e, side);
-        Elements[e].destroyable = 1;
-        Elements[e].gunAllow = -1;
+        ElementTables.Elements[e].destroyable = 1;
+        ElementTables.Elements[e].gunAllow = -1;
         DrawList[DrawListCount++] = static_cast<int16_t>(e);
         return e;
     }
@@ -66,7 +66,7 @@ protected:
     // Layer 0 with one 256 x 256 tile (left half transparent) that takes holes.
     static LevelLayer& TileLayer() {
         qftool::PutSceneLayer(0, 60, kBlue, 300, 1, 1, 256, 256, 0, 0, true);
-        LevelLayer& L = LevelLayers[0];
+        LevelLayer& L = LayerTables.LevelLayers[0];
         L.shootSign = 1;
         return L;
     }
@@ -143,8 +143,8 @@ TEST_F(HitTest, SkipFilters) {
         {"state NOTHING", [](Element& e) { e.actionState = 0; }, 1, 0, 100, false},
         {"inactive", [](Element& e) { e.active = 0; }, 1, 0, 100, false},
         {"not destroyable", [](Element& e) { e.destroyable = 0; }, 1, 0, 100, false},
-        {"shot-transparent actor", [](Element& e) { ActorDefs[e.actorIndex].ShtTransp = 1; }, 1, 0,
-         100, false},
+        {"shot-transparent actor",
+         [](Element& e) { ActorTables.ActorDefs[e.actorIndex].ShtTransp = 1; }, 1, 0, 100, false},
         {"nearer than the band", [](Element&) {}, 1, 51, 100, false},
         {"farther than the band", [](Element&) {}, 1, 0, 49, false},
         {"band edges inclusive", [](Element&) {}, 1, 50, 50, true},
@@ -173,13 +173,13 @@ TEST_F(HitTest, SkipFilters) {
     for (const auto& c : cases) {
         qftool::ClearScene();
         DrawListCount = 0;
-        ActorDefs[0].ShtTransp = 0;
+        ActorTables.ActorDefs[0].ShtTransp = 0;
         const int e = Target(100, 100);
-        c.change(Elements[e]);
+        c.change(ElementTables.Elements[e]);
         Weapons.CurrentWeapon = c.weapon;
         EXPECT_EQ(Shoot(104, 104, c.nearDepth, c.farDepth).element, c.hit ? e : -1) << c.what;
     }
-    ActorDefs[0].ShtTransp = 0;
+    ActorTables.ActorDefs[0].ShtTransp = 0;
 }
 
 TEST_F(HitTest, FlamerReachByItsRate) {
@@ -198,8 +198,8 @@ TEST_F(HitTest, FlamerReachByItsRate) {
         qftool::ClearScene();
         DrawListCount = 0;
         const int e = Target(100, 100, c.depth, 8, false, c.state);
-        Elements[e].depthMode = static_cast<uint8_t>(c.depthMode);
-        Elements[e].scale = c.scale;
+        ElementTables.Elements[e].depthMode = static_cast<uint8_t>(c.depthMode);
+        ElementTables.Elements[e].scale = c.scale;
         EXPECT_EQ(Shoot(104, 104).element, c.hit ? e : -1)
             << c.state << " " << c.depth << " " << c.scale;
     }
@@ -214,8 +214,8 @@ TEST_F(HitTest, LockedOutSpriteReadsTransparent) {
 
 TEST_F(HitTest, WaterAbsorbsTheShotAndSplashesLater) {
     const int e = Target(100, 100);
-    Elements[e].destroyable = 0;  // water needs no destroyable
-    Elements[e].water = 1;
+    ElementTables.Elements[e].destroyable = 0;  // water needs no destroyable
+    ElementTables.Elements[e].water = 1;
     StepClocks.GameTick = 1000;
     EXPECT_EQ(Shoot(104, 104).element, -1);
     EXPECT_EQ(SplashPending, 1);
@@ -265,8 +265,8 @@ TEST_F(HitTest, TileHitsArmingAndTheOpaqueRectangle) {
 
 TEST_F(HitTest, HoleAndSplashDecalsFromScriptedDraws) {
     TileLayer();
-    LevelLayers[0].scrollX = 57.9f;
-    LevelLayers[0].scrollY = 0.0f;
+    LayerTables.LevelLayers[0].scrollX = 57.9f;
+    LayerTables.LevelLayers[0].scrollY = 0.0f;
     const struct {
         int weapon, force, splashNext;
     } cases[] = {{1, 0, 0}, {2, 0, 0}, {2, 0, 0}, {2, 0, 0}, {2, 0, 0}, {3, 0, 1}, {1, 1, 0}};
@@ -388,10 +388,10 @@ TEST_F(HitTest, WaterAndMetalMasks) {
         SplashPending = SplashDecalNext = 0;
         L.waterMaskLoaded = c.water;
         L.waterMask = water.data();
-        WaterMaskSizes[0] = static_cast<uint32_t>(water.size());
+        LayerTables.WaterMaskSizes[0] = static_cast<uint32_t>(water.size());
         L.metalMaskLoaded = c.metal;
         L.metalMask = metal.data();
-        MetalMaskSizes[0] = static_cast<uint32_t>(metal.size());
+        LayerTables.MetalMaskSizes[0] = static_cast<uint32_t>(metal.size());
         Weapons.CurrentWeapon = c.weapon;
         Weapons.DecalArmed = 1;
         MouseX = 600;
@@ -415,7 +415,7 @@ TEST_F(HitTest, WaterAndMetalMasks) {
     EXPECT_EQ(ImpactDecals[0].inUse, 1);
     EXPECT_EQ(ImpactDecals[0].kind, kDecalKindSplash);
     // A mask shorter than its header says is never read.
-    WaterMaskSizes[0] = 10;
+    LayerTables.WaterMaskSizes[0] = 10;
     EXPECT_FALSE(HitTestLayers(200, 100, 0));
     L.waterMask = L.metalMask = nullptr;
     L.waterMaskLoaded = L.metalMaskLoaded = 0;
@@ -463,10 +463,10 @@ TEST_F(FireAtSceneTest, ShootableLayerScoresAndOnlyTheLaserPassesOn) {
         ResetWeaponState();
         qftool::PutSceneLayer(0, 90, kBlue, 300, 2, 2);
         qftool::PutSceneLayer(1, 30, kBlue, 304, 2, 2);  // nearest, opaque all over
-        LevelLayers[1].collisionKind = 1;
+        LayerTables.LevelLayers[1].collisionKind = 1;
         const int e = Target(180, 280, 60, 40);  // behind the near layer
-        ActorDefs[e].InsRecipeCount = 1;
-        ActorDefs[e].InsShootLimit[0] = 1;
+        ActorTables.ActorDefs[e].InsRecipeCount = 1;
+        ActorTables.ActorDefs[e].InsShootLimit[0] = 1;
         Scoring.Score = 0;
         ArmWeapon(c.weapon, 2);
         WeaponStep(1);
@@ -474,8 +474,8 @@ TEST_F(FireAtSceneTest, ShootableLayerScoresAndOnlyTheLaserPassesOn) {
         EXPECT_EQ(EventsFor(e, c.code), c.elementEvents) << c.weapon;
         EXPECT_EQ(Scoring.Score, 30) << c.weapon;
         EXPECT_EQ(Weapons.ShotsHit, c.hits) << c.weapon;
-        ActorDefs[e].InsRecipeCount = 0;
-        ActorDefs[e].InsShootLimit[0] = 0;
+        ActorTables.ActorDefs[e].InsRecipeCount = 0;
+        ActorTables.ActorDefs[e].InsShootLimit[0] = 0;
     }
 }
 
@@ -486,8 +486,8 @@ TEST_F(FireAtSceneTest, DecalsPerTriggerAndPerShotgunPellet) {
         ResetWeaponState();
         for (ImpactDecal& d : ImpactDecals) d.inUse = 0;
         qftool::PutSceneLayer(0, 60, kBlue, 300, 2, 2);
-        LevelLayers[0].collisionKind = 2;
-        LevelLayers[0].shootSign = 1;
+        LayerTables.LevelLayers[0].collisionKind = 2;
+        LayerTables.LevelLayers[0].shootSign = 1;
         ArmWeapon(c.weapon, 2);
         Trigger();
         EXPECT_EQ(DecalsInUse(), c.decals) << c.weapon;
@@ -529,8 +529,8 @@ protected:
         GameplayAssets.AimSignFrames = DrawnAimSignFrames();
         SetDecalPictures();
         qftool::PutSceneLayer(0, 60, kBark, kTileSlot);
-        LevelLayers[0].collisionKind = 2;
-        LevelLayers[0].shootSign = 1;
+        LayerTables.LevelLayers[0].collisionKind = 2;
+        LayerTables.LevelLayers[0].shootSign = 1;
     }
     void TearDown() override {
         GameplayAssets.AimSignFrames.clear();
@@ -583,8 +583,8 @@ TEST_F(DecalPictureTest, AShotAtAHoleTakingTileBurnsTheHoleAfterTheFlash) {
         SCOPED_TRACE(large ? "shotgun" : "pistol");
         for (ImpactDecal& d : ImpactDecals) d = ImpactDecal{};
         qftool::PutSceneLayer(0, 60, kBark, kTileSlot);
-        LevelLayers[0].collisionKind = 2;
-        LevelLayers[0].shootSign = 1;
+        LayerTables.LevelLayers[0].collisionKind = 2;
+        LayerTables.LevelLayers[0].shootSign = 1;
         const std::vector<uint16_t> before = TilePixels();
         MouseX = 120;
         MouseY = 100;
@@ -640,7 +640,7 @@ TEST_F(DecalPictureTest, HolesAreClippedToTheTileAndSplashesBurnNothing) {
     } cases[] = {{2, 2, false}, {254, 254, false}, {120, 100, true}};
     for (const auto& c : cases) {
         qftool::PutSceneLayer(0, 60, kBark, kTileSlot);
-        LevelLayers[0].shootSign = 1;
+        LayerTables.LevelLayers[0].shootSign = 1;
         const std::vector<uint16_t> before = TilePixels();
         SplashDecalNext = c.splash ? 1 : 0;
         Weapons.DecalArmed = 1;

@@ -16,8 +16,8 @@ protected:
     void SetUp() override { Reset(); }
     void TearDown() override { Reset(); }
     static void Reset() {
-        for (Element& e : Elements) e = Element{};
-        ElementCount = 0;
+        for (Element& e : ElementTables.Elements) e = Element{};
+        ElementTables.ElementCount = 0;
         ResetLevelObjectTables();
         Combos.LevelOver = 0;
         Panels.LevelEndLock = 0;
@@ -25,7 +25,7 @@ protected:
         BossPhase10 = 0;
         Combos.FrankPower = 100;
         PlayRules.TargetsLeftShown = 110;
-        LevelNumber = 5;
+        Play.LevelNumber = 5;
     }
 };
 
@@ -52,14 +52,14 @@ TEST_F(LevelCompleteTest, TheLevelIsWonByItsTargetsItsCountOrItsBoss) {
     for (const Case& c : cases) {
         Reset();
         Combos.LevelOver = 1 - c.over;  // the test sets it either way
-        ElementCount = 3;
-        Element& e = Elements[2];
+        ElementTables.ElementCount = 3;
+        Element& e = ElementTables.Elements[2];
         e.mustBeKilled = c.mustKill;
         e.active = c.active;
         e.objUp = c.objUp;
-        TakeListCount[0] = 2;
-        TakeLists[0][1].wanted = c.wanted;
-        TakeLists[0][1].remaining = c.remaining;
+        LevelObjectTables.TakeListCount[0] = 2;
+        LevelObjectTables.TakeLists[0][1].wanted = c.wanted;
+        LevelObjectTables.TakeLists[0][1].remaining = c.remaining;
         PlayRules.TargetsLeftShown = c.shown;
         Combos.FrankPower = c.power;
         BossPhase10 = c.bossPhase;
@@ -72,8 +72,8 @@ TEST_F(LevelCompleteTest, TheLevelIsWonByItsTargetsItsCountOrItsBoss) {
 
 TEST_F(LevelCompleteTest, OnlyTheCurrentTakeListAndItsCountedEntriesHoldTheLevel) {
     // The first list is done; the second, not current yet, still wants targets.
-    TakeListCount = {1, 1};
-    TakeLists[1][0].wanted = 4;
+    LevelObjectTables.TakeListCount = {1, 1};
+    LevelObjectTables.TakeLists[1][0].wanted = 4;
     CheckLevelComplete();
     EXPECT_EQ(Combos.LevelOver, 1);
     SelectTakeList(1);
@@ -81,7 +81,7 @@ TEST_F(LevelCompleteTest, OnlyTheCurrentTakeListAndItsCountedEntriesHoldTheLevel
     EXPECT_EQ(Combos.LevelOver, 0);
     // An entry past the list's count is not part of it.
     SelectTakeList(0);
-    TakeLists[0][3].wanted = 2;
+    LevelObjectTables.TakeLists[0][3].wanted = 2;
     CheckLevelComplete();
     EXPECT_EQ(Combos.LevelOver, 1);
 }
@@ -90,7 +90,7 @@ TEST_F(LevelCompleteTest, AWonBossPhaseLocksTheLevelEndOnLevelTenOnly) {
     const struct { int level, phase, lock; } cases[] = {{10, 4, 1}, {10, 0, 0}, {9, 4, 0}};
     for (const auto& c : cases) {
         Reset();
-        LevelNumber = c.level;
+        Play.LevelNumber = c.level;
         BossPhase10 = c.phase;
         PlayRules.BossDefeated = 1;
         CheckLevelComplete();
@@ -101,7 +101,7 @@ TEST_F(LevelCompleteTest, AWonBossPhaseLocksTheLevelEndOnLevelTenOnly) {
 
 TEST_F(LevelCompleteTest, TheArcadeLevelEndTestRunsEveryThirtyTicksAfterTheFirstTwoSeconds) {
     ResetPlayRules();
-    GameMode = 0;
+    Play.GameMode = 0;
     const struct {
         uint64_t tick;
         int mode;
@@ -112,13 +112,13 @@ TEST_F(LevelCompleteTest, TheArcadeLevelEndTestRunsEveryThirtyTicksAfterTheFirst
     for (const auto& c : cases) {
         Combos.LevelOver = 0;
         StepClocks.GameTick = c.tick;
-        GameMode = c.mode;
+        Play.GameMode = c.mode;
         PlayRules.LevelEndDecided = c.decided;
         RunTickRules();
         EXPECT_EQ(Combos.LevelOver, c.over)
             << c.tick << " mode " << c.mode << " decided " << int(c.decided);
     }
-    GameMode = 0;
+    Play.GameMode = 0;
     StepClocks.GameTick = 0;
     PlayRules.LevelEndDecided = 0;
 }

@@ -60,7 +60,7 @@ protected:
         LevelStart.StartWaitFlag = 0;
         ResetPanelsState();
         ResetWindowProcState();
-        SinglePlayerFlag = 1;
+        Play.SinglePlayerFlag = 1;
         ResetScoringState();
         LevelStart.CampaignRound = 0;
         Combos.ComboKillCount = 10;
@@ -97,14 +97,14 @@ TEST_F(LevelFlowTest, FormatsLevelNamesWithTwoDigits) {
     const std::pair<int, const char*> cases[] = {
         {5, "level05"}, {9, "level09"}, {10, "level10"}, {12, "level12"}, {21, "level21"}};
     for (const auto& [level, name] : cases) {
-        LevelNumber = level;
+        Play.LevelNumber = level;
         FormatLevelName();
         EXPECT_STREQ(LevelFlow.LevelNameBuffer, name);
     }
 }
 
 TEST_F(LevelFlowTest, EachKindLoadsWhatItShouldWithTheFlowMarkedBusy) {
-    LevelNumber = 5;
+    Play.LevelNumber = 5;
     ChangeLevelFlow(2);
     ASSERT_EQ(g_loads.size(), 1u);
     EXPECT_EQ(g_loads[0].name, "level12");
@@ -122,7 +122,7 @@ TEST_F(LevelFlowTest, EachKindLoadsWhatItShouldWithTheFlowMarkedBusy) {
     LevelFlow.RequestedLevel = 8;
     ChangeLevelFlow(4);
     EXPECT_EQ(g_loads.back().name, "level08");
-    EXPECT_EQ(LevelNumber.load(), 8);
+    EXPECT_EQ(Play.LevelNumber.load(), 8);
 
     ChangeLevelFlow(5);
     EXPECT_EQ(g_loads.back().name, "level08");
@@ -138,7 +138,7 @@ TEST_F(LevelFlowTest, EachKindLoadsWhatItShouldWithTheFlowMarkedBusy) {
 TEST_F(LevelFlowTest, TheDemoShowsItsLevelsInOrderAndThenEnds) {
     Combos.FrankPowerStart = 77;
     Combos.FrankPower = 3;
-    LevelNumber = 5;
+    Play.LevelNumber = 5;
     for (int i = 0; i < 5; ++i) {
         FinishLevel();
         EXPECT_EQ(App.FadeTarget, 4);
@@ -196,21 +196,21 @@ TEST_F(LevelFlowTest, TheBonusBranchAfterLevelSixInBothModes) {
                           {1, false, "level08", 1}};
     for (const Case& c : cases) {
         SetUp();
-        GameMode = c.mode;
-        LevelNumber = 6;
+        Play.GameMode = c.mode;
+        Play.LevelNumber = 6;
         Scoring.Score = 1234;
         if (c.allFlags) BonusFlagL5 = BonusFlagL6 = BonusFlagL7 = BonusFlagExtra = 1;
         EndLevelThroughStatistics();
         EXPECT_STREQ(LevelFlow.LevelNameBuffer, c.next) << c.mode;
-        EXPECT_EQ(GameMode.load(), c.modeInBonus) << c.mode;
+        EXPECT_EQ(Play.GameMode.load(), c.modeInBonus) << c.mode;
         EXPECT_EQ(LevelFlow.LevelStartScore, 1234) << c.mode;
         if (!c.allFlags) continue;
-        EXPECT_EQ(BonusFromArcade, c.mode == 0 ? 1 : 0);
+        EXPECT_EQ(Play.BonusFromArcade, c.mode == 0 ? 1 : 0);
         // The bonus level ends: level 8, in the mode the game was started in.
         EndLevelThroughStatistics();
         EXPECT_STREQ(LevelFlow.LevelNameBuffer, "level08");
-        EXPECT_EQ(GameMode.load(), c.mode);
-        EXPECT_EQ(BonusFromArcade, 0);
+        EXPECT_EQ(Play.GameMode.load(), c.mode);
+        EXPECT_EQ(Play.BonusFromArcade, 0);
     }
 }
 
@@ -227,7 +227,7 @@ TEST_F(LevelFlowTest, TheStatisticsTakeAClickOnlyInTheirWindow) {
     EXPECT_EQ(LevelFlow.StatsEndTick, 230u);
     EXPECT_EQ(LevelFlow.LevelLoadPending, 0);
     StepClocks.GameTick = 230;
-    LevelNumber = 5;
+    Play.LevelNumber = 5;
     AdvanceAfterStatistics();
     EXPECT_EQ(LevelFlow.LevelLoadPending, 1);
     EXPECT_STREQ(LevelFlow.LevelNameBuffer, "level07");
@@ -272,11 +272,11 @@ TEST_F(LevelFlowTest, NetworkOptionsChooseLevelClockAndText) {
 TEST_F(LevelFlowTest, ANetworkGameLeavesNoTraceInTheNextSinglePlayerGame) {
     SettingsBlock.netLevel = 3;
     SettingsBlock.netGameTime = 2;
-    NetSessionLost = 1;
-    IgnoreSessionLoss = 1;  // left from the last game's final results
+    SessionRoles.NetSessionLost = 1;
+    SessionRoles.IgnoreSessionLoss = 1;  // left from the last game's final results
     NewNetworkGame();
-    EXPECT_EQ(NetSessionLost, 0);
-    EXPECT_EQ(IgnoreSessionLoss, 0);
+    EXPECT_EQ(SessionRoles.NetSessionLost, 0);
+    EXPECT_EQ(SessionRoles.IgnoreSessionLoss, 0);
     EXPECT_STREQ(LevelFlow.LevelNameBuffer, "level08");
     EXPECT_EQ(LevelFlow.LevelClock.load(), 180);
     EXPECT_EQ(LevelFlow.LevelTimeTable[8], 180);
@@ -313,17 +313,17 @@ TEST_F(LevelFlowTest, TheFadeStepsOrWaitsForTheNetworkToClose) {
 
     LevelFlow.FadeStep = 0;
     LevelFlow.WaitingNetClose = 1;
-    SinglePlayerFlag = 0;
-    NetIsHost = 1;
+    Play.SinglePlayerFlag = 0;
+    SessionRoles.NetIsHost = 1;
     // The session's shutdown runs one step per call (four for a session never created).
     for (int i = 0; i < 4 && LevelFlow.WaitingNetClose; ++i) {
         RunFadeTransition();
         EXPECT_EQ(LevelFlow.FadeStep, 0);
     }
     EXPECT_EQ(LevelFlow.WaitingNetClose, 0);
-    EXPECT_EQ(SinglePlayerFlag, 1);
-    EXPECT_EQ(NetIsHost, 0);
-    EXPECT_EQ(NetIsClient, 0);
+    EXPECT_EQ(Play.SinglePlayerFlag, 1);
+    EXPECT_EQ(SessionRoles.NetIsHost, 0);
+    EXPECT_EQ(SessionRoles.NetIsClient, 0);
 }
 
 // Quitting a network game (the in-game menu, game over, the match results) closes the session
@@ -332,22 +332,22 @@ TEST_F(LevelFlowTest, LeavingANetworkGameClosesTheSessionBeforeTheMenu) {
     for (const bool host : {true, false}) {
         SCOPED_TRACE(host);
         ResetLevelFlowState();
-        SinglePlayerFlag = 0;
-        NetIsHost = host ? 1 : 0;
-        NetIsClient = host ? 0 : 1;
-        SettingsAcked = 1;
+        Play.SinglePlayerFlag = 0;
+        SessionRoles.NetIsHost = host ? 1 : 0;
+        SessionRoles.NetIsClient = host ? 0 : 1;
+        SettingsExchange.SettingsAcked = 1;
         App.AppState = kStatePlaying;
         ReturnToMenuFromNetGame();
         EXPECT_EQ(App.AppState, kStateFading);
         EXPECT_EQ(App.FadeTarget, 3);
         EXPECT_EQ(LevelFlow.WaitingNetClose, 1);
-        EXPECT_EQ(SettingsAcked.load(), 0);
+        EXPECT_EQ(SettingsExchange.SettingsAcked.load(), 0);
         for (int i = 0; i < 10 && LevelFlow.WaitingNetClose; ++i) RunFadeTransition();
         EXPECT_EQ(LevelFlow.WaitingNetClose, 0);
         EXPECT_EQ(LevelFlow.FadeStep, 0);
-        EXPECT_EQ(SinglePlayerFlag, 1);
-        EXPECT_EQ(NetIsHost, 0);
-        EXPECT_EQ(NetIsClient, 0);
+        EXPECT_EQ(Play.SinglePlayerFlag, 1);
+        EXPECT_EQ(SessionRoles.NetIsHost, 0);
+        EXPECT_EQ(SessionRoles.NetIsClient, 0);
         EXPECT_EQ(GameSession.initialised.load(), 0);
     }
 }
@@ -519,7 +519,7 @@ TEST_F(LevelFlowTest, TheSessionLoadsItsAssetsThenTheMenuSceneBehindTheLoadingSc
     LoadLevelCall = [](const char* base) {
         order.push_back(base);
         EXPECT_EQ(LevelFlow.LevelLoadPending, 1);
-        EXPECT_EQ(LevelNumber.load(), kMenuSceneLevel);
+        EXPECT_EQ(Play.LevelNumber.load(), kMenuSceneLevel);
     };
     SettingsBlock.highestLevel = 9;
     StartGameSession();

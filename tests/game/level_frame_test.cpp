@@ -69,7 +69,7 @@ protected:
     }
     // Where the layer's picture origin lands on the screen this frame.
     static void LayerOrigin(int layer, int& x, int& y) {
-        const LevelLayer& L = LevelLayers[layer];
+        const LevelLayer& L = LayerTables.LevelLayers[layer];
         x = L.offsetX - static_cast<int>(L.scrollX / 10.0f + 0.5f);
         y = L.offsetY - static_cast<int>(L.scrollY / 10.0f + 0.5f);
     }
@@ -87,20 +87,20 @@ TEST_F(LoadedLevelFrameTest, OnePlayFrameShowsTheLayersAndTheElementInTheirOrder
          PakEntry("A0.SPR", SolidSpr(16, 12, 5, 200))});
     LoadLevel("LEVEL05");
     // Both deferred steps ran inside the render callback.
-    EXPECT_EQ(SpawnElementsPending, 0);
-    EXPECT_EQ(BuildLayersPending, 0);
-    ASSERT_EQ(LevelSurfacesReady, 1);
-    ASSERT_EQ(LevelLoaded, 1);
-    ASSERT_EQ(LayerCount, 2);
-    ASSERT_EQ(ElementCount, 1);
+    EXPECT_EQ(LevelLoader.SpawnElementsPending, 0);
+    EXPECT_EQ(LevelLoader.BuildLayersPending, 0);
+    ASSERT_EQ(LevelLoader.LevelSurfacesReady, 1);
+    ASSERT_EQ(LevelLoader.LevelLoaded, 1);
+    ASSERT_EQ(LayerTables.LayerCount, 2);
+    ASSERT_EQ(ElementTables.ElementCount, 1);
 
     // One play frame. STAY keeps the placement it has, so the test places the sprite as the
     // state's entry would; the element update then runs and the render callback draws.
     App.AppState = kStatePlaying;
-    const ActorDef& actor = ActorDefs[Elements[0].actorIndex];
+    const ActorDef& actor = ActorTables.ActorDefs[ElementTables.Elements[0].actorIndex];
     // At the camera's point: the middle of the view at any depth.
-    Elements[0].x = static_cast<float>(CameraX);
-    Elements[0].y = static_cast<float>(CameraY);
+    ElementTables.Elements[0].x = static_cast<float>(CameraX);
+    ElementTables.Elements[0].y = static_cast<float>(CameraY);
     ASSERT_TRUE(PlaceElement(0, actor.FlyFrames[0], false));
     StepClocks.FrameAdvanced = 1;
     UpdateAllElements();
@@ -108,7 +108,7 @@ TEST_F(LoadedLevelFrameTest, OnePlayFrameShowsTheLayersAndTheElementInTheirOrder
     RenderFrame();
     ASSERT_NE(RenderTargetPixels, nullptr);
 
-    const Element& hen = Elements[0];
+    const Element& hen = ElementTables.Elements[0];
     ASSERT_GE(hen.spriteIndex, 0);
     const Sprite& sprite = *SpriteTable[hen.spriteIndex];
     ASSERT_TRUE(sprite.visible);

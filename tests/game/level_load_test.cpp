@@ -33,8 +33,8 @@ int SpawnServedAt = -1;
 int PumpCalls = 0;
 void CountingPump() {
     ++PumpCalls;
-    if (SpawnElementsPending && PumpCalls < 3) return;  // frames that present nothing
-    if (SpawnElementsPending) SpawnServedAt = PumpCalls;
+    if (LevelLoader.SpawnElementsPending && PumpCalls < 3) return;  // frames that present nothing
+    if (LevelLoader.SpawnElementsPending) SpawnServedAt = PumpCalls;
     DirectLevelPump();
 }
 
@@ -153,14 +153,14 @@ TEST_F(LevelLoaderTest, DeferredStepsRunInTheRenderCallbackUnderRealPacing) {
         FrameTick();
     }
     EXPECT_GE(PacedLoads, 1);
-    EXPECT_EQ(SpawnElementsPending, 0);
-    EXPECT_EQ(BuildLayersPending, 0);
-    EXPECT_EQ(LevelSurfacesReady, 1);
-    EXPECT_EQ(LevelLoaded, 1);
-    ASSERT_EQ(ActorCount, 1);
-    EXPECT_EQ(ElementCount, 2);
-    EXPECT_EQ(ElementSurfaceCount, 2);
-    EXPECT_EQ(LevelSurfaceCount, 4);
+    EXPECT_EQ(LevelLoader.SpawnElementsPending, 0);
+    EXPECT_EQ(LevelLoader.BuildLayersPending, 0);
+    EXPECT_EQ(LevelLoader.LevelSurfacesReady, 1);
+    EXPECT_EQ(LevelLoader.LevelLoaded, 1);
+    ASSERT_EQ(ActorTables.ActorCount, 1);
+    EXPECT_EQ(ElementTables.ElementCount, 2);
+    EXPECT_EQ(LevelLoader.ElementSurfaceCount, 2);
+    EXPECT_EQ(LevelLoader.LevelSurfaceCount, 4);
     // Loading pacing presents every second period: each request waits for a present.
     EXPECT_GE(PacedPumps, 2);
     EXPECT_EQ(DisplayBusy, 0);

@@ -42,12 +42,12 @@ protected:
         LevelFlow.DemoActive = 0;
         ResetPanelsState();
         ClearLevelEndFlags();
-        SinglePlayerFlag = 1;
+        Play.SinglePlayerFlag = 1;
         LevelFlow.LevelClock = 0;
         LevelFlow.LevelClockRunning = 1;
         SettingsBlock.difficulty = 1;
-        ChIdxTable.fill(-1);
-        ChNrTable.fill(-1);
+        ElementTables.ChIdxTable.fill(-1);
+        ElementTables.ChNrTable.fill(-1);
         LevelParams.mamaPar = {};
     }
     void TearDown() override {
@@ -94,7 +94,7 @@ TEST_F(LevelScriptTest, HudMeterObjectsByModeCodeAndMood) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        GameMode = c.mode;
+        Play.GameMode = c.mode;
         Combos.MascotMood = c.mood;
         HudData.LevelEndHudActive = c.endHud;
         Build(0).recipe({1, 2});
@@ -179,7 +179,7 @@ TEST_F(LevelScriptTest, TheShakerWobblesAboveSequenceFourAndSequenceTenResetsIt)
 }
 
 TEST_F(LevelScriptTest, TheMenuSceneShowsTheCloseUpAndTheStartPromptStartsOneGame) {
-    LevelNumber = kMenuSceneLevel;
+    Play.LevelNumber = kMenuSceneLevel;
     auto a = Build(0);
     for (int r = 0; r < 3; ++r) a.recipe({1, 2});
     Build(1).recipe({1, 2});
@@ -208,7 +208,7 @@ TEST_F(LevelScriptTest, TheMenuSceneShowsTheCloseUpAndTheStartPromptStartsOneGam
     EXPECT_STREQ(LevelFlow.LevelNameBuffer, "LEVEL05");
     const int step = LevelFlow.FadeStep;
     LevelFlow.FadeStep = step + 3;
-    LevelNumber = kMenuSceneLevel;  // the scene still runs while the fade goes on
+    Play.LevelNumber = kMenuSceneLevel;  // the scene still runs while the fade goes on
     Tick(0);
     EXPECT_EQ(LevelFlow.FadeStep, step + 3) << "one new game per fade";
     LoadGameplayAssetsCall = assets;
@@ -269,7 +269,7 @@ TEST_F(LevelScriptTest, TheCountDownPopupRisesFromANestInViewOrFromItsOwnSprite)
     RunCommand(0, Op::EXTRA, 9);
     EXPECT_EQ(popups::Last().points, 100) << "no nest: from its own sprite";
     for (int i = 0; i < 3; ++i) {
-        ChIdxTable[i] = static_cast<int16_t>(i + 1);
+        ElementTables.ChIdxTable[i] = static_cast<int16_t>(i + 1);
         SpriteTable[i + 1]->screenX = i == 1 ? 300 : 2000;
         SpriteTable[i + 1]->screenY = 200;
     }
@@ -358,7 +358,7 @@ TEST_F(LevelScriptTest, ExtraSubCodesAsATable) {
          13, [] { EXPECT_EQ(El(3).sequenceNumber, 1); }},
         {"15 in a network game takes A first",
          [&] {
-             SinglePlayerFlag = 0;
+             Play.SinglePlayerFlag = 0;
              named(1, "EGG_HH3A", 2);
              named(2, "EGG_HH3B", 2);
          },
@@ -426,7 +426,7 @@ TEST_F(LevelScriptTest, TheMotherHenChoosesToHealAndHeals) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        SinglePlayerFlag = c.single;
+        Play.SinglePlayerFlag = c.single;
         LevelParams.mamaPar = c.par;
         auto hen = Build(1);
         for (int r = 0; r < 15; ++r) hen.recipe({1, 2});
@@ -445,7 +445,7 @@ TEST_F(LevelScriptTest, TheMotherHenChoosesToHealAndHeals) {
     }
     // The network game's count: the second call heals.
     SetUp();
-    SinglePlayerFlag = 0;
+    Play.SinglePlayerFlag = 0;
     LevelParams.mamaPar = {50, 2, 5, 20, 30};
     auto hen = Build(1);
     for (int r = 0; r < 15; ++r) hen.recipe({1, 2});
@@ -472,7 +472,7 @@ TEST_F(LevelScriptTest, ClassicOverPaysTheTimeBonusInTensFivesAndOnes) {
     for (const Case c : {Case{0, 10}, Case{1, 20}, Case{2, 35}}) {
         SCOPED_TRACE(c.difficulty);
         SetUp();
-        GameMode = 1;
+        Play.GameMode = 1;
         SettingsBlock.difficulty = c.difficulty;
         LevelFlow.LevelClock = 27;
         PlayRules.LevelTargetReached = 1;  // the bonus is paid past the target all the same
@@ -512,7 +512,7 @@ TEST_F(LevelScriptTest, ClassicOverPaysTheTimeBonusInTensFivesAndOnes) {
 }
 
 TEST_F(LevelScriptTest, ClassicOverInArcadeOpensTheIntermissionResults) {
-    GameMode = 0;
+    Play.GameMode = 0;
     LevelFlow.LevelClock = 50;
     ResetPanelsState();
     ScreenBanner::Run(BannerShow(kBannerPause));
@@ -532,7 +532,7 @@ TEST_F(LevelScriptTest, ClassicOverInArcadeOpensTheIntermissionResults) {
 }
 
 TEST_F(LevelScriptTest, ClassicOverNearTheRecipeStartHoldsItsPosition) {
-    GameMode = 1;
+    Play.GameMode = 1;
     LevelFlow.LevelClock = 30;
     RunCommand(0, Op::CLASSIC_OVER, 0, 0, 0, 2);  // entry 1: back five would read entry -3
     EXPECT_EQ(El(0).recipeFrame, 0);

@@ -44,17 +44,17 @@ class LevelStartArchiveTest : public GameLevelFixture {
 protected:
     void SetUp() override {
         GameLevelFixture::SetUp();
-        ElementCount = 0;
-        NextSoundId = 30;
-        FirstLevelSoundId = 30;
+        ElementTables.ElementCount = 0;
+        LevelResources.NextSoundId = 30;
+        LevelResources.FirstLevelSoundId = 30;
     }
     void TearDown() override {
-        SinglePlayerFlag = 1;
+        Play.SinglePlayerFlag = 1;
         ResetSessionRoles();
         ResetNetworkMenuState();
         LevelStart.CloudsShown = 1;
         LevelStart.LayerVisible.fill(1);
-        LevelLayers[2] = LevelLayer{};
+        LayerTables.LevelLayers[2] = LevelLayer{};
         GameLevelFixture::TearDown();
     }
 };
@@ -78,7 +78,7 @@ TEST_F(LevelStartArchiveTest, RandomSoundsTakeConsecutiveIdsAndSkipMissingFiles)
     EXPECT_EQ(LevelStart.BossShotSoundFirst, -1);  // only on level 10
     EXPECT_EQ(LevelStart.StaySoundFirst, 70);
     EXPECT_EQ(LevelStart.StaySoundLast, 71);
-    EXPECT_GE(LoadingFileCount, 100000);
+    EXPECT_GE(LevelResources.LoadingFileCount, 100000);
 }
 
 TEST_F(LevelStartArchiveTest, SnowWindowsFollowTheFirstBit) {
@@ -112,8 +112,8 @@ TEST_F(LevelStartArchiveTest, SnowWindowsFollowTheFirstBit) {
 
 TEST_F(LevelStartArchiveTest, PerLevelStateIsResetAndCarriedStateKept) {
     OpenGlobal({});
-    LevelLayers[2].cloud = 1;
-    LayerCount = 3;
+    LayerTables.LevelLayers[2].cloud = 1;
+    LayerTables.LayerCount = 3;
     LevelStart.CloudsShown = 0;
     SnowOnScene = SpecialsInPlay = EggsInPlay = SceneEffects.SmokeSpriteSet = Combos.AlarmPlaying =
         1;
@@ -127,8 +127,8 @@ TEST_F(LevelStartArchiveTest, PerLevelStateIsResetAndCarriedStateKept) {
     BossPhase10 = 3;
     Weapons.AreaHitCount = 2;
     PlayRules.TargetsLeftShown = 4;
-    StatusPending.fill(1);
-    MissedStatusReplies.fill(3);
+    NetMessages.StatusPending.fill(1);
+    NetMessages.MissedStatusReplies.fill(3);
     QueueEvent(ACTION, 0, 1, 0);
     QueueLocalEvent(ACTION, 0, 1, 0);
     Scoring.Score = 1234;
@@ -148,8 +148,8 @@ TEST_F(LevelStartArchiveTest, PerLevelStateIsResetAndCarriedStateKept) {
     EXPECT_EQ(Weapons.AreaHitCount, 0);
     EXPECT_EQ(PlayRules.TargetsLeftShown, 110);
     EXPECT_EQ(GameEvents.ApplyQueue.count + GameEvents.LocalQueue.count, 0);
-    EXPECT_EQ(StatusPending, (std::array<uint8_t, 4>{}));
-    EXPECT_EQ(MissedStatusReplies, (std::array<int, 4>{}));
+    EXPECT_EQ(NetMessages.StatusPending, (std::array<uint8_t, 4>{}));
+    EXPECT_EQ(NetMessages.MissedStatusReplies, (std::array<int, 4>{}));
     EXPECT_EQ(Weapons.CurrentWeapon, kWeaponPistol);
     EXPECT_EQ(Scoring.Score, 1234);
     EXPECT_EQ(Combos.FrankPower, 42);
@@ -215,16 +215,16 @@ TEST_F(LevelStartArchiveTest, TheMenuSceneAfterANetworkGameGoesBackToTheNetworkM
     const Case cases[] = {{1, 1, NetMenuConnectState}, {1, 2, NetMenuLobbyState}, {0, 1, 0}};
     const int savedConnection = SettingsBlock.netConnectionType;
     for (const Case& c : cases) {
-        SinglePlayerFlag = 0;
-        NetIsClient = 1;
-        LevelNumber = 12;
-        NetworkMenuState = 0;
-        NetMenuStep = 9;
-        NetworkMenuActive = c.active;
+        Play.SinglePlayerFlag = 0;
+        SessionRoles.NetIsClient = 1;
+        Play.LevelNumber = 12;
+        NetMenu.NetworkMenuState = 0;
+        NetMenu.NetMenuStep = 9;
+        NetMenu.NetworkMenuActive = c.active;
         SettingsBlock.netConnectionType = c.connection;
         StartLevel();  // no start handshake on the menu scene
-        EXPECT_EQ(NetworkMenuState, c.state) << c.connection;
-        EXPECT_EQ(NetMenuStep, c.active ? 0 : 9);
+        EXPECT_EQ(NetMenu.NetworkMenuState, c.state) << c.connection;
+        EXPECT_EQ(NetMenu.NetMenuStep, c.active ? 0 : 9);
         EXPECT_EQ(GameEvents.WaitingForStart, 0);
     }
     SettingsBlock.netConnectionType = savedConnection;
@@ -235,7 +235,7 @@ TEST_F(LevelStartArchiveTest, HiddenTargetsLiveFromLevelFiveAndTheBossIndicesOnl
     HiddenTargetHits.fill(2);
     BonusFlagL5 = BonusFlagL6 = BonusFlagL7 = BonusFlagExtra = 1;
     for (int level : {7, 6, 10, 21}) {
-        LevelNumber = level;
+        Play.LevelNumber = level;
         JajoElement = ShakerElement = MamaElement = 3;
         GaugeElements.fill(2);
         GaugeProgressElements.fill(4);
@@ -250,7 +250,7 @@ TEST_F(LevelStartArchiveTest, HiddenTargetsLiveFromLevelFiveAndTheBossIndicesOnl
         EXPECT_EQ(GaugeProgressElements, (std::array<int, kBossPoleCount>{-1, -1, -1, -1, -1}))
             << level;
     }
-    LevelNumber = 5;
+    Play.LevelNumber = 5;
     StartLevel();
     EXPECT_EQ(HiddenTargetHits, (std::array<int, kHiddenTargetCount>{}));
     EXPECT_FALSE(BonusFlagL5 || BonusFlagL6 || BonusFlagL7 || BonusFlagExtra);

@@ -63,18 +63,18 @@ protected:
         LockstepIdleHook = TenSecondsPass;
         // Clients' shots name elements of the level.
         for (int i = 0; i < kTargets; ++i) {
-            Elements[i] = Element{};
-            Elements[i].actorIndex = 0;
+            ElementTables.Elements[i] = Element{};
+            ElementTables.Elements[i].actorIndex = 0;
         }
-        ElementCount = kTargets;
+        ElementTables.ElementCount = kTargets;
     }
     void TearDown() override {
         LockstepIdleHook = nullptr;
         sys::EndScriptClock();
-        for (int i = 0; i < kTargets; ++i) Elements[i] = Element{};
-        ElementCount = 0;
-        NetSessionLost = 0;
-        IgnoreSessionLoss = 0;
+        for (int i = 0; i < kTargets; ++i) ElementTables.Elements[i] = Element{};
+        ElementTables.ElementCount = 0;
+        SessionRoles.NetSessionLost = 0;
+        SessionRoles.IgnoreSessionLoss = 0;
         LevelFlow.LevelClock = 0;
         TearDownNetFixture();
         ResetLogicStepState();
@@ -183,7 +183,7 @@ TEST_F(LockstepTest, ADepartureShowsOnceTheLeaversMarksAreUsedUp) {
     for (const Case& c : {Case{"last mark", true}, Case{"link gone", false}}) {
         SCOPED_TRACE(c.name);
         ResetGameEventsState();
-        NetSessionLost = 0;
+        SessionRoles.NetSessionLost = 0;
         ClientInLockstep();
         FileLockstepStep(kLockstepHostPeer, &kPosition, 1, Mark(HostSlot, 1, c.lastMark));
         if (!c.lastMark) {
@@ -192,14 +192,15 @@ TEST_F(LockstepTest, ADepartureShowsOnceTheLeaversMarksAreUsedUp) {
         Call();
         Call();
         EXPECT_EQ(Received().size(), 2u) << "step 1's events come first";
-        EXPECT_EQ(NetSessionLost.load(), 0);
+        EXPECT_EQ(SessionRoles.NetSessionLost.load(), 0);
         Call();
-        EXPECT_EQ(NetSessionLost.load(), 1) << "the step that finds no mark sees the loss";
+        EXPECT_EQ(SessionRoles.NetSessionLost.load(), 1)
+            << "the step that finds no mark sees the loss";
         // Once seen, the link's own end is not a second loss, and nobody is waited for.
-        NetSessionLost = 0;
+        SessionRoles.NetSessionLost = 0;
         EXPECT_TRUE(LockstepTakesDeparture(kLockstepHostPeer));
         Call();
-        EXPECT_EQ(NetSessionLost.load(), 0);
+        EXPECT_EQ(SessionRoles.NetSessionLost.load(), 0);
         sys::EndScriptClock();
     }
 }
@@ -218,7 +219,7 @@ TEST_F(LockstepTest, AClientSeenLeavingIsDroppedAndUnpausedAsGoneOnTheHost) {
     EXPECT_EQ(GameEvents.PlayerPaused[1], 0);
     ASSERT_EQ(GameEvents.LocalQueue.count, 1);
     EXPECT_EQ(GameEvents.LocalQueue.events[0], (GameEvent{iChangePauseState, 1, 0, 1}));
-    EXPECT_EQ(PlayerLeftPending.load(), 0);
+    EXPECT_EQ(NetMessages.PlayerLeftPending.load(), 0);
     // From then on slot 1 gets no more steps.
     const size_t before = MessagesTo(&FakeClients()[1]).size();
     FileLockstepStep(0, nullptr, 0, Mark(0, 3));

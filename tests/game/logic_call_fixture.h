@@ -23,7 +23,7 @@ inline void ResetForLogicCalls() {
     ResetMenuCommandsState();
     ClearLevelEventQueues();
     SettingsBlock = SettingsRecord{};
-    SinglePlayerFlag = 1;
+    Play.SinglePlayerFlag = 1;
     LoadLevelCall = [](const char*) {};  // no data here: no scene is loaded
     LoadGameplayAssetsCall = [] {};
 }

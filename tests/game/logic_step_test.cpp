@@ -169,7 +169,7 @@ TEST_F(LogicStepTest, TheEleventhCallAfterTheIntroOpensTheMainMenuOverARunningWo
     GameLogicFrame();
     EXPECT_EQ(App.SessionBuilt, 1);
     EXPECT_EQ(App.AppState, kStateMainMenu);
-    EXPECT_EQ(LevelNumber, 12);
+    EXPECT_EQ(Play.LevelNumber, 12);
     EXPECT_EQ(MenuCommands.MainMenuMode, 1);
     EXPECT_EQ(MenuCommands.MainMenuShown, 1);
     EXPECT_EQ(MenuCommands.MenuInput, kInputShow);
@@ -235,7 +235,7 @@ TEST_F(LogicStepTest, ACallDuringAStepReturnsAndTheLoadingBranchClearsTheGuard) 
 
 TEST_F(LogicStepTest, LoadingSendsTheLocalEventsOnlyOnce) {
     App.AppState = kStateLoading;
-    SinglePlayerFlag = 0;
+    Play.SinglePlayerFlag = 0;
     GameEvents.WaitingForStart = 1;
     QueueLocalEvent(iChangePauseState, 0, 1, 0);
     GameLogicFrame();

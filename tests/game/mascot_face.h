@@ -7,17 +7,18 @@
 constexpr int kTestMascotFace = kElementCount - 1;
 
 inline void RestMascotFace() {
-    Element& face = Elements[kTestMascotFace];
+    Element& face = ElementTables.Elements[kTestMascotFace];
     face = Element{};
     face.actorIndex = 0;
-    if (ElementCount <= kTestMascotFace) ElementCount = kTestMascotFace + 1;
+    if (ElementTables.ElementCount <= kTestMascotFace)
+        ElementTables.ElementCount = kTestMascotFace + 1;
     Combos.MascotFaceElement = kTestMascotFace;
     Combos.MascotMood = -1;
 }
 
 inline void ClearMascotFace() {
-    Elements[kTestMascotFace] = Element{};
-    if (ElementCount > kTestMascotFace) ElementCount = 0;
+    ElementTables.Elements[kTestMascotFace] = Element{};
+    if (ElementTables.ElementCount > kTestMascotFace) ElementTables.ElementCount = 0;
     Combos.MascotFaceElement = -1;
     Combos.MascotMood = -1;
 }

@@ -37,10 +37,10 @@ inline std::array<NetPlayer, kClientSlotCount>& FakeClients() {
 enum class Role { Single, Host, Client };
 
 inline void SetRole(Role role, int localSlot = -1) {
-    SinglePlayerFlag = role == Role::Single;
-    NetIsHost = role == Role::Host;
-    NetIsClient = role == Role::Client;
-    LocalPlayerSlot = localSlot;
+    Play.SinglePlayerFlag = role == Role::Single;
+    SessionRoles.NetIsHost = role == Role::Host;
+    SessionRoles.NetIsClient = role == Role::Client;
+    SessionRoles.LocalPlayerSlot = localSlot;
 }
 
 // Fresh event state, a recording transport and every client slot wired to a fake record.
@@ -53,7 +53,7 @@ inline void ResetNetFixture() {
         p.gameSlot = i;
         p.active = 1;
         p.left = 0;
-        RemotePlayers[i] = &FakeClients()[i];
+        NetMessages.RemotePlayers[i] = &FakeClients()[i];
     }
     SetRole(Role::Single);
 }

@@ -18,8 +18,8 @@ protected:
     void SetUp() override {
         ResetPlayRulesState();
         ResetScoringState();
-        GameMode = 1;
-        LevelNumber = 5;
+        Play.GameMode = 1;
+        Play.LevelNumber = 5;
         ResetBossPhase();
         PlayRules.StatsPending = 1;
         ResetPanelsState();
@@ -28,7 +28,7 @@ protected:
     void TearDown() override {
         ResetLogicStepState();
         ResetLevelFlowState();
-        LayerCount = 0;
+        LayerTables.LayerCount = 0;
     }
 };
 
@@ -52,7 +52,7 @@ TEST_F(PlayRulesTest, AClassicLevelMakesTenHudStepsThenOpensTheStatisticsOnce) {
 }
 
 TEST_F(PlayRulesTest, ClassicLevelTenStartsTheBossPhaseAndRaisesItsTarget) {
-    LevelNumber = 10;
+    Play.LevelNumber = 10;
     Scoring.Score = 6 * 3000;
     RunLevelEndTest();
     EXPECT_EQ(BossPhase10, 2);
@@ -88,8 +88,8 @@ TEST_F(PlayRulesTest, ANewLevelAlwaysBeginsWithTheMultiplierAtOne) {
 }
 
 TEST_F(PlayRulesTest, SkyLayersWrapBothWaysAndAZeroPeriodNeverDrifts) {
-    LayerCount = 1;
-    LevelLayer& sky = LevelLayers[0];
+    LayerTables.LayerCount = 1;
+    LevelLayer& sky = LayerTables.LevelLayers[0];
     const LevelLayer saved = sky;
     sky.sky = 1;
     sky.cloud = 0;

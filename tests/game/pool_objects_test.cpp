@@ -36,7 +36,7 @@ protected:
         for (int f = kFly; f < kFly + 192; ++f) AddFrame(f, 0x07E0, kSide, kSide);
         for (int f = kSplash; f < kSplash + 24; ++f) AddFrame(f, 0xF800, kSide, kSide);
         for (int f = kBreak; f < kBreak + 3; ++f) AddFrame(f, 0x001F, kSide, kSide);
-        ActorDef& a = ActorDefs[kEggActor];
+        ActorDef& a = ActorTables.ActorDefs[kEggActor];
         a = ActorDef{};
         for (int k = 0; k < 4; ++k) a.FlyFrames[k] = static_cast<int16_t>(kFly + k);
         a.FlyFrameCount = 4;
@@ -47,7 +47,7 @@ protected:
         SetRecipe(a, kEggSplashRecipe, splash_);
         SetRecipe(a, kEggBreakRecipe, breakFrames_);
         a.InsRecipeCount = 2;
-        GameMode = 0;
+        Play.GameMode = 0;
         ResetPanelsState();
         LogicStep.EggDamageOn = 1;
         Combos.FrankPower = Combos.FrankPowerStart = 100;
@@ -65,9 +65,9 @@ protected:
     void TearDown() override {
         ClearMascotFace();
         sounds_.Close();
-        ActorDefs[kEggActor] = ActorDef{};
-        ActorDefs[kSpecialActor] = ActorDef{};
-        GameMode = 0;
+        ActorTables.ActorDefs[kEggActor] = ActorDef{};
+        ActorTables.ActorDefs[kSpecialActor] = ActorDef{};
+        Play.GameMode = 0;
         SceneTest::TearDown();
     }
     static void SetRecipe(ActorDef& a, int r, std::vector<int16_t>& frames) {
@@ -82,7 +82,7 @@ protected:
         qftool::PutSceneElement(e, kEggActor, kFly, kActionEgg, depth,
                                 10.0f * static_cast<float>(x), 10.0f * static_cast<float>(y),
                                 100 + e, kSide);
-        Element& egg = Elements[e];
+        Element& egg = ElementTables.Elements[e];
         egg.frameVariant = static_cast<int16_t>(10 * depth);
         egg.approachStep = static_cast<int16_t>(approach);
         egg.eggKind = static_cast<int16_t>(kind);
@@ -93,7 +93,7 @@ protected:
         egg.active = 0;
         return e;
     }
-    static Element& El(int e) { return Elements[e]; }
+    static Element& El(int e) { return ElementTables.Elements[e]; }
     // The FrameTable slot that the element's sprite shows.
     static int Shown(int e) {
         const Sprite* s = SpriteTable[e];
@@ -234,7 +234,7 @@ TEST_F(PoolObjectTest, ASplashCostsPointsInClassicAndPowerInArcade) {
         {"arcade, never below 0", 0, 0, 1, 10, 6, 1000, 0},
     };
     for (const Case& c : cases) {
-        GameMode = c.mode;
+        Play.GameMode = c.mode;
         Panels.LevelStatsActive = c.stats;
         LogicStep.EggDamageOn = c.damage;
         Combos.FrankPower = c.power;
@@ -296,7 +296,7 @@ TEST_F(PoolObjectTest, TheSplashCyclesAndSlidesOffTheScreen) {
     };
     for (const Case& c : cases) {
         std::vector<int16_t> frames(static_cast<size_t>(c.count), kSplash);
-        SetRecipe(ActorDefs[kEggActor], kEggSplashRecipe, frames);
+        SetRecipe(ActorTables.ActorDefs[kEggActor], kEggSplashRecipe, frames);
         const int e = AddEgg(300, 100, 5);
         El(e).loopsCount = kEggSplashed;
         El(e).recipeFrame = static_cast<int16_t>(c.from);
@@ -307,7 +307,7 @@ TEST_F(PoolObjectTest, TheSplashCyclesAndSlidesOffTheScreen) {
         }
         EXPECT_EQ(seen, c.frames) << c.count;
     }
-    SetRecipe(ActorDefs[kEggActor], kEggSplashRecipe, splash_);
+    SetRecipe(ActorTables.ActorDefs[kEggActor], kEggSplashRecipe, splash_);
 
     // It slides down faster and faster until it is below the screen.
     const int e = AddEgg(300, 100, 5);
@@ -343,7 +343,7 @@ TEST_F(PoolObjectTest, ThePoolRegistersOnceAndTakesBackEggsWithoutTheirFrames) {
         {"flying without FLY frames", kEggFlying, 2},
     };
     for (const Case& c : cases) {
-        ActorDef& a = ActorDefs[kEggActor];
+        ActorDef& a = ActorTables.ActorDefs[kEggActor];
         a.InsRecipeCount = static_cast<int16_t>(c.insRecipes);
         const int e = AddEgg(300, 200, 50);
         a.FlyFrameCount = c.phase == kEggFlying ? 0 : 4;
@@ -376,7 +376,7 @@ TEST_F(PoolObjectTest, AThrownEggFliesTowardsTheScreenThroughTheElementUpdate) {
 }
 
 TEST_F(PoolObjectTest, ASpecialPlaysItsFramesOnceWhileDropping) {
-    ActorDef& a = ActorDefs[kSpecialActor];
+    ActorDef& a = ActorTables.ActorDefs[kSpecialActor];
     a = ActorDef{};
     for (int k = 0; k < 5; ++k) a.FlyFrames[k] = static_cast<int16_t>(kFly + k);
     a.FlyFrameCount = 5;

@@ -42,7 +42,7 @@ protected:
             qftool::PutSceneFrame(f, static_cast<uint16_t>(f * 1000), 8, 8);
         for (int i = 0; i < kCount; ++i) {
             qftool::BuildActor(i);
-            LevelObjects[i] = LevelObject{};
+            LevelObjectTables.LevelObjects[i] = LevelObject{};
             Element& e = El(i);
             e = Element{};
             std::snprintf(e.name, sizeof e.name, "E%d", i);
@@ -57,14 +57,14 @@ protected:
             e.depth = 50;
             SpriteTable[i] = new Sprite(0);
         }
-        ElementCount = kCount;
-        LayerCount = 0;
-        MainLayer = 0;
+        ElementTables.ElementCount = kCount;
+        LayerTables.LayerCount = 0;
+        LayerTables.MainLayer = 0;
         Scoring.Score = 0;
         ResetPlayRules();
-        LevelNumber = 5;
-        GameMode = 0;
-        LocalPlayerSlot = -1;
+        Play.LevelNumber = 5;
+        Play.GameMode = 0;
+        SessionRoles.LocalPlayerSlot = -1;
         SceneEffects.LevelStartFadeTicks = 0;
         StepClocks.GameTick = 600;
         ScreenWidth = 640;
@@ -85,9 +85,9 @@ protected:
         ResetRecipeObjectState();
     }
 
-    static Element& El(int i) { return Elements[i]; }
-    static LevelObject& Obj(int i) { return LevelObjects[i]; }
-    static ActorDef& Actor(int i) { return ActorDefs[i]; }
+    static Element& El(int i) { return ElementTables.Elements[i]; }
+    static LevelObject& Obj(int i) { return LevelObjectTables.LevelObjects[i]; }
+    static ActorDef& Actor(int i) { return ActorTables.ActorDefs[i]; }
     static qftool::ActorBuilder Build(int i) { return qftool::BuildActor(i); }
 
     // One logic step: the clock moves on and every element updates.

@@ -79,12 +79,12 @@ TEST_F(RecipeObjectTest, FrozenAndFadeStopAfterPlacement) {
 }
 
 TEST_F(RecipeObjectTest, AfterAShootJumpTheNewRecipePaysWhileTheCommandIsTheOldOnes) {
-    SinglePlayerFlag = 1;
+    Play.SinglePlayerFlag = 1;
     auto r0 = Build(0).recipe({1, 2});
     r0.shootJmp(2, 1).entry(0).cmd(Op::SETDY, 7);
     Recipe(0, 0).recipe({4, 5}).entry(0).points(100).sound(9, 80, 100);
     El(0).pointsToAward = 0;
-    El(0).ownerPlayer = static_cast<int16_t>(LocalPlayerSlot);  // as the hit left it
+    El(0).ownerPlayer = static_cast<int16_t>(SessionRoles.LocalPlayerSlot);  // as the hit left it
     El(0).shotsReceived = 2;
     Tick(0);
     EXPECT_EQ(El(0).sequenceNumber, 1);
@@ -344,7 +344,7 @@ TEST_F(RecipeObjectTest, PropsCaughtInAnExplosionPayItsMultiplier) {
     s.width = s.height = 8;
     s.visible = 1;
     s.frame = FrameTable[1];
-    ApplyAreaHit(250, 150, 350, 250, 3, LocalPlayerSlot);
+    ApplyAreaHit(250, 150, 350, 250, 3, SessionRoles.LocalPlayerSlot);
     ASSERT_EQ(Weapons.AreaHitCount, 1);
     // The fire step takes the queued hit as an area shot.
     Weapons.AreaHitCount -= 1;
@@ -372,20 +372,21 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
     const Row rows[] = {
         {"SEQ_RND in a network game jumps by a",
          [&] {
-             SinglePlayerFlag = 0;
+             Play.SinglePlayerFlag = 0;
              cmd(Op::SEQ_RND, 2, 4);
          },
          [] { EXPECT_EQ(El(0).sequenceNumber, 2); }},
         {"SEQ_CHOOSE_RND walks its table in a network game",
          [&] {
-             SinglePlayerFlag = 0;
+             Play.SinglePlayerFlag = 0;
              const int t = qftool::ChoiceList({1, 2, 3});
-             ChooseTable[t].state = 32766;
+             RecipeTables.ChooseTable[t].state = 32766;
              cmd(Op::SEQ_CHOOSE_RND, t);
          },
          [] {
              EXPECT_EQ(El(0).sequenceNumber, 1) << "32766 % 3 = 0: value 1";
-             EXPECT_EQ(ChooseTable[0].state, 1) << "kept reduced, so that it never wraps";
+             EXPECT_EQ(RecipeTables.ChooseTable[0].state, 1)
+                 << "kept reduced, so that it never wraps";
          }},
         {"SEQ_CHOOSE_RND keeps the tenth rejected choice",
          [&] {
@@ -526,7 +527,7 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          }},
         {"THREGG mirrors its offset",
          [&] {
-             SinglePlayerFlag = 0;
+             Play.SinglePlayerFlag = 0;
              El(7).actionState = 22;  // the egg pool
              El(7).active = 0;
              El(7).pointsToAward = 0;
@@ -543,7 +544,7 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          }},
         {"DEDAREA for the local player's hit",
          [&] {
-             El(0).hitValue = static_cast<int16_t>(LocalPlayerSlot);
+             El(0).hitValue = static_cast<int16_t>(SessionRoles.LocalPlayerSlot);
              Weapons.AreaHitCount = 5;
              cmd(Op::DEDAREA);
          },
@@ -628,7 +629,7 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          }},
         {"ARCADE_OVER in classic",
          [&] {
-             GameMode = 1;
+             Play.GameMode = 1;
              cmd(Op::ARCADE_OVER);
          },
          [] { EXPECT_FLOAT_EQ(El(0).x, 100.0f); }},
@@ -668,21 +669,21 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
         {"DIST", [&] { cmd(Op::DIST, -7); }, [] { EXPECT_EQ(El(0).depth, 43); }},
         {"SETDIST on a layer",
          [&] {
-             LayerCount = 2;
-             LevelLayers[1].depth = 30;
+             LayerTables.LayerCount = 2;
+             LayerTables.LevelLayers[1].depth = 30;
              cmd(Op::SETDIST, 1, 4);
          },
          [] { EXPECT_EQ(El(0).depth, 34); }},
         {"SETDIST outside the layers",
          [&] {
-             LayerCount = 2;
+             LayerTables.LayerCount = 2;
              cmd(Op::SETDIST, 9, 4);
          },
          [] { EXPECT_EQ(El(0).depth, 50); }},
         {"SETBASEDIST",
          [&] {
-             LayerCount = 1;
-             LevelLayers[0].depth = 60;
+             LayerTables.LayerCount = 1;
+             LayerTables.LevelLayers[0].depth = 60;
              El(0).sortKey = 5;
              cmd(Op::SETBASEDIST, -2);
          },
@@ -733,13 +734,13 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          }},
         {"POINTSXY in a single-player game",
          [&] {
-             SinglePlayerFlag = 1;
+             Play.SinglePlayerFlag = 1;
              cmd(Op::POINTSXY, 100, 0, 0);
          },
          [] { EXPECT_EQ(Scoring.Score, 100); }},
         {"POINTSXYABS in a network game",
          [&] {
-             SinglePlayerFlag = 0;
+             Play.SinglePlayerFlag = 0;
              cmd(Op::POINTSXYABS, 100, 0, 0);
          },
          [] { EXPECT_EQ(Scoring.Score, 0); }},
@@ -747,16 +748,16 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          [] { EXPECT_EQ(GameClock.RecipeTimer1.load(), 77); }},
         {"DEDFORCOMBO outside every combo pays the base points",
          [&] {
-             SinglePlayerFlag = 1;
+             Play.SinglePlayerFlag = 1;
              El(0).basePoints = 40;
              cmd(Op::DEDFORCOMBO);
          },
          [] { EXPECT_EQ(Scoring.Score, 40); }},
         {"DEDFORCOMBO of an incomplete combo",
          [&] {
-             ComboCount = 1;
-             ComboDefs[0].count = 2;
-             ComboDefs[0].elements = {0, 5};
+             ComboTables.ComboCount = 1;
+             ComboTables.ComboDefs[0].count = 2;
+             ComboTables.ComboDefs[0].elements = {0, 5};
              El(0).comboIndex = 0;
              El(0).basePoints = 40;
              cmd(Op::DEDFORCOMBO);
@@ -764,14 +765,14 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          [] {
              EXPECT_EQ(Scoring.Score, 40);
              EXPECT_EQ(El(0).comboMemberDown, 1);
-             EXPECT_EQ(ComboDefs[0].awardPending, 0);
-             EXPECT_EQ(ComboDefs[0].x, 150);
+             EXPECT_EQ(ComboTables.ComboDefs[0].awardPending, 0);
+             EXPECT_EQ(ComboTables.ComboDefs[0].x, 150);
          }},
         {"DEDFORCOMBO completing its combo",
          [&] {
-             ComboCount = 1;
-             ComboDefs[0].count = 2;
-             ComboDefs[0].elements = {0, 5};
+             ComboTables.ComboCount = 1;
+             ComboTables.ComboDefs[0].count = 2;
+             ComboTables.ComboDefs[0].elements = {0, 5};
              El(5).comboMemberDown = 1;
              El(0).comboIndex = 0;
              El(0).basePoints = 40;
@@ -779,15 +780,15 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          },
          [] {
              EXPECT_EQ(Scoring.Score, 0) << "the combo pays later";
-             EXPECT_EQ(ComboDefs[0].awardPending, 1);
-             EXPECT_EQ(ComboDefs[0].awardTick, StepClocks.GameTick);
+             EXPECT_EQ(ComboTables.ComboDefs[0].awardPending, 1);
+             EXPECT_EQ(ComboTables.ComboDefs[0].awardTick, StepClocks.GameTick);
          }},
         {"DEDFORCOMBO completed by another player in a network game",
          [&] {
-             SinglePlayerFlag = 0;
-             ComboCount = 1;
-             ComboDefs[0].count = 2;
-             ComboDefs[0].elements = {0, 5};
+             Play.SinglePlayerFlag = 0;
+             ComboTables.ComboCount = 1;
+             ComboTables.ComboDefs[0].count = 2;
+             ComboTables.ComboDefs[0].elements = {0, 5};
              El(5).comboMemberDown = 1;
              El(5).hitTick = 9;
              El(5).hitValue = 3;
@@ -795,14 +796,14 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
              cmd(Op::DEDFORCOMBO);
          },
          [] {
-             EXPECT_EQ(ComboDefs[0].closed, 1);
-             EXPECT_EQ(ComboDefs[0].awardPending, 0);
+             EXPECT_EQ(ComboTables.ComboDefs[0].closed, 1);
+             EXPECT_EQ(ComboTables.ComboDefs[0].awardPending, 0);
          }},
         {"RUN_REC_AT walks past busy elements",
          [&] {
              for (int e = 4; e < 8; ++e) Build(e).recipe({1}).recipe({1}).recipe({1});
              El(4).sequenceNumber = 2;
-             SinglePlayerFlag = 0;
+             Play.SinglePlayerFlag = 0;
              cmd(Op::RUN_REC_AT, RunName("E4"), 2);
          },
          [] {
@@ -827,8 +828,8 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
         {"STARS turns the fields",
          [&] {
              LevelStart.StarFieldTurn = 3;
-             LayerCount = 1;
-             LevelLayers[0].scrollX = 1230.0f;
+             LayerTables.LayerCount = 1;
+             LayerTables.LevelLayers[0].scrollX = 1230.0f;
              cmd(Op::STARS, 0, 0, 3);
          },
          [] {
@@ -851,7 +852,7 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
         SetUp();
         PlainActor();
         El(0).pointsToAward = 0;
-        El(0).ownerPlayer = static_cast<int16_t>(LocalPlayerSlot);
+        El(0).ownerPlayer = static_cast<int16_t>(SessionRoles.LocalPlayerSlot);
         El(0).x = 100.0f;
         for (int e : {5, 6}) {
             auto other = Build(e);

@@ -217,11 +217,11 @@ TEST_F(RenderFrameTest, ScreenshotCopiesTheView) {
 
 TEST_F(RenderFrameTest, PendingLoadStepsRunOnceEach) {
     RenderCalls.serveLevelLoadRequests = ServeLevelLoadRequests;
-    SpawnElementsPending = 1;
-    BuildLayersPending = 1;
+    LevelLoader.SpawnElementsPending = 1;
+    LevelLoader.BuildLayersPending = 1;
     Frame(kStateLoading);
-    EXPECT_EQ(SpawnElementsPending, 0);
-    EXPECT_EQ(BuildLayersPending, 0);
+    EXPECT_EQ(LevelLoader.SpawnElementsPending, 0);
+    EXPECT_EQ(LevelLoader.BuildLayersPending, 0);
 }
 
 TEST_F(RenderFrameTest, GameOverEndsOnEscClickOrDeadlineOnly) {

@@ -32,21 +32,21 @@ protected:
         ResetGameEventsState();
         ResetLogicStepState();
         ResetPlayRules();
-        SinglePlayerFlag = 1;
-        NetIsHost = 0;
-        GameMode = 0;
-        LevelNumber = 5;
+        Play.SinglePlayerFlag = 1;
+        SessionRoles.NetIsHost = 0;
+        Play.GameMode = 0;
+        Play.LevelNumber = 5;
         ResetBossPhase();
         ScreenWidth = 640;
         ScreenHeight = 480;
         ScrollWidth = 2000;
         ScrollHeight = 1000;
         LevelParams = LevelParameters{};
-        ActorDefs[0] = ActorDef{};
-        ActorDefs[0].FlyLevel = 100;
-        ActorDefs[0].Santa = -1;
+        ActorTables.ActorDefs[0] = ActorDef{};
+        ActorTables.ActorDefs[0].FlyLevel = 100;
+        ActorTables.ActorDefs[0].Santa = -1;
         for (int i = 0; i < kCount; ++i) {
-            Element& e = Elements[i];
+            Element& e = ElementTables.Elements[i];
             e = Element{};
             e.actorIndex = 0;
             e.objectIndex = static_cast<int16_t>(i);
@@ -54,19 +54,19 @@ protected:
             e.horizontalSpeed = 4;
             e.depth = 50;
             e.takeCounter = -1;
-            LevelObjects[i] = LevelObject{};
+            LevelObjectTables.LevelObjects[i] = LevelObject{};
         }
-        ElementCount = kCount;
-        RespawnQueueLength = 0;
+        ElementTables.ElementCount = kCount;
+        ElementTables.RespawnQueueLength = 0;
         ResetRespawnState();
         ResetLevelObjectTables();
         ResetLayouts();
         GameSrand(1);
     }
     void TearDown() override {
-        for (int i = 0; i < kCount; ++i) Elements[i] = Element{};
-        ElementCount = 0;
-        RespawnQueueLength = 0;
+        for (int i = 0; i < kCount; ++i) ElementTables.Elements[i] = Element{};
+        ElementTables.ElementCount = 0;
+        ElementTables.RespawnQueueLength = 0;
         ResetGameEventsState();
         ResetLogicStepState();
         ResetLevelFlowState();
@@ -74,8 +74,8 @@ protected:
         LevelParams = LevelParameters{};
     }
 
-    static Element& El(int e) { return Elements[e]; }
-    static LevelObject& Obj(int e) { return LevelObjects[e]; }
+    static Element& El(int e) { return ElementTables.Elements[e]; }
+    static LevelObject& Obj(int e) { return LevelObjectTables.LevelObjects[e]; }
     static std::vector<GameEvent> Events() {
         return {GameEvents.ApplyQueue.events.begin(),
                 GameEvents.ApplyQueue.events.begin() + GameEvents.ApplyQueue.count};
@@ -89,10 +89,10 @@ protected:
         return out;
     }
     static void SetTake(int list, std::vector<std::pair<int, int>> wantedRemaining) {
-        TakeListCount[list] = static_cast<int>(wantedRemaining.size());
+        LevelObjectTables.TakeListCount[list] = static_cast<int>(wantedRemaining.size());
         for (size_t i = 0; i < wantedRemaining.size(); ++i) {
-            TakeLists[list][i].wanted = wantedRemaining[i].first;
-            TakeLists[list][i].remaining = wantedRemaining[i].second;
+            LevelObjectTables.TakeLists[list][i].wanted = wantedRemaining[i].first;
+            LevelObjectTables.TakeLists[list][i].remaining = wantedRemaining[i].second;
         }
     }
 };

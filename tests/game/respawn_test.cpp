@@ -29,11 +29,11 @@ TEST(RandomBetweenTest, BothOrdersDrawFromTheSameElevenValues) {
 TEST_F(RespawnTest, QueueingTwiceKeepsOneEntryAndAFullQueueIgnoresMore) {
     QueueRespawn(3);
     QueueRespawn(3);
-    EXPECT_EQ(RespawnQueueLength, 1);
+    EXPECT_EQ(ElementTables.RespawnQueueLength, 1);
     EXPECT_EQ(El(3).removed, 1);
-    RespawnQueueLength = kRespawnQueueSize;
+    ElementTables.RespawnQueueLength = kRespawnQueueSize;
     QueueRespawn(4);
-    EXPECT_EQ(RespawnQueueLength, kRespawnQueueSize);
+    EXPECT_EQ(ElementTables.RespawnQueueLength, kRespawnQueueSize);
     EXPECT_EQ(El(4).removed, 0);
 }
 
@@ -42,7 +42,7 @@ TEST_F(RespawnTest, GochLetsFiveOfEightReEnterAndKeepsThreeQueued) {
     PlayRules.RespawnDue = 1;
     for (int i = 0; i < 8; ++i) QueueRespawn(i);
     ProcessRespawns();
-    EXPECT_EQ(RespawnQueueLength, 3);
+    EXPECT_EQ(ElementTables.RespawnQueueLength, 3);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(El(i).removed, 0) << i;
         EXPECT_EQ(EventsOf(i).size(), 2u) << i;  // NEW_POSITION, ACTION FLY
@@ -50,7 +50,7 @@ TEST_F(RespawnTest, GochLetsFiveOfEightReEnterAndKeepsThreeQueued) {
     for (int i = 5; i < 8; ++i) {
         EXPECT_EQ(El(i).removed, 1) << i;
         EXPECT_TRUE(EventsOf(i).empty()) << i;
-        EXPECT_EQ(RespawnQueue[i - 5], i);
+        EXPECT_EQ(ElementTables.RespawnQueue[i - 5], i);
     }
 }
 
@@ -67,7 +67,7 @@ TEST_F(RespawnTest, KillersWaitByModeUntilTheTargetsRunLow) {
     };
     for (const Case& c : cases) {
         SetUp();
-        GameMode = c.mode;
+        Play.GameMode = c.mode;
         PlayRules.RespawnDue = 1;
         LevelParams.killerStartTargets = 5;
         SetTake(0, {{c.wanted, c.wanted}});
@@ -75,7 +75,7 @@ TEST_F(RespawnTest, KillersWaitByModeUntilTheTargetsRunLow) {
         QueueRespawn(2);
         ProcessRespawns();
         EXPECT_EQ(!EventsOf(2).empty(), c.reEnters) << c.what;
-        EXPECT_EQ(RespawnQueueLength, c.reEnters ? 0 : 1) << c.what;
+        EXPECT_EQ(ElementTables.RespawnQueueLength, c.reEnters ? 0 : 1) << c.what;
         EXPECT_EQ(Respawn.KillersUnleashed, c.wanted < 5 ? 1 : 0) << c.what;
     }
 }
@@ -83,15 +83,15 @@ TEST_F(RespawnTest, KillersWaitByModeUntilTheTargetsRunLow) {
 TEST_F(RespawnTest, RespawnBranchesByKind) {
     PlayRules.RespawnDue = 0;
     // FlyLevel 0: never comes back.
-    ActorDefs[1] = ActorDefs[0];
-    ActorDefs[1].FlyLevel = 0;
+    ActorTables.ActorDefs[1] = ActorTables.ActorDefs[0];
+    ActorTables.ActorDefs[1].FlyLevel = 0;
     El(0).actorIndex = 1;
     RespawnElement(0, 0);
     EXPECT_TRUE(EventsOf(0).empty());
-    EXPECT_EQ(RespawnQueueLength, 0);
+    EXPECT_EQ(ElementTables.RespawnQueueLength, 0);
     // Not due and not timed: into the queue.
     RespawnElement(1, 0);
-    EXPECT_EQ(RespawnQueueLength, 1);
+    EXPECT_EQ(ElementTables.RespawnQueueLength, 1);
     EXPECT_TRUE(EventsOf(1).empty());
     // A carrier in flight goes onto its timer and is reset to NOTHING.
     El(2).carriedElementSlot = 30;
@@ -121,7 +121,7 @@ TEST_F(RespawnTest, RespawnBranchesByKind) {
 
 TEST_F(RespawnTest, FlyersEnterFromTheSideTheyFlyTowardsAtTheirFlyY) {
     PlayRules.RespawnDue = 1;
-    ActorDefs[0].CenterX = 40;
+    ActorTables.ActorDefs[0].CenterX = 40;
     struct Case {
         int speed;
         int flyY;
@@ -135,7 +135,7 @@ TEST_F(RespawnTest, FlyersEnterFromTheSideTheyFlyTowardsAtTheirFlyY) {
     };
     for (const Case& c : cases) {
         ClearEvents();
-        LevelNumber = c.level;
+        Play.LevelNumber = c.level;
         El(5).horizontalSpeed = static_cast<int16_t>(c.speed);
         Obj(5).flyY = static_cast<int16_t>(c.flyY);
         RespawnElement(5, 0);
@@ -154,7 +154,7 @@ TEST_F(RespawnTest, FlyersEnterFromTheSideTheyFlyTowardsAtTheirFlyY) {
         EXPECT_EQ(El(5).active, 1);
     }
     // Level 10's boss phase keeps the non-OBJUP flyers far above.
-    LevelNumber = 10;
+    Play.LevelNumber = 10;
     BossPhase10 = 2;
     Obj(5).flyY = kNotGiven;
     ClearEvents();
@@ -164,7 +164,7 @@ TEST_F(RespawnTest, FlyersEnterFromTheSideTheyFlyTowardsAtTheirFlyY) {
 
 TEST_F(RespawnTest, HalfFlyLevelKeepsTheBandBetweenMinus800AndMinus1) {
     PlayRules.RespawnDue = 1;
-    ActorDefs[0].FlyLevel = 50;
+    ActorTables.ActorDefs[0].FlyLevel = 50;
     int lo = 100000, hi = -100000;
     for (int i = 0; i < 400; ++i) {
         ClearEvents();
@@ -182,7 +182,7 @@ TEST_F(RespawnTest, HalfFlyLevelKeepsTheBandBetweenMinus800AndMinus1) {
 TEST_F(RespawnTest, FallAndDepthMoversHaveTheirOwnEntries) {
     PlayRules.RespawnDue = 1;
     El(7).fallMode = 1;
-    ActorDefs[0].CenterX = 10;
+    ActorTables.ActorDefs[0].CenterX = 10;
     RespawnElement(7, 0);
     auto ev = EventsOf(7);
     ASSERT_EQ(ev.size(), 2u);
@@ -192,7 +192,7 @@ TEST_F(RespawnTest, FallAndDepthMoversHaveTheirOwnEntries) {
     EXPECT_EQ(ev[1].code, kActionFly);
 
     El(8).depthMode = 1;
-    LevelNumber = 21;
+    Play.LevelNumber = 21;
     RespawnElement(8, 0);
     ev = EventsOf(8);
     ASSERT_EQ(ev.size(), 1u);  // no ACTION for depth movers
@@ -200,15 +200,15 @@ TEST_F(RespawnTest, FallAndDepthMoversHaveTheirOwnEntries) {
     EXPECT_LT(ev[0].code, 3000);
     EXPECT_LE(ev[0].param, 799 - 400);
 
-    ActorDefs[0].FlyBack = 1;
+    ActorTables.ActorDefs[0].FlyBack = 1;
     El(9).depthMode = El(10).depthMode = 1;
-    LevelNumber = 5;
+    Play.LevelNumber = 5;
     RespawnElement(9, 0);
     ev = EventsOf(9);
     ASSERT_EQ(ev.size(), 1u);
     EXPECT_EQ(ev[0].param, LayerMinY(200, 5));
 
-    LevelNumber = 10;
+    Play.LevelNumber = 10;
     BossPhase10 = 1;
     RespawnElement(10, 0);
     RespawnElement(7, 0);
@@ -222,9 +222,9 @@ TEST_F(RespawnTest, StrongEntryOnlyForSinglePlayerUnderscorePActors) {
     for (int i = 0; i < 1000; ++i) strong += StrongEntryChance(11) == kEventVariantOffset;
     EXPECT_GT(strong, 50);
     EXPECT_LT(strong, 150);
-    SinglePlayerFlag = 0;
+    Play.SinglePlayerFlag = 0;
     for (int i = 0; i < 100; ++i) EXPECT_EQ(StrongEntryChance(11), 0);
-    SinglePlayerFlag = 1;
+    Play.SinglePlayerFlag = 1;
     std::strcpy(Obj(11).actorName, "HEN_PX");
     for (int i = 0; i < 100; ++i) EXPECT_EQ(StrongEntryChance(11), 0);
 }
@@ -235,7 +235,7 @@ TEST_F(RespawnTest, ALayoutOfThreeCellsReEntersInFormationInOneStep) {
     Obj(anchor).layoutIndex = 2;
     Obj(anchor).period = 10;
     Obj(anchor).maxN = 3;
-    LayoutDef& l = LayoutDefs[2];
+    LayoutDef& l = LevelBlockWords.LayoutDefs[2];
     l.cellCount = 3;
     l.cellDx = {50.0f, 0.0f, -50.0f};
     l.cellDy = {0.0f, 40.0f, 0.0f};
@@ -279,11 +279,11 @@ TEST_F(RespawnTest, GroupsTakeTurns) {
     Obj(13).period = 10;
     Obj(14).period = 10;
     Obj(15).period = 10;
-    ObjectGroup[3].memberCount = 3;
-    ObjectGroup[3].members[0] = 13;
-    ObjectGroup[3].members[1] = 14;
-    ObjectGroup[3].members[2] = 15;
-    ObjectGroup[3].chosenMember = 1;
+    LevelObjectTables.ObjectGroup[3].memberCount = 3;
+    LevelObjectTables.ObjectGroup[3].members[0] = 13;
+    LevelObjectTables.ObjectGroup[3].members[1] = 14;
+    LevelObjectTables.ObjectGroup[3].members[2] = 15;
+    LevelObjectTables.ObjectGroup[3].chosenMember = 1;
     PlayRules.RespawnDue = 1;
     StepClocks.GameTick = 100;
     // Not the current member: the group's deadlines are cleared and nothing more.
@@ -298,7 +298,7 @@ TEST_F(RespawnTest, GroupsTakeTurns) {
         EXPECT_GE(El(i).renewDeadline, 100u + 5 * 60);
         EXPECT_LE(El(i).renewDeadline, 100u + 15 * 60);
     }
-    EXPECT_LT(ObjectGroup[3].chosenMember, 3);
+    EXPECT_LT(LevelObjectTables.ObjectGroup[3].chosenMember, 3);
 }
 
 TEST_F(RespawnTest, ElementTimerFilters) {
@@ -386,22 +386,22 @@ TEST_F(RespawnTest, ConsumeTargetCountByEntry) {
         {"at the count", 0, 2, false}, {"beyond the list", 0, 40, false},
     };
     for (const Case& c : cases) {
-        GameMode = c.mode;
+        Play.GameMode = c.mode;
         El(0).takeCounter = c.index;
         EXPECT_EQ(ConsumeTargetCount(0), c.answer) << c.what;
     }
-    EXPECT_EQ(TakeLists[0][0].wanted, 2);
-    EXPECT_EQ(TakeLists[0][0].remaining, 1);
-    EXPECT_EQ(TakeLists[0][1].wanted, 0);
-    EXPECT_EQ(TakeLists[0][1].remaining, 0);
+    EXPECT_EQ(LevelObjectTables.TakeLists[0][0].wanted, 2);
+    EXPECT_EQ(LevelObjectTables.TakeLists[0][0].remaining, 1);
+    EXPECT_EQ(LevelObjectTables.TakeLists[0][1].wanted, 0);
+    EXPECT_EQ(LevelObjectTables.TakeLists[0][1].remaining, 0);
     El(0).takeCounter = 1;
     EXPECT_FALSE(ConsumeTargetCount(0));
-    EXPECT_EQ(TakeLists[0][1].wanted, 0);  // not below 0
+    EXPECT_EQ(LevelObjectTables.TakeLists[0][1].wanted, 0);  // not below 0
 }
 
 TEST_F(RespawnTest, GroupChainArmsTheNextMemberOfItsEntry) {
-    TakeOnlyCount = 2;
-    TakeOnly[1].replacementCount = 2;
+    LevelObjectTables.TakeOnlyCount = 2;
+    LevelObjectTables.TakeOnly[1].replacementCount = 2;
     for (int i : {24, 25, 26}) El(i).takeOnlyEntry = 1;
     El(24).active = 1;
     El(25).active = 0;
@@ -411,7 +411,7 @@ TEST_F(RespawnTest, GroupChainArmsTheNextMemberOfItsEntry) {
     ActivateGroupChain(24);
     EXPECT_EQ(El(25).active, 1);
     EXPECT_EQ(El(25).x, 70.0f);
-    EXPECT_EQ(TakeOnly[1].replacementCount, 1);
+    EXPECT_EQ(LevelObjectTables.TakeOnly[1].replacementCount, 1);
     // All active: the first one not yet must-kill is re-armed.
     El(24).mustBeKilled = 1;
     El(25).mustBeKilled = 1;
@@ -419,7 +419,7 @@ TEST_F(RespawnTest, GroupChainArmsTheNextMemberOfItsEntry) {
     ActivateGroupChain(24);
     EXPECT_EQ(El(26).mustBeKilled, 1);
     EXPECT_EQ(El(26).pointsToAward, 20);
-    EXPECT_EQ(TakeOnly[1].replacementCount, 0);
+    EXPECT_EQ(LevelObjectTables.TakeOnly[1].replacementCount, 0);
     El(26).mustBeKilled = 0;
     ActivateGroupChain(24);
     EXPECT_EQ(El(26).mustBeKilled, 0);  // no replacements left
@@ -500,9 +500,9 @@ TEST(EggValueTest, KindsChooseTheirValue) {
 }
 
 TEST_F(RespawnTest, FreeSlotsForGiftCarriers) {
-    MainLayer = 0;
-    LevelLayers[0].depth = 40;
-    ActorDefs[0].Santa = 1;
+    LayerTables.MainLayer = 0;
+    LayerTables.LevelLayers[0].depth = 40;
+    ActorTables.ActorDefs[0].Santa = 1;
     El(0).flipped = 1;
     PlaceInFreeSlot(0);
     const int b = Respawn.LevelSlotByKind[1];
@@ -521,7 +521,7 @@ TEST_F(RespawnTest, FreeSlotsForGiftCarriers) {
     El(1).x = 12.0f;
     PlaceInFreeSlot(1);
     EXPECT_EQ(El(1).x, 12.0f);
-    LayerCount = 0;
+    LayerTables.LayerCount = 0;
 }
 
 TEST_F(RespawnTest, ResetsSetTheTimers) {
@@ -535,7 +535,7 @@ TEST_F(RespawnTest, ResetsSetTheTimers) {
     EXPECT_EQ(El(0).reentryDeadline, 0u);
     EXPECT_GE(El(1).renewDeadline, 5u * 60);
     EXPECT_EQ(Respawn.KillerDeadline, 30u * 120);
-    SinglePlayerFlag = 0;
+    Play.SinglePlayerFlag = 0;
     ResetElementTimers();
     EXPECT_EQ(Respawn.KillerDeadline, 60000u);
 

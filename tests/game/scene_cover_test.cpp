@@ -66,10 +66,10 @@ protected:
         for (int i = 0; i < 5; ++i) {
             slot = qftool::PutSceneLayer(i, kDepths[i], 0x1111, slot, 3, 3, 256, 256, -100 - 17 * i,
                                          -90 - 9 * i);
-            LayerCount = i + 1;
+            LayerTables.LayerCount = i + 1;
             for (int r = 0; r < 3; ++r)
                 for (int c = 0; c < 3; ++c) {
-                    SurfaceSlot& s = SurfaceTable[LevelLayers[i].tileSlot[r][c]];
+                    SurfaceSlot& s = SurfaceTable[LayerTables.LevelLayers[i].tileSlot[r][c]];
                     ASSERT_EQ(s.Lock(), 0);
                     for (int y = 0; y < 256; ++y)
                         for (int x = 0; x < 256; ++x)
@@ -79,9 +79,9 @@ protected:
                 }
         }
         // A layer's tile with a narrower rectangle and an empty tile.
-        LevelLayers[2].tileWidth[1][1] = 101;
-        LevelLayers[2].tileHeight[1][1] = 77;
-        LevelLayers[3].tileEmpty[0][2] = 1;
+        LayerTables.LevelLayers[2].tileWidth[1][1] = 101;
+        LayerTables.LevelLayers[2].tileHeight[1][1] = 77;
+        LayerTables.LevelLayers[3].tileEmpty[0][2] = 1;
         static constexpr struct {
             int depth, state, x, y;
             uint16_t colour;
@@ -112,9 +112,11 @@ protected:
     static std::vector<Frame> DrawFrames() {
         std::vector<Frame> frames;
         for (int f = 0; f < 4; ++f) {
-            for (int i = 0; i < LayerCount; ++i) {
-                LevelLayers[i].scrollX = static_cast<float>((f * 37 - 60) * (i + 1) + 4);
-                LevelLayers[i].scrollY = static_cast<float>((f * 23 - 40) * (i + 1) - 6);
+            for (int i = 0; i < LayerTables.LayerCount; ++i) {
+                LayerTables.LevelLayers[i].scrollX =
+                    static_cast<float>((f * 37 - 60) * (i + 1) + 4);
+                LayerTables.LevelLayers[i].scrollY =
+                    static_cast<float>((f * 23 - 40) * (i + 1) - 6);
             }
             CameraX = f * 3;
             DrawPlayScene();
@@ -254,7 +256,7 @@ TEST_F(SceneCoverTest, LayersHiddenWholeOrInPartDrawAsIfEveryLayerWereDrawn) {
                                          l.tileH, l.x, l.y);
             for (int r = 0; r < l.down; ++r)
                 for (int col = 0; col < l.across; ++col) {
-                    SurfaceSlot& s = SurfaceTable[LevelLayers[i].tileSlot[r][col]];
+                    SurfaceSlot& s = SurfaceTable[LayerTables.LevelLayers[i].tileSlot[r][col]];
                     if (s.Lock() != 0) return frames;
                     for (int y = 0; y < l.tileH; ++y)
                         for (int x = 0; x < l.tileW; ++x)
@@ -271,8 +273,10 @@ TEST_F(SceneCoverTest, LayersHiddenWholeOrInPartDrawAsIfEveryLayerWereDrawn) {
         for (int f = 0; f < 2; ++f) {
             for (int i = 0; i < n; ++i) {
                 const LayerSpec& l = c.layers[static_cast<size_t>(i)];
-                LevelLayers[i].scrollX = static_cast<float>(l.scrollX + 17 * f * (i + 1));
-                LevelLayers[i].scrollY = static_cast<float>(l.scrollY - 9 * f * (i + 1));
+                LayerTables.LevelLayers[i].scrollX =
+                    static_cast<float>(l.scrollX + 17 * f * (i + 1));
+                LayerTables.LevelLayers[i].scrollY =
+                    static_cast<float>(l.scrollY - 9 * f * (i + 1));
             }
             DrawPlayScene();
             const bool locked = RenderTargetPixels != nullptr;

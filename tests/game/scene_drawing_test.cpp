@@ -73,13 +73,13 @@ TEST_F(SceneTest, SortZeroKeepsItsLargestKeyAndSortTwoDoesNot) {
     Draw();
     EXPECT_EQ(DrawListNow(), (std::vector<int>{low, low2, kept, free2}));
     // Both move up above their neighbours.
-    Elements[kept].y = 96;
-    Elements[free2].y = 96;
+    ElementTables.Elements[kept].y = 96;
+    ElementTables.Elements[free2].y = 96;
     PlaceElement(kept, kFirstFrameSlot + kept, false);
     PlaceElement(free2, kFirstFrameSlot + free2, false);
     Draw();
     EXPECT_EQ(DrawListNow(), (std::vector<int>{free2, low, low2, kept}));
-    EXPECT_EQ(Elements[kept].keptSortKey, 128);
+    EXPECT_EQ(ElementTables.Elements[kept].keptSortKey, 128);
     EXPECT_EQ(ViewPixel(102, 102), kB);  // still drawn over the lower one
     EXPECT_EQ(ViewPixel(202, 102), kD);  // SORT 2 went behind
 }
@@ -99,15 +99,15 @@ TEST_F(SceneTest, EachElementOnceAndInvisibleOnesNotListed) {
 TEST_F(SceneTest, GoneLayerAndTheMenuSceneCloseUpLayerAreSkipped) {
     AddLayer(90, kFar);
     AddLayer(50, kNear, 0, 0, 50, 50);
-    LevelLayers[1].flightState = 2;
+    LayerTables.LevelLayers[1].flightState = 2;
     Draw();
     EXPECT_EQ(ViewPixel(10, 10), kFar);
-    LevelLayers[1].flightState = 0;
-    LevelNumber = 12;
+    LayerTables.LevelLayers[1].flightState = 0;
+    Play.LevelNumber = 12;
     CloseUpLayer = 1;
     Draw();
     EXPECT_EQ(ViewPixel(10, 10), kFar);
-    LevelNumber = 5;
+    Play.LevelNumber = 5;
     Draw();
     EXPECT_EQ(ViewPixel(10, 10), kNear);
     CloseUpLayer = 3;
@@ -117,7 +117,7 @@ TEST_F(SceneTest, NoLayersDrawsEveryElementInOneBand) {
     const int far = AddElement(99, 1, kA, 10, 10);
     const int near = AddElement(0, 1, kB, 12, 12);
     const int mid = AddElement(50, 1, kC, 14, 14);
-    Elements[far].actionState = 1;
+    ElementTables.Elements[far].actionState = 1;
     Draw();
     EXPECT_EQ(DrawListNow(), (std::vector<int>{far, mid, near}));
     EXPECT_EQ(ViewPixel(13, 13), kB);
@@ -152,18 +152,18 @@ TEST_F(SceneTest, ClippingKeepsEverythingInsideTheView) {
 
 TEST_F(SceneTest, BadTileSlotsAndGridSizesAreSkipped) {
     AddLayer(90, kFar);
-    LevelLayers[0].tilesAcross = 1000;  // clamped to the grid
-    LevelLayers[0].tilesDown = -3;
+    LayerTables.LevelLayers[0].tilesAcross = 1000;  // clamped to the grid
+    LayerTables.LevelLayers[0].tilesDown = -3;
     Draw();
     EXPECT_EQ(ViewPixel(10, 10), kBack);
-    LevelLayers[0].tilesDown = 1;
-    LevelLayers[0].tileSlot[0][0] = 99999;
+    LayerTables.LevelLayers[0].tilesDown = 1;
+    LayerTables.LevelLayers[0].tileSlot[0][0] = 99999;
     Draw();
     EXPECT_EQ(ViewPixel(10, 10), kBack);
-    Elements[0].spriteIndex = 5000;  // no such sprite: nothing drawn, no crash
-    ElementCount = 1;
-    Elements[0].actorIndex = 0;
-    Elements[0].active = 1;
+    ElementTables.Elements[0].spriteIndex = 5000;  // no such sprite: nothing drawn, no crash
+    ElementTables.ElementCount = 1;
+    ElementTables.Elements[0].actorIndex = 0;
+    ElementTables.Elements[0].active = 1;
     Draw();
     EXPECT_EQ(DrawListCount, 0);
 }

@@ -58,7 +58,7 @@ protected:
         CameraX = CameraY = 0;
         SoftwareDrawMode = 0;
         AlphaSpritesEnabled = 1;
-        LevelNumber = 5;
+        Play.LevelNumber = 5;
         ResetSceneDrawingState();
         ResetRenderFrameState();
         ResetSmoke();
@@ -78,7 +78,7 @@ protected:
     // Layer i at depth with one tile of colour covering (x, y, w, h) of the level.
     static void AddLayer(int depth, uint16_t colour, int x = 0, int y = 0, int w = 256,
                          int h = 256) {
-        const int i = LayerCount;
+        const int i = LayerTables.LayerCount;
         qftool::PutSceneLayer(i, depth, colour, i, 1, 1, w, h, x, y);
     }
 
@@ -88,13 +88,13 @@ protected:
 
     // Element e of actor e at screen (x, y), depth and state, with its own 8 x 8 colour; placed.
     static int AddElement(int depth, int state, uint16_t colour, int x, int y, int sort = 0) {
-        const int e = ElementCount;
+        const int e = ElementTables.ElementCount;
         const int frame = kFirstFrameSlot + e;
         AddFrame(frame, colour);
-        ActorDefs[e].FlyFrameCount = 0;
+        ActorTables.ActorDefs[e].FlyFrameCount = 0;
         qftool::PutSceneElement(e, e, frame, state, depth, static_cast<float>(x),
                                 static_cast<float>(y), kFirstElementSurface + e);
-        Elements[e].sortKey = static_cast<int16_t>(sort);
+        ElementTables.Elements[e].sortKey = static_cast<int16_t>(sort);
         PlaceElement(e, frame, false);
         return e;
     }

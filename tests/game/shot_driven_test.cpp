@@ -179,8 +179,8 @@ TEST_F(ShotDrivenTest, StayCycleWaitsForTheFadeAndIsRemovedOnlyByTheDecidingMach
     for (int deciding = 0; deciding < 2; ++deciding) {
         SCOPED_TRACE(deciding);
         SetUp();
-        SinglePlayerFlag = static_cast<uint8_t>(deciding);
-        NetIsHost = 0;
+        Play.SinglePlayerFlag = static_cast<uint8_t>(deciding);
+        SessionRoles.NetIsHost = 0;
         Prop(kActionStayCycle, 2);
         Hit(0);
         SceneEffects.LevelStartFadeTicks = 5;
@@ -198,8 +198,8 @@ TEST_F(ShotDrivenTest, StayCycleWaitsForTheFadeAndIsRemovedOnlyByTheDecidingMach
 }
 
 TEST_F(ShotDrivenTest, OneCycleTriggersItsEndLinkOnEveryDivisorthCycleInANetworkGame) {
-    SinglePlayerFlag = 0;
-    NetIsHost = 0;
+    Play.SinglePlayerFlag = 0;
+    SessionRoles.NetIsHost = 0;
     Prop(kActionByShootOneCycle, 3);
     El(0).rndDestroyableDivisor = -2;  // read by its size
     El(0).joinedEndAnima = 5;

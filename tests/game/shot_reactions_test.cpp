@@ -33,17 +33,17 @@ class ReactionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetWeaponState();
-        LocalPlayerSlot = 2;
+        SessionRoles.LocalPlayerSlot = 2;
         for (int i = 0; i < 3; ++i) {
-            Elements[i] = Element{};
-            Element& e = Elements[i];
+            ElementTables.Elements[i] = Element{};
+            Element& e = ElementTables.Elements[i];
             e.actorIndex = e.objectIndex = static_cast<int16_t>(i);
             e.gunAllow = -1;
             e.active = e.destroyable = 1;
-            ActorDefs[i] = ActorDef{};
-            LevelObjects[i] = LevelObject{};
+            ActorTables.ActorDefs[i] = ActorDef{};
+            LevelObjectTables.LevelObjects[i] = LevelObject{};
         }
-        ElementCount = 3;
+        ElementTables.ElementCount = 3;
         ResetLevelParams();
         ResetScoringState();
         ResetPlayRulesState();
@@ -61,9 +61,9 @@ protected:
     }
     void TearDown() override { RestoreWeaponState(); }
 
-    static Element& E(int i = 0) { return Elements[i]; }
-    static ActorDef& A(int i = 0) { return ActorDefs[i]; }
-    static LevelObject& O(int i = 0) { return LevelObjects[i]; }
+    static Element& E(int i = 0) { return ElementTables.Elements[i]; }
+    static ActorDef& A(int i = 0) { return ActorTables.ActorDefs[i]; }
+    static LevelObject& O(int i = 0) { return LevelObjectTables.LevelObjects[i]; }
     static std::vector<Ev> Events() {
         std::vector<Ev> out;
         for (int i = 0; i < GameEvents.LocalQueue.count; ++i) {
@@ -553,7 +553,7 @@ TEST_F(ReactionTest, KillBookkeeping) {
         {"periodic", [] { O().period = 5; }, 0, 1600, 0, 1000 + 30 * 120},
         {"network game",
          [] {
-             SinglePlayerFlag = 0;
+             Play.SinglePlayerFlag = 0;
              LevelParams.killerStartDelay = 10;
          },
          1, 1600, 0, 0},
@@ -711,8 +711,8 @@ TEST_F(ReactionTest, ACarrierKnocksOffItsLoadAtTheFirstHit) {
 }
 
 TEST_F(ReactionTest, LayoutPaysUnlessTheHitCompletesIt) {
-    LayoutCount = 1;
-    LayoutDefs[0].cellCount = 2;
+    LevelBlockWords.LayoutCount = 1;
+    LevelBlockWords.LayoutDefs[0].cellCount = 2;
     // Element 0 the anchor, 1 and 2 its cells.
     for (int i = 0; i < 3; ++i) {
         E(i).actionState = 1;
@@ -730,9 +730,9 @@ TEST_F(ReactionTest, LayoutPaysUnlessTheHitCompletesIt) {
         ReactToShot(order[k]);
         EXPECT_EQ(Scoring.Score, scores[k]) << k;
     }
-    EXPECT_EQ(LayoutDefs[0].cellFlags[0], 1);
-    EXPECT_EQ(LayoutDefs[0].cellFlags[1], 1);
-    EXPECT_EQ(LayoutDefs[0].cellFlags[kLayoutCells], 1);
+    EXPECT_EQ(LevelBlockWords.LayoutDefs[0].cellFlags[0], 1);
+    EXPECT_EQ(LevelBlockWords.LayoutDefs[0].cellFlags[1], 1);
+    EXPECT_EQ(LevelBlockWords.LayoutDefs[0].cellFlags[kLayoutCells], 1);
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ TEST_F(SpriteHolderTest, TheCrosshairShowsTheWeaponsFrameForItsTiltCentredOnTheM
 TEST_F(SpriteHolderTest, TheGunShowsTheWeaponsFlyFrameAndLetsTheCrosshairBeDrawn) {
     for (int slot = 30; slot < 36; ++slot) qftool::PutSceneFrame(slot, 0x07E0, slot - 20, 6);
     const int gun = AddElement(0, 20, 0x001F, 0, 0);
-    ActorDef& actor = ActorDefs[Elements[gun].actorIndex];
+    ActorDef& actor = ActorTables.ActorDefs[ElementTables.Elements[gun].actorIndex];
     actor.FlyFrameCount = 6;
     for (int k = 0; k < 6; ++k) actor.FlyFrames[k] = static_cast<int16_t>(30 + k);
     SpriteTable[gun]->parallax = 0;
@@ -140,7 +140,7 @@ TEST_F(SpriteHolderTest, TheGunShowsTheWeaponsFlyFrameAndLetsTheCrosshairBeDrawn
         SightMaskState(gun);
         EXPECT_EQ(SpriteFrameWidth(SpriteTable[gun]->frame), 9 + weapon);
     }
-    EXPECT_EQ(GunSpriteSlot, Elements[gun].spriteIndex);
+    EXPECT_EQ(GunSpriteSlot, ElementTables.Elements[gun].spriteIndex);
     EXPECT_EQ(SpriteTable[gun]->alphaPart, 0);
     EXPECT_EQ(CrosshairShown, 1);
 }
@@ -151,19 +151,20 @@ TEST_F(SpriteHolderTest, SnowAndSmokeSpritesRegisterOncePerLevel) {
     const int snow = AddElement(50, 21, 0xFFFF, 0, 0);
     const int smoke = AddElement(50, 26, 0x8410, 0, 0);
     const int smoke2 = AddElement(50, 26, 0x8410, 0, 0);
-    ActorDefs[Elements[snow].actorIndex].FlyFrameCount = 1;
-    ActorDefs[Elements[snow].actorIndex].FlyFrames[0] = 40;
-    ActorDefs[Elements[smoke].actorIndex].FlyFrameCount = 1;
-    ActorDefs[Elements[smoke].actorIndex].FlyFrames[0] = 41;
+    ActorTables.ActorDefs[ElementTables.Elements[snow].actorIndex].FlyFrameCount = 1;
+    ActorTables.ActorDefs[ElementTables.Elements[snow].actorIndex].FlyFrames[0] = 40;
+    ActorTables.ActorDefs[ElementTables.Elements[smoke].actorIndex].FlyFrameCount = 1;
+    ActorTables.ActorDefs[ElementTables.Elements[smoke].actorIndex].FlyFrames[0] = 41;
     UpdateAllElements();
     EXPECT_EQ(SnowOnScene, 1);
-    EXPECT_EQ(SceneEffects.SnowSpriteSlot, Elements[snow].spriteIndex);
+    EXPECT_EQ(SceneEffects.SnowSpriteSlot, ElementTables.Elements[snow].spriteIndex);
     EXPECT_EQ(SceneEffects.SnowSpriteFrame, 40);
     EXPECT_EQ(SceneEffects.SmokeSpriteSet, 1);
-    EXPECT_EQ(SceneEffects.SmokeSpriteSlot, Elements[smoke].spriteIndex);  // the first wins
+    EXPECT_EQ(SceneEffects.SmokeSpriteSlot,
+              ElementTables.Elements[smoke].spriteIndex);  // the first wins
     EXPECT_EQ(SceneEffects.SmokeFrame, 41);
-    EXPECT_EQ(Elements[smoke].active, 0);
-    EXPECT_EQ(Elements[smoke2].active, 1);
+    EXPECT_EQ(ElementTables.Elements[smoke].active, 0);
+    EXPECT_EQ(ElementTables.Elements[smoke2].active, 1);
 }
 
 TEST_F(SpriteHolderTest, SmokePuffsDrawFromTheBurnSmokeRegistration) {
@@ -186,7 +187,7 @@ TEST_F(SpriteHolderTest, SmokePuffsDrawFromTheBurnSmokeRegistration) {
     };
     for (const Case& c : cases) {
         SceneEffects.SmokeSpriteSet = c.registered;
-        SceneEffects.SmokeSpriteSlot = Elements[smoke].spriteIndex;
+        SceneEffects.SmokeSpriteSlot = ElementTables.Elements[smoke].spriteIndex;
         SceneEffects.SmokeFrame = c.first;
         ResetSmokePuffs();
         ASSERT_EQ(SpawnSmokePuff(100, 100, c.depth, true, 0, 0), 1);

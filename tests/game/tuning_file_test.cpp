@@ -26,7 +26,7 @@ void ResetTuning() {
     PlayRules.LevelPoints = 3000;
     Weapons.WeaponUpgradeTable = kDefaultWeaponUpgradeTable;
     Weapons.WeaponSpreadTable = kDefaultWeaponSpreadTable;
-    NetRatios = {{0.5f, 0.7f, 1.0f}, {1.0f, 2.0f, 3.0f}, {2.0f, 3.0f, 4.0f}};
+    LevelLoader.NetRatios = {{0.5f, 0.7f, 1.0f}, {1.0f, 2.0f, 3.0f}, {2.0f, 3.0f, 4.0f}};
 }
 
 class TuningFileTest : public IoFixture {
@@ -140,10 +140,10 @@ TEST_F(TuningFileTest, BadValuesKeepWhatTheyReplace) {
         "NETPLRATIO p 1.5 2.5 3.5");         // no EOF, no final line end
     EXPECT_EQ(Combos.FrankPowerStart, 100);  // below 1: ignored
     EXPECT_EQ(PlayRules.LevelPoints, 3000);  // "abc" left the preset value
-    EXPECT_FLOAT_EQ(NetRatios.chickens[0], 0.25f);
-    EXPECT_FLOAT_EQ(NetRatios.chickens[1], 0.7f);
-    EXPECT_TRUE(std::isfinite(NetRatios.chickens[2]));
-    EXPECT_EQ(NetRatios.players, (std::array<float, 3>{1.5f, 2.5f, 3.5f}));
+    EXPECT_FLOAT_EQ(LevelLoader.NetRatios.chickens[0], 0.25f);
+    EXPECT_FLOAT_EQ(LevelLoader.NetRatios.chickens[1], 0.7f);
+    EXPECT_TRUE(std::isfinite(LevelLoader.NetRatios.chickens[2]));
+    EXPECT_EQ(LevelLoader.NetRatios.players, (std::array<float, 3>{1.5f, 2.5f, 3.5f}));
     EXPECT_EQ(sys::MessageBoxCount(), 0);
 }
 

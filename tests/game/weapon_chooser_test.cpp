@@ -89,7 +89,7 @@ TEST_F(WeaponChooserTest, RestingOnTheBoardOpensItAndFreezesTheWorldOnlyInSingle
     for (const uint8_t single : {1, 0}) {
         SCOPED_TRACE(single ? "single player" : "network game");
         SetUp();
-        SinglePlayerFlag = single;
+        Play.SinglePlayerFlag = single;
         EXPECT_EQ(HoverUntilOpen(), 31);
         EXPECT_EQ(Panels.WeaponChooserOpen, 1);
         EXPECT_EQ(EdgeScrollOn, 0);

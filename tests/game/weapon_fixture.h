@@ -89,12 +89,12 @@ inline void ResetWeaponState() {
     ResetLogicStepState();
     StepClocks.GameTick = 100;
     ClearLevelEventQueues();
-    ElementCount = 0;
-    LayerCount = 0;
+    ElementTables.ElementCount = 0;
+    LayerTables.LayerCount = 0;
     DrawListCount = 0;
-    SinglePlayerFlag = 1;
-    NetIsHost = 0;
-    LocalPlayerSlot = -1;
+    Play.SinglePlayerFlag = 1;
+    SessionRoles.NetIsHost = 0;
+    SessionRoles.LocalPlayerSlot = -1;
     MouseX = 200;
     MouseY = 300;
     SoundRecorder::calls.clear();
@@ -103,7 +103,7 @@ inline void ResetWeaponState() {
 inline void RestoreWeaponState() {
     ResetWeaponsState();
     WeaponPanel::SetAvailable(1);
-    ElementCount = 0;
+    ElementTables.ElementCount = 0;
     ClearLevelEventQueues();
 }
 

@@ -186,13 +186,13 @@ TEST_F(WeaponsTest, AutoSwitchTakesTheFirstUsableWeapon) {
 }
 
 TEST_F(WeaponsTest, AreaHitsAndTheGunAllowRule) {
-    ElementCount = 3;
+    ElementTables.ElementCount = 3;
     for (int i = 0; i < 3; ++i) {
-        Elements[i] = Element{};
-        Elements[i].actorIndex = 0;
+        ElementTables.Elements[i] = Element{};
+        ElementTables.Elements[i].actorIndex = 0;
     }
-    Elements[1].gunAllow = 3;  // only the sub-machine gun
-    Elements[2].gunAllow = 1;
+    ElementTables.Elements[1].gunAllow = 3;  // only the sub-machine gun
+    ElementTables.Elements[2].gunAllow = 1;
     QueueAreaHit(1, 2);
     QueueAreaHit(2, 2);
     Step(0);  // takes the last one queued
@@ -238,17 +238,17 @@ class PickupTest : public WeaponFixture {
 protected:
     void SetUp() override {
         WeaponFixture::SetUp();
-        ElementCount = 2;
-        Elements[0] = Element{};
-        Elements[0].objectIndex = 0;
-        Elements[1] = Element{};
-        Elements[1].objectIndex = 1;
-        Elements[1].carriedElementSlot = 0;
-        Elements[1].carryChoice = 0;
+        ElementTables.ElementCount = 2;
+        ElementTables.Elements[0] = Element{};
+        ElementTables.Elements[0].objectIndex = 0;
+        ElementTables.Elements[1] = Element{};
+        ElementTables.Elements[1].objectIndex = 1;
+        ElementTables.Elements[1].carriedElementSlot = 0;
+        ElementTables.Elements[1].carryChoice = 0;
     }
     void Give(int code) {
-        LevelObjects[0].cartridge = static_cast<int16_t>(code);
-        ApplyPickup(0, NormalizePlayerSlot(LocalPlayerSlot));
+        LevelObjectTables.LevelObjects[0].cartridge = static_cast<int16_t>(code);
+        ApplyPickup(0, NormalizePlayerSlot(SessionRoles.LocalPlayerSlot));
     }
 };
 
@@ -270,23 +270,23 @@ TEST_F(PickupTest, CodesTable) {
     Give(99);
     Give(-1);
     const int before = LevelFlow.LevelClock.load();
-    GameMode = 1;
+    Play.GameMode = 1;
     Give(8);
     EXPECT_EQ(LevelFlow.LevelClock.load(), before + 30);
     Give(42);
     EXPECT_EQ(LevelFlow.LevelClock.load(), before + 50);
-    GameMode = 0;
+    Play.GameMode = 0;
     Give(9);  // arcade: only the item goes
     EXPECT_EQ(LevelFlow.LevelClock.load(), before + 50);
     LevelFlow.LevelClock = before;
 }
 
 TEST_F(PickupTest, OtherPlayersPickupOnlyDisappears) {
-    LevelObjects[0].cartridge = 3;
+    LevelObjectTables.LevelObjects[0].cartridge = 3;
     ApplyPickup(0, 0);
     EXPECT_EQ(WeaponPanel::GetClips(3), 0);
     EXPECT_EQ(GameEvents.LocalQueue.count, 1);
-    SinglePlayerFlag = 0;  // a client decides nothing
+    Play.SinglePlayerFlag = 0;  // a client decides nothing
     ApplyPickup(0, 0);
     EXPECT_EQ(GameEvents.LocalQueue.count, 1);
     ApplyPickup(5, 0);  // no such element
@@ -301,27 +301,27 @@ TEST_F(PickupTest, CarriedPickupsAndUselessOnes) {
     } cases[] = {{3, true},   {16, false}, {13, true}, {31, true},
                  {61, false}, {1, false},  {99, false}};
     for (const auto& c : cases) {
-        LevelObjects[0].cartridge = static_cast<int16_t>(c.code);
+        LevelObjectTables.LevelObjects[0].cartridge = static_cast<int16_t>(c.code);
         EXPECT_EQ(IsPickupUseless(1), c.useless) << c.code;
     }
     WeaponPanel::SetAvailable(0x3F);
-    LevelObjects[0].cartridge = 61;
+    LevelObjectTables.LevelObjects[0].cartridge = 61;
     EXPECT_TRUE(IsPickupUseless(1));
-    LevelObjects[0].cartridge = 14;
+    LevelObjectTables.LevelObjects[0].cartridge = 14;
     EXPECT_FALSE(IsPickupUseless(1));
     ApplyMagazineUpgrade(3, 2);
     EXPECT_TRUE(IsPickupUseless(1));
     // A carry link outside the table means none.
-    Elements[1].carriedElementSlot = 0;
-    Elements[1].carryChoice = 400;
+    ElementTables.Elements[1].carriedElementSlot = 0;
+    ElementTables.Elements[1].carryChoice = 400;
     EXPECT_FALSE(IsPickupUseless(1));
-    ApplyCarriedPickup(1, NormalizePlayerSlot(LocalPlayerSlot));
+    ApplyCarriedPickup(1, NormalizePlayerSlot(SessionRoles.LocalPlayerSlot));
     EXPECT_EQ(GameEvents.LocalQueue.count, 0);
-    Elements[1].carryChoice = 0;
-    LevelObjects[0].cartridge = 2;
-    ApplyCarriedPickup(1, NormalizePlayerSlot(LocalPlayerSlot));
+    ElementTables.Elements[1].carryChoice = 0;
+    LevelObjectTables.LevelObjects[0].cartridge = 2;
+    ApplyCarriedPickup(1, NormalizePlayerSlot(SessionRoles.LocalPlayerSlot));
     EXPECT_EQ(WeaponPanel::GetClips(2), 1);
-    SinglePlayerFlag = 0;
+    Play.SinglePlayerFlag = 0;
     EXPECT_FALSE(IsPickupUseless(1));
 }
 

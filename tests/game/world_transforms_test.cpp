@@ -9,8 +9,8 @@ class TransformTest : public SceneTest {};
 TEST_F(TransformTest, ScreenAndWorldRoundTripAtNearMiddleAndFarDepths) {
     CameraX = 120;
     CameraY = -40;
-    LayerCount = 1;
-    MainLayer = 0;
+    LayerTables.LayerCount = 1;
+    LayerTables.MainLayer = 0;
     for (int depth : {0, 50, 99}) {
         for (auto [sx, sy] : {std::pair{0, 0}, std::pair{320, 240}, std::pair{639, 479}}) {
             const ScreenPoint w = ScreenToWorld(sx, sy, depth);
@@ -29,10 +29,10 @@ TEST_F(TransformTest, ScreenAndWorldRoundTripAtNearMiddleAndFarDepths) {
 }
 
 TEST_F(TransformTest, WorldToScreenFollowsTheMainLayerScroll) {
-    LayerCount = 2;
-    MainLayer = 1;
-    LevelLayers[1].scrollX = 55.0f;  // tenths
-    LevelLayers[1].scrollY = -20.0f;
+    LayerTables.LayerCount = 2;
+    LayerTables.MainLayer = 1;
+    LayerTables.LevelLayers[1].scrollX = 55.0f;  // tenths
+    LayerTables.LevelLayers[1].scrollY = -20.0f;
     const ScreenPoint p = WorldToScreenPoint(0.0f, 0.0f, 0);
     EXPECT_EQ(p.x, 325);
     EXPECT_EQ(p.y, 238);
@@ -67,13 +67,13 @@ TEST_F(TransformTest, NearestPlacePointTiesAndLimit) {
 }
 
 TEST_F(TransformTest, AnchoredPlacementByKind) {
-    LayerCount = 3;
-    MainLayer = 1;
-    LevelLayers[1].scrollX = 100.0f;
-    LevelLayers[1].scrollY = 50.0f;
-    LevelLayers[2].scrollX = 300.0f;
-    LevelLayers[2].scrollY = 0.0f;
-    LevelLayers[2].offsetY = 7;
+    LayerTables.LayerCount = 3;
+    LayerTables.MainLayer = 1;
+    LayerTables.LevelLayers[1].scrollX = 100.0f;
+    LayerTables.LevelLayers[1].scrollY = 50.0f;
+    LayerTables.LevelLayers[2].scrollX = 300.0f;
+    LayerTables.LevelLayers[2].scrollY = 0.0f;
+    LayerTables.LevelLayers[2].offsetY = 7;
     const int e = AddElement(0, 11, 0xF800, 200, 100);
     const int frame = kFirstFrameSlot + e;
     FrameShiftX[frame] = 3;
@@ -92,8 +92,8 @@ TEST_F(TransformTest, AnchoredPlacementByKind) {
         {-1, 0, true, 197 - 8, 98},            // mirrored: shift subtracted, hotspot mirrored
     };
     for (const Case& c : cases) {
-        Elements[e].anchorKind = static_cast<int16_t>(c.kind);
-        Elements[e].anchorLayer = static_cast<int16_t>(c.layer);
+        ElementTables.Elements[e].anchorKind = static_cast<int16_t>(c.kind);
+        ElementTables.Elements[e].anchorLayer = static_cast<int16_t>(c.layer);
         const bool placed =
             c.mirrored ? PlaceElementSpriteMirrored(e, e, frame) : PlaceElementSprite(e, e, frame);
         EXPECT_TRUE(placed);

@@ -53,7 +53,7 @@ TEST_F(ActorsTest, KeywordLinesGiveTheirFields) {
     for (const Case& c : cases) {
         difficulty_ = c.difficulty;
         LoadActors(std::string("NAME = a\n") + c.line + "\n");
-        ASSERT_EQ(ActorCount, 1) << c.line;
+        ASSERT_EQ(ActorTables.ActorCount, 1) << c.line;
         int value = c.intField != nullptr ? Actor(0).*c.intField : Actor(0).*c.shortField;
         EXPECT_EQ(value, c.expected) << c.line << " difficulty " << c.difficulty;
     }
@@ -63,7 +63,7 @@ TEST_F(ActorsTest, FlagsAndDefaults) {
     LoadActors(
         "NAME = plain\nNAME = flags\nNOBURN\nSHTTRANSP\nSHOOTS_CNT\nBOMBGO\nBGCOLOR = 255 255 255 "
         "9\n");
-    ASSERT_EQ(ActorCount, 2);
+    ASSERT_EQ(ActorTables.ActorCount, 2);
     const ActorDef& plain = Actor(0);
     EXPECT_STREQ(plain.Name, "PLAIN");
     EXPECT_EQ(plain.FlyTempo, 100);
@@ -79,9 +79,9 @@ TEST_F(ActorsTest, FlagsAndDefaults) {
     EXPECT_EQ(flags.ShtTransp, 1);
     EXPECT_EQ(flags.ShootsCnt, 0);
     EXPECT_EQ(flags.BombGo, 1);
-    EXPECT_TRUE(LevelTint.on);
-    EXPECT_EQ(LevelTint.colour, 0xFFFF);
-    EXPECT_EQ(LevelTint.level, 9);
+    EXPECT_TRUE(FrameLists.LevelTint.on);
+    EXPECT_EQ(FrameLists.LevelTint.colour, 0xFFFF);
+    EXPECT_EQ(FrameLists.LevelTint.level, 9);
 }
 
 TEST_F(ActorsTest, GlobalActorFileNamesAndSizeDefaults) {
@@ -89,7 +89,7 @@ TEST_F(ActorsTest, GlobalActorFileNamesAndSizeDefaults) {
         {TextEntry("BIRDS\\ACTOR.TXT",
                    "NAME = KC_P??\nTAKESCALE = 99 10\nDISTANCE = -1\nFLYLEVEL = -1\nEOA\n")});
     LoadActors("TAKEGLOBALACTOR = birds 20\nNAME = after\nDISTANCE = -1\nFLYLEVEL = -1\n");
-    ASSERT_EQ(ActorCount, 2);
+    ASSERT_EQ(ActorTables.ActorCount, 2);
     EXPECT_STREQ(Actor(0).Name, "KC_P20");
     EXPECT_EQ(Actor(0).TakeScale, 20);  // the file's size number replaces the first number
     EXPECT_EQ(Actor(0).Distance, 65);
@@ -212,7 +212,7 @@ TEST_F(ActorsTest, ActorAndInsRecipeLimits) {
     std::string names;
     for (int i = 0; i < 449; ++i) names += "NAME = a" + std::to_string(i) + "\n";
     LoadActors(names);
-    EXPECT_EQ(ActorCount, 449);
+    EXPECT_EQ(ActorTables.ActorCount, 449);
     int boxes = sys::MessageBoxCount();
     EXPECT_FATAL(LoadActors(names + "NAME = last\n"), 123);
     EXPECT_EQ(sys::MessageBoxCount(), boxes);  // no box, only the stderr line
@@ -229,7 +229,7 @@ TEST_F(ActorsTest, ListsEndAtTheEndOfData) {
     WriteLevel("LEVEL05", "[ACTORS]\nNAME = a\nFRAMES =\nF0.SPR\nF1.SPR\nEND\nRECIPE INS = 1 0 ",
                Frames(2));
     ReadLevelTables("LEVEL05");
-    ASSERT_EQ(ActorCount, 1);
+    ASSERT_EQ(ActorTables.ActorCount, 1);
     EXPECT_EQ(Actor(0).InsRecipeCount, 1);
     EXPECT_EQ(Actor(0).InsCount[0], 2);  // no frame 0 from the empty word at the end
     WriteLevel("LEVEL05", "[ACTORS]\nNAME = a\nFRAMES =\nF0.SPR\n", Frames(1));
@@ -245,7 +245,7 @@ TEST_F(ActorsTest, IncludedAndGlobalFilesReturnToTheScript) {
         "[ACTORS]\nINCLUDE INC.TXT\nNAME = after\nTAKEGLOBALACTOR = birds 7\nNAME = last\nEND\n",
         {TextEntry("INC.TXT", "NAME = inside\nEOI\nNAME = never\n")});
     ReadLevelTables("LEVEL05");
-    ASSERT_EQ(ActorCount, 4);
+    ASSERT_EQ(ActorTables.ActorCount, 4);
     EXPECT_STREQ(Actor(0).Name, "INSIDE");
     EXPECT_STREQ(Actor(1).Name, "AFTER");
     EXPECT_STREQ(Actor(2).Name, "GLOBAL");
@@ -268,7 +268,7 @@ TEST_F(ActorsTest, FilesDoNotNest) {
     // A load after the refused one reads its section whole.
     WriteLevel("LEVEL05", "[ACTORS]\nNAME = a\nNAME = b\nEND\n");
     ReadLevelTables("LEVEL05");
-    EXPECT_EQ(ActorCount, 2);
+    EXPECT_EQ(ActorTables.ActorCount, 2);
 }
 
 }  // namespace

@@ -18,14 +18,14 @@ protected:
         LevelFixture::SetUp();
         sys::ResetMessageBoxRecord();
         OpenGlobal({PakEntry("BONUS.WAV", {1}), PakEntry("OTHER.WAV", {2})});
-        savedLayerCount_ = LayerCount;
-        savedMainLayer_ = MainLayer;
+        savedLayerCount_ = LayerTables.LayerCount;
+        savedMainLayer_ = LayerTables.MainLayer;
     }
     void TearDown() override {
-        LayerCount = savedLayerCount_;
-        MainLayer = savedMainLayer_;
+        LayerTables.LayerCount = savedLayerCount_;
+        LayerTables.MainLayer = savedMainLayer_;
         MarkAllElementsFree();
-        ElementCount = 0;
+        ElementTables.ElementCount = 0;
         ResetScriptReading();
         LevelFixture::TearDown();
     }
@@ -33,12 +33,12 @@ protected:
     static void NameElements(const std::vector<std::string>& names) {
         MarkAllElementsFree();
         for (size_t i = 0; i < names.size(); ++i) {
-            Element& element = Elements[i];
+            Element& element = ElementTables.Elements[i];
             element = Element{};
             element.actorIndex = 0;
             std::snprintf(element.name, sizeof element.name, "%s", names[i].c_str());
         }
-        ElementCount = static_cast<int>(names.size());
+        ElementTables.ElementCount = static_cast<int>(names.size());
     }
     // Reads [COMBO] and [BKG_RND_SFX] of a script the way the loader's step 11 does.
     void ParseSections(const std::string& script, std::vector<qftool::PakEntrySpec> entries = {}) {
@@ -46,12 +46,12 @@ protected:
         CloseAbortedLoad();
         ClearContentError();
         WriteLevel("LEVEL05", script, std::move(entries));
-        LevelPak = OpenPak("LEVEL05.PAK", kPakReadOnlyFlags);
-        LevelCfg = OpenPakFile(LevelPak, "LEVEL05.CFG", "t");
-        ComboCount = 0;
-        ParseComboSection(LevelCfg);
-        ParseBkgSfxSection(LevelCfg);
-        ClosePakFile(LevelCfg);
+        LevelLoader.LevelPak = OpenPak("LEVEL05.PAK", kPakReadOnlyFlags);
+        LevelLoader.LevelCfg = OpenPakFile(LevelLoader.LevelPak, "LEVEL05.CFG", "t");
+        ComboTables.ComboCount = 0;
+        ParseComboSection(LevelLoader.LevelCfg);
+        ParseBkgSfxSection(LevelLoader.LevelCfg);
+        ClosePakFile(LevelLoader.LevelCfg);
         CloseAbortedLoad();
     }
     int savedLayerCount_ = 0;
@@ -67,8 +67,8 @@ TEST_F(CombosTest, MembersCarryTheirComboAndTheLaterComboWins) {
         "; the second one takes HEN3 over\n"
         "NAME = Second\nOBJECTS = HEN3 END\nPOINTS = -300\n"
         "END\n");
-    ASSERT_EQ(ComboCount, 2);
-    const ComboDef& first = ComboDefs[0];
+    ASSERT_EQ(ComboTables.ComboCount, 2);
+    const ComboDef& first = ComboTables.ComboDefs[0];
     EXPECT_STREQ(first.name, "FIRST");
     EXPECT_EQ(first.count, 3);
     EXPECT_EQ(first.elements[0], 0);
@@ -81,22 +81,22 @@ TEST_F(CombosTest, MembersCarryTheirComboAndTheLaterComboWins) {
     EXPECT_GE(first.sound, 1);
     EXPECT_EQ(first.soundP1, 90);
     EXPECT_EQ(first.soundP2, 60);
-    EXPECT_STREQ(ComboDefs[1].name, "SECOND");
-    EXPECT_EQ(ComboDefs[1].count, 1);
+    EXPECT_STREQ(ComboTables.ComboDefs[1].name, "SECOND");
+    EXPECT_EQ(ComboTables.ComboDefs[1].count, 1);
     // A penalty keeps its sign through the rounding.
-    EXPECT_EQ(ComboDefs[1].points, -300);
-    EXPECT_EQ(Elements[0].comboIndex, 0);
-    EXPECT_EQ(Elements[1].comboIndex, 0);
-    EXPECT_EQ(Elements[2].comboIndex, 1);
-    EXPECT_EQ(Elements[3].comboIndex, -1);
+    EXPECT_EQ(ComboTables.ComboDefs[1].points, -300);
+    EXPECT_EQ(ElementTables.Elements[0].comboIndex, 0);
+    EXPECT_EQ(ElementTables.Elements[1].comboIndex, 0);
+    EXPECT_EQ(ElementTables.Elements[2].comboIndex, 1);
+    EXPECT_EQ(ElementTables.Elements[3].comboIndex, -1);
     EXPECT_EQ(sys::MessageBoxCount(), 0);
 }
 
 TEST_F(CombosTest, PointsByDifficultyAndDistanceWords) {
     NameElements({"A"});
-    LayerCount = 3;
-    MainLayer = 2;
-    std::snprintf(LayerFileNames[1], kLayerFileNameSize, "%s", "HILLS.LAY");
+    LayerTables.LayerCount = 3;
+    LayerTables.MainLayer = 2;
+    std::snprintf(LayerTables.LayerFileNames[1], kLayerFileNameSize, "%s", "HILLS.LAY");
     struct Case {
         int difficulty;
         const char* distance;
@@ -111,13 +111,13 @@ TEST_F(CombosTest, PointsByDifficultyAndDistanceWords) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distance);
         difficulty_ = c.difficulty;
-        ComboDefs[0].layer = 7;
+        ComboTables.ComboDefs[0].layer = 7;
         ParseSections(std::string("[COMBO]\nNAME = C\nPOINTS = 100\nDISTANCE = ") + c.distance +
                       "\nEND\n");
-        ASSERT_EQ(ComboCount, 1);
-        EXPECT_EQ(ComboDefs[0].points, c.points);
+        ASSERT_EQ(ComboTables.ComboCount, 1);
+        EXPECT_EQ(ComboTables.ComboDefs[0].points, c.points);
         // NAME starts a fresh record, so only the word's own effect can show.
-        EXPECT_EQ(ComboDefs[0].layer, c.layer);
+        EXPECT_EQ(ComboTables.ComboDefs[0].layer, c.layer);
     }
 }
 
@@ -126,12 +126,12 @@ TEST_F(CombosTest, NameStartsAFreshRecord) {
     ParseSections(
         "[COMBO]\nNAME = OLD\nOBJECTS = A B END\nPOSITION = 5 6\nPOINTS = 200\nSOUND = BONUS.WAV 1 "
         "2\nEND\n");
-    ASSERT_EQ(ComboDefs[0].count, 2);
-    ComboDefs[0].closed = 1;
-    ComboDefs[0].awardPending = 1;
+    ASSERT_EQ(ComboTables.ComboDefs[0].count, 2);
+    ComboTables.ComboDefs[0].closed = 1;
+    ComboTables.ComboDefs[0].awardPending = 1;
     NameElements({"A", "B"});
     ParseSections("[COMBO]\nNAME = BARE\nEND\n");
-    const ComboDef& combo = ComboDefs[0];
+    const ComboDef& combo = ComboTables.ComboDefs[0];
     EXPECT_STREQ(combo.name, "BARE");
     EXPECT_EQ(combo.count, 0);
     EXPECT_EQ(combo.x, 0);
@@ -143,19 +143,19 @@ TEST_F(CombosTest, NameStartsAFreshRecord) {
 
 TEST_F(CombosTest, MissingSectionsAndMissingEnds) {
     NameElements({"A", "B"});
-    BkgSoundCount = 5;
+    ComboTables.BkgSoundCount = 5;
     ParseSections("[LEVEL]\nEND\n");
-    EXPECT_EQ(ComboCount, 0);
-    EXPECT_EQ(BkgSoundCount, 0);
+    EXPECT_EQ(ComboTables.ComboCount, 0);
+    EXPECT_EQ(ComboTables.BkgSoundCount, 0);
 
     // Without END the section still counts its combos; a member list without END ends there.
     ParseSections("[COMBO]\nNAME = ONE\nNAME = TWO\nOBJECTS = A B");
-    EXPECT_EQ(ComboCount, 2);
-    EXPECT_EQ(ComboDefs[1].count, 2);
-    EXPECT_EQ(Elements[1].comboIndex, 1);
+    EXPECT_EQ(ComboTables.ComboCount, 2);
+    EXPECT_EQ(ComboTables.ComboDefs[1].count, 2);
+    EXPECT_EQ(ElementTables.Elements[1].comboIndex, 1);
 
     ParseSections("[BKG_RND_SFX]\nWIND.WAV 40 100 50\n", {PakEntry("WIND.WAV", {1})});
-    EXPECT_EQ(BkgSoundCount, 1);
+    EXPECT_EQ(ComboTables.BkgSoundCount, 1);
 }
 
 TEST_F(CombosTest, BackgroundSoundsFromTheLevelArchive) {
@@ -168,17 +168,17 @@ TEST_F(CombosTest, BackgroundSoundsFromTheLevelArchive) {
         "END\n"
         "OTHER.WAV 1 1 1\n",
         {PakEntry("WIND.WAV", {1}), PakEntry("END", {2})});
-    ASSERT_EQ(BkgSoundCount, 3);
+    ASSERT_EQ(ComboTables.BkgSoundCount, 3);
     // The same sound whatever the case it is written in.
-    EXPECT_EQ(BkgSounds[0].sound, BkgSounds[1].sound);
-    EXPECT_EQ(BkgSounds[0].sound, FindLevelSound("WIND.WAV"));
-    EXPECT_EQ(BkgSounds[0].volume, 40);
-    EXPECT_EQ(BkgSounds[0].x, 320);
-    EXPECT_EQ(BkgSounds[0].width, 100);
-    EXPECT_EQ(BkgSounds[1].volume, 60);
+    EXPECT_EQ(ComboTables.BkgSounds[0].sound, ComboTables.BkgSounds[1].sound);
+    EXPECT_EQ(ComboTables.BkgSounds[0].sound, FindLevelSound("WIND.WAV"));
+    EXPECT_EQ(ComboTables.BkgSounds[0].volume, 40);
+    EXPECT_EQ(ComboTables.BkgSounds[0].x, 320);
+    EXPECT_EQ(ComboTables.BkgSounds[0].width, 100);
+    EXPECT_EQ(ComboTables.BkgSounds[1].volume, 60);
     // A lower-case "end" is a sound name like any other.
-    EXPECT_EQ(BkgSounds[2].sound, FindLevelSound("END"));
-    EXPECT_EQ(BkgSounds[2].width, 30);
+    EXPECT_EQ(ComboTables.BkgSounds[2].sound, FindLevelSound("END"));
+    EXPECT_EQ(ComboTables.BkgSounds[2].width, 30);
     // The global archive's sound is not where background sounds come from.
     EXPECT_FATAL(
         ParseSections("[BKG_RND_SFX]\nBONUS.WAV 1 2 3\nEND\n", {PakEntry("WIND.WAV", {1})}),
@@ -229,7 +229,7 @@ TEST_F(CombosTest, FaultsAreFatalAndNameWhatIsWrong) {
     // Nothing is written for the unknown name, nor for what follows it.
     NameElements({"A", "B"});
     EXPECT_FATAL(ParseSections("[COMBO]\nNAME = C\nOBJECTS = A nobody B END\nEND\n"), 1006);
-    EXPECT_EQ(Elements[1].comboIndex, -1);
+    EXPECT_EQ(ElementTables.Elements[1].comboIndex, -1);
 }
 
 }  // namespace

@@ -121,19 +121,19 @@ protected:
     }
     // The first frame of play: every sprite placed on screen with its frame, which decodes it.
     static void ShowAll() {
-        for (int e = 0; e < ElementCount; ++e) {
+        for (int e = 0; e < ElementTables.ElementCount; ++e) {
             Sprite* s = ElementSprite(e);
             if (s == nullptr || s->frameStream) continue;
             const bool parallax = s->parallax != 0;
-            s->Place(parallax ? CameraX : 100, parallax ? CameraY : 100, Elements[e].depth,
-                     s->frame, -1, false);
+            s->Place(parallax ? CameraX : 100, parallax ? CameraY : 100,
+                     ElementTables.Elements[e].depth, s->frame, -1, false);
             EXPECT_EQ(s->visible, 1) << e;
         }
     }
     // Every pixel of every surface the level made, slot by slot.
     static std::vector<std::vector<uint16_t>> SurfacePixels() {
         std::vector<std::vector<uint16_t>> all;
-        for (int i = 0; i < LevelSurfaceCount; ++i) {
+        for (int i = 0; i < LevelLoader.LevelSurfaceCount; ++i) {
             SurfaceSlot& slot = SurfaceTable[i];
             std::vector<uint16_t> pixels;
             if (slot.Lock() == 0) {
@@ -168,7 +168,7 @@ protected:
     }
     // Every tile of the layer holds the picture's opaque pixels of its rectangle.
     static void ExpectTilesShow(int layer, const qftool::RgbaImage& picture) {
-        const LevelLayer& l = LevelLayers[layer];
+        const LevelLayer& l = LayerTables.LevelLayers[layer];
         int tiles = 0;
         for (int row = 0; row < l.tilesDown; ++row)
             for (int col = 0; col < l.tilesAcross; ++col) {

@@ -17,7 +17,7 @@ namespace {
 
 TEST_F(CompleteLevelTest, ElementsAndTilesShowTheirSourcePictures) {
     Load("LEVEL07");
-    ASSERT_EQ(LayerCount, 2);
+    ASSERT_EQ(LayerTables.LayerCount, 2);
     const int hen = ElementNamed("HEN"), post = ElementNamed("POST"),
               runner = ElementNamed("RUNNER");
     // Speed 3 mirrors the hen, speed -2 leaves the post as drawn.
@@ -34,7 +34,7 @@ TEST_F(CompleteLevelTest, ElementsAndTilesShowTheirSourcePictures) {
     ExpectTilesShow(0, LayerPicture(1));
     ExpectTilesShow(1, LayerPicture(2));
     // Element surfaces come first, then the tiles of both layers.
-    EXPECT_EQ(LevelSurfaceCount, ElementSurfaceCount + 6);
+    EXPECT_EQ(LevelLoader.LevelSurfaceCount, LevelLoader.ElementSurfaceCount + 6);
 }
 
 TEST_F(CompleteLevelTest, DumpPrintsEveryTableAndRepeatsExactly) {

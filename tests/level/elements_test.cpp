@@ -34,12 +34,12 @@ protected:
         LevelFixture::SetUp();
         OpenGlobal({});
         sys::ResetMessageBoxRecord();
-        RespawnQueueLength = 0;
+        ElementTables.RespawnQueueLength = 0;
     }
     // A whole load of a level whose [LEVEL] is `objects`.
     void Load(const std::string& objects, const std::string& actors = kActors) {
         CloseAbortedLoad();
-        RespawnQueueLength = 0;
+        ElementTables.RespawnQueueLength = 0;
         WriteLevel(
             "LEVEL05",
             "[LAYERS]\n0 0 0\nMAIN.LAY 16 16 0 TOP X NO_COLLISION\n[ACTORS]\n" + actors +
@@ -48,7 +48,7 @@ protected:
              PakEntry("A1.SPR", SolidSpr(6, 4, 5, 90)), PakEntry("B0.SPR", SolidSpr(10, 3, 3))});
         ReadLevelTables("LEVEL05");
     }
-    static const Element& El(int i) { return Elements[i]; }
+    static const Element& El(int i) { return ElementTables.Elements[i]; }
     static const Sprite& SpriteOf(int i) { return *SpriteTable[El(i).spriteIndex]; }
 };
 
@@ -58,20 +58,20 @@ TEST_F(ElementsTest, ElementIComesFromObjectIWithItsSpriteAndSurface) {
         "OBJECT walker\nACTION = STAY\nPOSITION = ACTOR_POS\nACTOR = B\nSPEED = 4\nPOWER = "
         "70\nENERGY = 3 3 0\n"
         "OBJECT third\nACTION = STAY\nPOSITION = MIN_POS\nACTOR = B\nSPEED = 0\n");
-    ASSERT_EQ(LevelObjectCount, 3);
-    ASSERT_EQ(ElementCount, 3);
-    EXPECT_EQ(ElementHighWater, 3);
-    EXPECT_EQ(ElementSurfaceCount, 3);
+    ASSERT_EQ(LevelObjectTables.LevelObjectCount, 3);
+    ASSERT_EQ(ElementTables.ElementCount, 3);
+    EXPECT_EQ(ElementTables.ElementHighWater, 3);
+    EXPECT_EQ(LevelLoader.ElementSurfaceCount, 3);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(El(i).objectIndex, i);
         ASSERT_GE(El(i).spriteIndex, 0);
         const Sprite& s = SpriteOf(i);
         EXPECT_EQ(s.surfaceIndex, i);
-        EXPECT_EQ(ElementSurfaceList[i].spriteIndex, El(i).spriteIndex);
-        EXPECT_EQ(ElementSurfaceList[i].actorIndex, El(i).actorIndex);
-        EXPECT_EQ(ElementSurfaceList[i].rowLength, s.rowLength);
-        EXPECT_EQ(s.ownHotspotX, ActorDefs[El(i).actorIndex].CenterX);
+        EXPECT_EQ(LevelSurfaces.ElementSurfaceList[i].spriteIndex, El(i).spriteIndex);
+        EXPECT_EQ(LevelSurfaces.ElementSurfaceList[i].actorIndex, El(i).actorIndex);
+        EXPECT_EQ(LevelSurfaces.ElementSurfaceList[i].rowLength, s.rowLength);
+        EXPECT_EQ(s.ownHotspotX, ActorTables.ActorDefs[El(i).actorIndex].CenterX);
         EXPECT_EQ(El(i).cycleEnabled, 1);
         EXPECT_EQ(El(i).comboIndex, -1);
         EXPECT_EQ(El(i).keptSortKey, -100000);
@@ -87,9 +87,9 @@ TEST_F(ElementsTest, ElementIComesFromObjectIWithItsSpriteAndSurface) {
     EXPECT_EQ(El(0).spawnKind, 1);
     EXPECT_EQ(SpriteOf(0).mirrored, 1);
     EXPECT_EQ(El(0).removed, 1);
-    EXPECT_EQ(QueuedFlyerCount, 1);
-    ASSERT_EQ(RespawnQueueLength, 1);
-    EXPECT_EQ(RespawnQueue[0], 0);
+    EXPECT_EQ(ElementTables.QueuedFlyerCount, 1);
+    ASSERT_EQ(ElementTables.RespawnQueueLength, 1);
+    EXPECT_EQ(ElementTables.RespawnQueue[0], 0);
     EXPECT_GE(El(0).baseAnimationDelay, 5);  // FlyMovement 0
     // A non-FLY element: the delay is its speed and its sprite is made as for speed 0.
     EXPECT_EQ(El(1).spawnKind, 2);
@@ -106,7 +106,7 @@ TEST_F(ElementsTest, ElementIComesFromObjectIWithItsSpriteAndSurface) {
     // MIN_POS starts from a clean record.
     EXPECT_EQ((std::vector<float>{El(2).x, El(2).y}), (std::vector<float>{0, 0}));
     EXPECT_EQ(El(2).depth, 0);
-    EXPECT_EQ(El(2).pointsToAward, ActorDefs[El(2).actorIndex].Power);
+    EXPECT_EQ(El(2).pointsToAward, ActorTables.ActorDefs[El(2).actorIndex].Power);
 }
 
 TEST_F(ElementsTest, SpawnRulesByObjectOptions) {
@@ -134,16 +134,16 @@ TEST_F(ElementsTest, SpawnRulesByObjectOptions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);
         Load(std::string("OBJECT o\nACTOR = B\nPOSITION = MIN_POS\n") + c.options + "\n");
-        ASSERT_EQ(ElementCount, 1);
+        ASSERT_EQ(ElementTables.ElementCount, 1);
         EXPECT_EQ((std::vector<int>{El(0).actionState, El(0).active, El(0).flagBits}),
                   (std::vector<int>{c.state, c.active, c.flagBits}));
         EXPECT_EQ((std::vector<float>{El(0).x, El(0).y, El(0).startX, El(0).startY}),
                   (std::vector<float>{c.x, c.y, c.x, c.y}));
-        EXPECT_EQ(QueuedFlyerCount, c.queued ? 1 : 0);
+        EXPECT_EQ(ElementTables.QueuedFlyerCount, c.queued ? 1 : 0);
         EXPECT_EQ(El(0).removed, c.queued ? 1 : 0);
     }
     // FLAG 1 hides in a classic game only; SPECIAL is inactive and cannot be destroyed.
-    GameMode = 1;
+    Play.GameMode = 1;
     Load(
         "OBJECT o\nACTOR = B\nACTION = STAY\nFLAG = 1\nPOSITION = MIN_POS\n"
         "OBJECT s\nACTOR = B\nACTION = SPECIAL\nPOSITION = MIN_POS\n");
@@ -159,8 +159,8 @@ TEST_F(ElementsTest, DepthRuleAnchorsAndSpriteOptions) {
         "OBJECT mask\nACTOR = B\nACTION = SIGHTMASK\nPOSITION = MIN_POS\n"
         "OBJECT ang\nACTOR = A\nACTION = FLY\nPOSITION = MIN_POS\nANGEL = 3\nSPEED = "
         "-2\nNOSMOOTHEDGE\n");
-    ASSERT_EQ(ElementCount, 4);
-    const int mainDepth = LevelLayers[MainLayer].depth;
+    ASSERT_EQ(ElementTables.ElementCount, 4);
+    const int mainDepth = LayerTables.LevelLayers[LayerTables.MainLayer].depth;
     EXPECT_EQ(El(0).anchorKind, 105);
     EXPECT_EQ(El(0).depth, mainDepth + 4);
     EXPECT_EQ(SpriteOf(0).parallax, 0);
@@ -180,7 +180,7 @@ TEST_F(ElementsTest, RandomBandKeepsItsTopAndNetworkGamesTakeTheFirstChoice) {
     for (int i = 0; i < 60; ++i)
         objects += "OBJECT o\nACTOR = A\nACTION = STAY\nPOSITION = RND\nFLYLEVEL = 50\n";
     Load(objects);
-    ASSERT_EQ(ElementCount, 60);
+    ASSERT_EQ(ElementTables.ElementCount, 60);
     float low = 0, high = -10000;
     for (int i = 0; i < 60; ++i) {
         low = std::min(low, El(i).y);
@@ -189,7 +189,7 @@ TEST_F(ElementsTest, RandomBandKeepsItsTopAndNetworkGamesTakeTheFirstChoice) {
     EXPECT_GE(low, -800.0f);
     EXPECT_LE(high, -1.0f);
     EXPECT_LT(low, -700.0f);  // the draws spread over the band
-    SinglePlayerFlag = 0;
+    Play.SinglePlayerFlag = 0;
     Load(
         "OBJECT o\nACTOR = A\nACTION = STAY\nPOSITION = RND\nFLYLEVEL = 50\n"
         "OBJECT z\nACTOR = A\nACTION = STAY\nPOSITION = RND\nFLYLEVEL = 0\nFDSENS = 0\n");
@@ -203,18 +203,18 @@ TEST_F(ElementsTest, ChTablesSynchroToAndScaledSurfaces) {
         "OBJECT lead\nACTOR = B\nACTION = STAY\nPOSITION = MIN_POS\nCHNR = 2\nCHIDX = 9\n"
         "OBJECT sync\nACTOR = B\nACTION = SYNCHRO_TO LEAD\nPOSITION = MIN_POS\n"
         "OBJECT big\nACTOR = B\nACTION = STAY\nPOSITION = MIN_POS\nSCALE = 2.5\n");
-    EXPECT_EQ(ChNrTable[2], 0);
-    EXPECT_EQ(ChIdxTable[9], 0);
-    EXPECT_EQ(ChNrTable[0], -1);
-    EXPECT_EQ(LevelObjects[1].synchroToElement, 0);
-    const ActorDef& b = ActorDefs[El(2).actorIndex];
+    EXPECT_EQ(ElementTables.ChNrTable[2], 0);
+    EXPECT_EQ(ElementTables.ChIdxTable[9], 0);
+    EXPECT_EQ(ElementTables.ChNrTable[0], -1);
+    EXPECT_EQ(LevelObjectTables.LevelObjects[1].synchroToElement, 0);
+    const ActorDef& b = ActorTables.ActorDefs[El(2).actorIndex];
     EXPECT_EQ(SpriteOf(2).surfaceHeight, static_cast<int>(b.MaxFrameHeight * 2.5f));
     EXPECT_GE(SpriteOf(2).rowLength, static_cast<int>(b.MaxFrameWidth * 2.5f));
     EXPECT_EQ(SpriteOf(0).surfaceHeight, b.MaxFrameHeight);
     // The next level keeps nothing of these.
     Load("OBJECT other\nACTOR = B\nACTION = STAY\nPOSITION = MIN_POS\n");
-    EXPECT_EQ(ChNrTable[2], -1);
-    EXPECT_EQ(ChIdxTable[9], -1);
+    EXPECT_EQ(ElementTables.ChNrTable[2], -1);
+    EXPECT_EQ(ElementTables.ChIdxTable[9], -1);
 }
 
 TEST_F(ElementsTest, SpawnFaultsAreFatal) {
@@ -277,7 +277,7 @@ TEST(ElementLookups, IndicesOutsideTheirTablesGiveNoRecord) {
     SpriteTable[slot] = &sprite;
     Sprite* const kept = SpriteTable[slot - 1];
     SpriteTable[slot - 1] = nullptr;
-    Element& first = Elements[0];
+    Element& first = ElementTables.Elements[0];
     first = Element{};
     first.spriteIndex = slot;
     first.objectIndex = kLevelObjectCount - 1;
@@ -304,7 +304,7 @@ TEST(ElementLookups, IndicesOutsideTheirTablesGiveNoRecord) {
         EXPECT_EQ(ElementRecord(index).actorIndex, -1) << index;
         EXPECT_EQ(ElementRecord(index).x, 0.0f) << index;
     }
-    EXPECT_EQ(&ElementRecord(kElementCount - 1), &Elements[kElementCount - 1]);
+    EXPECT_EQ(&ElementRecord(kElementCount - 1), &ElementTables.Elements[kElementCount - 1]);
 
     SetElementMirrored(first, true);
     EXPECT_EQ(sprite.mirrored, 1);
@@ -313,7 +313,7 @@ TEST(ElementLookups, IndicesOutsideTheirTablesGiveNoRecord) {
     Element none;
     SetElementMirrored(none, true);  // no sprite: nothing to mirror, nothing written
 
-    EXPECT_EQ(ElementObject(first), &LevelObjects[kLevelObjectCount - 1]);
+    EXPECT_EQ(ElementObject(first), &LevelObjectTables.LevelObjects[kLevelObjectCount - 1]);
     for (int16_t object : {int16_t{-1}, int16_t{kLevelObjectCount}}) {
         first.objectIndex = object;
         EXPECT_EQ(ElementObject(first), nullptr) << object;

@@ -12,7 +12,7 @@ namespace {
 
 class FrameListsTest : public LevelFixture {
 protected:
-    int Slot(int frame) const { return LevelFrameSlot[frame]; }
+    int Slot(int frame) const { return LevelResources.LevelFrameSlot[frame]; }
     const uint16_t* Palette(int slot) const {
         return reinterpret_cast<const uint16_t*>(FrameTable[slot]->Bytes() +
                                                  kSpriteFrameHeaderSize + 6);
@@ -33,7 +33,7 @@ TEST_F(FrameListsTest, ModelFramesAndTheirSizesAreNumberedBySize) {
     const ActorDef& a = Actor(0);
     EXPECT_EQ(a.ModelFrameCount, 4);
     EXPECT_EQ(a.FlyFrames[0], Slot(11));
-    EXPECT_STREQ(ModelFrameNames[3].data(), "M3_??.SPR");
+    EXPECT_STREQ(FrameLists.ModelFrameNames[3].data(), "M3_??.SPR");
     struct Expect {
         int frame, shiftX, shiftY, hotX, hotY;
     } expects[] = {
@@ -49,8 +49,8 @@ TEST_F(FrameListsTest, ModelFramesAndTheirSizesAreNumberedBySize) {
         EXPECT_EQ(FrameHotspotX[slot], e.hotX) << e.frame;
         EXPECT_EQ(FrameHotspotY[slot], e.hotY) << e.frame;
     }
-    EXPECT_EQ(LoadingProgressNames[4], "M0_25.SPR");
-    EXPECT_EQ(LoadingProgressNames[8], "M0_100.SPR");
+    EXPECT_EQ(LevelResources.LoadingProgressNames[4], "M0_25.SPR");
+    EXPECT_EQ(LevelResources.LoadingProgressNames[8], "M0_100.SPR");
     // The largest frame of every list counts for the actor.
     EXPECT_EQ(a.MaxFrameWidth, 7);
     EXPECT_EQ(a.MaxFrameBytes, 7 * 3 * 2);

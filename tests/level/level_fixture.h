@@ -92,28 +92,28 @@ protected:
         option2_ = 1;
         option4_ = 1;
         clients_ = 0;
-        DifficultySettingPtr = &difficulty_;
-        NetOption2Ptr = &option2_;
-        NetOption4Ptr = &option4_;
-        NetPlayerCountPtr = &clients_;
-        SinglePlayerFlag = 1;
-        GameMode = 0;
-        LevelNumber = 5;
-        BonusFromArcade = 0;
-        FirstLevelSoundId = 1;
-        BombSoundName = "XXX";
+        LevelLoader.DifficultySettingPtr = &difficulty_;
+        LevelLoader.NetOption2Ptr = &option2_;
+        LevelLoader.NetOption4Ptr = &option4_;
+        LevelLoader.NetPlayerCountPtr = &clients_;
+        Play.SinglePlayerFlag = 1;
+        Play.GameMode = 0;
+        Play.LevelNumber = 5;
+        Play.BonusFromArcade = 0;
+        LevelResources.FirstLevelSoundId = 1;
+        LevelResources.BombSoundName = "XXX";
         ScreenWidth = 640;
         ScreenHeight = 480;
         OpenNullDisplay();
         ResetLevelData();
         ResetLevelLoadCounters();
-        ActorCount = 0;
+        ActorTables.ActorCount = 0;
     }
     void TearDown() override {
         CloseAbortedLoad();
         ResetLevelData();
-        FirstLevelSoundId = 1;
-        NextSoundId = 1;
+        LevelResources.FirstLevelSoundId = 1;
+        LevelResources.NextSoundId = 1;
         GlobalPak = -1;
         CloseNullDisplay();
         sys::SetExitHook(nullptr);
@@ -139,9 +139,9 @@ protected:
     }
     // A load ended by the unwinding exit leaves its archive open.
     static void CloseAbortedLoad() {
-        if (LevelPak >= 0) ClosePak(LevelPak);
-        LevelPak = -1;
-        LevelCfg = -1;
+        if (LevelLoader.LevelPak >= 0) ClosePak(LevelLoader.LevelPak);
+        LevelLoader.LevelPak = -1;
+        LevelLoader.LevelCfg = -1;
     }
     std::string Dump(const std::string& base) {
         qftool::LevelDumpOptions options;
@@ -169,7 +169,7 @@ protected:
     }
     // The dump without its first line, which names the seed.
     static std::string Tables(const std::string& dump) { return dump.substr(dump.find('\n') + 1); }
-    const ActorDef& Actor(int i) const { return ActorDefs[i]; }
+    const ActorDef& Actor(int i) const { return ActorTables.ActorDefs[i]; }
 
     int32_t difficulty_ = 1;
     int32_t option2_ = 1;

@@ -83,10 +83,10 @@ protected:
                    std::vector<qftool::PakEntrySpec> entries = {}) {
         WriteLevel(base, section, std::move(entries));
         MakeLevelFileNames(base.c_str());
-        LevelPak = OpenPak(LevelPakName, kPakReadOnlyFlags);
-        ASSERT_GE(LevelPak, 0);
-        LevelCfg = OpenPakFile(LevelPak, LevelCfgName, "t");
-        ParseLayersSection(LevelCfg);
+        LevelLoader.LevelPak = OpenPak(LevelLoader.LevelPakName, kPakReadOnlyFlags);
+        ASSERT_GE(LevelLoader.LevelPak, 0);
+        LevelLoader.LevelCfg = OpenPakFile(LevelLoader.LevelPak, LevelLoader.LevelCfgName, "t");
+        ParseLayersSection(LevelLoader.LevelCfg);
         CloseAbortedLoad();
     }
 
@@ -96,7 +96,7 @@ protected:
         ReadLevelTables("LEVEL05");
     }
 
-    const LevelLayer& Layer(int i) const { return LevelLayers[i]; }
+    const LevelLayer& Layer(int i) const { return LayerTables.LevelLayers[i]; }
 };
 
 TEST_F(LayersTest, LineGrammarGivesTheLayerFields) {
@@ -133,12 +133,12 @@ TEST_F(LayersTest, LineGrammarGivesTheLayerFields) {
     section += "[ACTORS]\nEND\n";
     ParseOnly("LEVEL05", section,
               {PakEntry("W.MSK", {2, 0, 1, 0, 0xFF, 0xFF}), PakEntry("M.MSK", {1, 0, 1, 0, 1})});
-    ASSERT_EQ(LayerCount, static_cast<int>(std::size(cases)));
-    for (int i = 0; i < LayerCount; ++i) {
+    ASSERT_EQ(LayerTables.LayerCount, static_cast<int>(std::size(cases)));
+    for (int i = 0; i < LayerTables.LayerCount; ++i) {
         const Case& c = cases[i];
         const LevelLayer& l = Layer(i);
         SCOPED_TRACE(c.line);
-        EXPECT_STREQ(LayerFileNames[i], c.name);
+        EXPECT_STREQ(LayerTables.LayerFileNames[i], c.name);
         EXPECT_EQ((std::vector<int>{l.factorX, l.factorY, l.depth, l.offsetX, l.offsetY,
                                     l.shootSign, l.collisionKind, l.flightSpeedX, l.cloud, l.sky,
                                     l.driftPeriod, l.waterMaskLoaded, l.metalMaskLoaded}),
@@ -147,13 +147,13 @@ TEST_F(LayersTest, LineGrammarGivesTheLayerFields) {
         EXPECT_EQ(l.flightSound >= 0, c.sound);
         EXPECT_EQ(l.flightState, 0);
     }
-    EXPECT_EQ(WaterMaskSizes[6], 6u);
-    EXPECT_EQ(LevelLayers[6].waterMask[4], 0xFF);
-    EXPECT_EQ(MetalMaskSizes[7], 5u);
+    EXPECT_EQ(LayerTables.WaterMaskSizes[6], 6u);
+    EXPECT_EQ(LayerTables.LevelLayers[6].waterMask[4], 0xFF);
+    EXPECT_EQ(LayerTables.MetalMaskSizes[7], 5u);
     FreeLayerImages();
-    EXPECT_EQ(LevelLayers[6].waterMask, nullptr);
-    EXPECT_EQ(LevelLayers[6].waterMaskLoaded, 0);
-    EXPECT_EQ(LayerFileNames[0][0], '\0');
+    EXPECT_EQ(LayerTables.LevelLayers[6].waterMask, nullptr);
+    EXPECT_EQ(LayerTables.LevelLayers[6].waterMaskLoaded, 0);
+    EXPECT_EQ(LayerTables.LayerFileNames[0][0], '\0');
 }
 
 TEST_F(LayersTest, ArchiveNameAndScreenChooseExtentsScrollSizeAndCamera) {
@@ -253,7 +253,7 @@ TEST_F(LayersTest, FaultsOfTheSectionAreFatal) {
     }
     // A script that ends inside the section ends it.
     ParseOnly("LEVEL05", "[LAYERS]\n0 0 0\nA.LAY 16 16 0 TOP");
-    EXPECT_EQ(LayerCount, 1);
+    EXPECT_EQ(LayerTables.LayerCount, 1);
     EXPECT_EQ(Layer(0).collisionKind, 2);
 }
 
@@ -266,12 +266,12 @@ TEST_F(LayersTest, LoadedLevelBuildsTilesWithTheSourcePixelsAndPlacesBottomLayer
         "TOP.LAY 8 8 0 TOP X NO_COLLISION\nROW.LAY 8 8 0 120 X NO_COLLISION\n",
         {PakEntry("MAIN.LAY", file), PakEntry("FAR.LAY", file), PakEntry("TOP.LAY", file),
          PakEntry("ROW.LAY", file)});
-    ASSERT_EQ(LayerCount, 4);
+    ASSERT_EQ(LayerTables.LayerCount, 4);
     const LevelLayer& main = Layer(0);
     EXPECT_EQ((std::vector<int>{main.tilesAcross, main.tilesDown, main.imageWidth, main.imageHeight,
                                 main.alphaKind}),
               (std::vector<int>{2, 2, 300, 260, 17}));
-    EXPECT_EQ(LayerAlphaOffset[0], LoadU32(file.data()));
+    EXPECT_EQ(LayerTables.LayerAlphaOffset[0], LoadU32(file.data()));
     // 720 - 260 + 1, standing as on a 480-line screen.
     EXPECT_EQ((std::vector<int>{main.offsetY, main.bottomShift}), (std::vector<int>{461, 0}));
     EXPECT_EQ((std::vector<int>{Layer(2).offsetY, Layer(2).bottomShift}), (std::vector<int>{0, 0}));
@@ -285,7 +285,7 @@ TEST_F(LayersTest, LoadedLevelBuildsTilesWithTheSourcePixelsAndPlacesBottomLayer
     EXPECT_EQ(main.tileSlot[0][0], 0);
     EXPECT_EQ(main.tileSlot[1][0], 2);
     EXPECT_EQ(Layer(1).tileSlot[0][0], 3);
-    EXPECT_EQ(LevelSurfaceCount, 12);
+    EXPECT_EQ(LevelLoader.LevelSurfaceCount, 12);
     for (int row = 0; row < 2; ++row)
         for (int col = 0; col < 2; ++col) {
             if (main.tileEmpty[row][col]) continue;
@@ -377,8 +377,8 @@ TEST_F(LayersTest, CorruptLayerImagesAreFatalNamingTheFile) {
     shortStream.resize(last + 8);
     Load("[LAYERS]\n0 0 0\nMAIN.LAY 16 16 0 TOP X NO_COLLISION\n",
          {PakEntry("MAIN.LAY", shortStream)});
-    EXPECT_EQ(LayerAlphaOffset[0], 0u);
-    EXPECT_EQ(LevelSurfaceCount, 3);
+    EXPECT_EQ(LayerTables.LayerAlphaOffset[0], 0u);
+    EXPECT_EQ(LevelLoader.LevelSurfaceCount, 3);
 }
 
 TEST_F(LayersTest, TileSlotsSkip250To259AndRunOutAt1536) {
@@ -392,7 +392,7 @@ TEST_F(LayersTest, TileSlotsSkip250To259AndRunOutAt1536) {
         (std::vector<int>{a.tileX[0][0], a.tileY[0][0], a.tileWidth[0][0], a.tileHeight[0][0]}),
         (std::vector<int>{3, 4, 1, 1}));
     EXPECT_EQ(Layer(1).tileEmpty[1][2], 1);
-    EXPECT_EQ(LevelSurfaceCount, 280);
+    EXPECT_EQ(LevelLoader.LevelSurfaceCount, 280);
     EXPECT_EQ(SurfaceTable[250].surface, nullptr);
     ASSERT_EQ(SurfaceTable[260].Lock(), 0);
     EXPECT_EQ(SurfaceTable[260].pixels[0], 0x1234);
@@ -407,7 +407,7 @@ TEST_F(LayersTest, TileSlotsSkip250To259AndRunOutAt1536) {
     ASSERT_EQ(sys::MessageBoxCount(), 1);
     EXPECT_EQ(sys::LastMessageBox().text, "Too many surfaces");
     EXPECT_EQ(sys::LastMessageBox().caption, "Error");
-    EXPECT_EQ(NextSurfaceSlot, 1536);
+    EXPECT_EQ(LevelLoader.NextSurfaceSlot, 1536);
 }
 
 TEST_F(LayersTest, SurfacesThatCannotBeMadeAreFatalNamingTheSlot) {

@@ -20,14 +20,14 @@ TEST_F(LevelLoaderTest, MusicNamesByModeLevelAndBonusOrigin) {
         {1, 21, 0, "LEVEL05C.MUZ"}, {0, 20, 0, "LEVEL05C.MUZ"}, {0, 20, 1, "LEVEL05.MUZ"},
     };
     for (const Case& c : cases) {
-        GameMode = c.mode;
-        LevelNumber = c.level;
-        BonusFromArcade = static_cast<uint8_t>(c.fromArcade);
+        Play.GameMode = c.mode;
+        Play.LevelNumber = c.level;
+        Play.BonusFromArcade = static_cast<uint8_t>(c.fromArcade);
         MakeLevelFileNames("LEVEL05");
         EXPECT_STREQ(LevelMusicNameA, c.musicA) << c.mode << " " << c.level << " " << c.fromArcade;
         EXPECT_STREQ(LevelMusicNameB, "LEVEL05B.MUZ");
-        EXPECT_STREQ(LevelPakName, "LEVEL05.PAK");
-        EXPECT_STREQ(LevelCfgName, "LEVEL05.CFG");
+        EXPECT_STREQ(LevelLoader.LevelPakName, "LEVEL05.PAK");
+        EXPECT_STREQ(LevelLoader.LevelCfgName, "LEVEL05.CFG");
     }
 }
 
@@ -51,8 +51,8 @@ TEST_F(LevelLoaderTest, RepeatFactorsForEveryOptionAndClientCount) {
         option4_ = c.option4;
         clients_ = c.clients;
         SetRepeatFactors();
-        EXPECT_FLOAT_EQ(ObjectRepeatFactor, c.object) << c.option2 << " " << c.clients;
-        EXPECT_FLOAT_EQ(NetRepeatFactor, c.net) << c.option4;
+        EXPECT_FLOAT_EQ(LevelLoader.ObjectRepeatFactor, c.object) << c.option2 << " " << c.clients;
+        EXPECT_FLOAT_EQ(LevelLoader.NetRepeatFactor, c.net) << c.option4;
     }
 }
 
@@ -61,13 +61,14 @@ TEST_F(LevelLoaderTest, LoadServesBothRequestsAndLoadsFramesInScriptOrder) {
                "[ACTORS]\nNAME = A\nFRAMES =\nONE.SPR\nTWO.SPR\nEND\nRECIPE FLY = 1 0 END\nEND\n",
                {PakEntry("ONE.SPR", SolidSpr(3, 3, 5)), PakEntry("TWO.SPR", SolidSpr(4, 2, 3))});
     ReadLevelTables("LEVEL05");
-    EXPECT_EQ(SpawnElementsPending, 0);
-    EXPECT_EQ(BuildLayersPending, 0);
-    EXPECT_EQ(LevelSurfacesReady, 1);
-    EXPECT_EQ(LevelLoaded, 1);
-    EXPECT_EQ(LevelPak, -1);
-    EXPECT_EQ(LoadingProgressNames, (std::vector<std::string>{"ONE.SPR", "TWO.SPR"}));
-    ASSERT_EQ(ActorCount, 1);
+    EXPECT_EQ(LevelLoader.SpawnElementsPending, 0);
+    EXPECT_EQ(LevelLoader.BuildLayersPending, 0);
+    EXPECT_EQ(LevelLoader.LevelSurfacesReady, 1);
+    EXPECT_EQ(LevelLoader.LevelLoaded, 1);
+    EXPECT_EQ(LevelLoader.LevelPak, -1);
+    EXPECT_EQ(LevelResources.LoadingProgressNames,
+              (std::vector<std::string>{"ONE.SPR", "TWO.SPR"}));
+    ASSERT_EQ(ActorTables.ActorCount, 1);
     EXPECT_EQ(Actor(0).FlyFrameCount, 2);
     EXPECT_EQ(Actor(0).FlyFrames[0], 1);
     EXPECT_EQ(Actor(0).FlyFrames[1], 0);
@@ -77,13 +78,13 @@ TEST_F(LevelLoaderTest, ResetKeepsOnlyTheGlobalSounds) {
     OpenGlobal({PakEntry("G1.WAV", {1}), PakEntry("G2.WAV", {2}), PakEntry("L1.WAV", {3})});
     LoadSound(GlobalPak, "G1.WAV");
     LoadSound(GlobalPak, "G2.WAV");
-    FirstLevelSoundId = NextSoundId;
+    LevelResources.FirstLevelSoundId = LevelResources.NextSoundId;
     LoadSound(GlobalPak, "L1.WAV");
     TrackLevelBlock(new uint8_t[4]);
     ResetLevelData();
-    EXPECT_EQ(NextSoundId, 3);
-    EXPECT_EQ(HighestSoundId, 0);
-    EXPECT_EQ(LevelBlockCount, 0);
+    EXPECT_EQ(LevelResources.NextSoundId, 3);
+    EXPECT_EQ(LevelResources.HighestSoundId, 0);
+    EXPECT_EQ(LevelResources.LevelBlockCount, 0);
     // The global sounds' names are forgotten: a level naming one loads its own copy.
     EXPECT_EQ(FindLevelSound("G1.WAV"), -1);
     EXPECT_EQ(LoadSound(GlobalPak, "G1.WAV"), 3);

@@ -23,13 +23,13 @@ protected:
     void SetUp() override {
         LevelFixture::SetUp();
         savedParams_ = LevelParams;  // four of them are never reset
-        savedRatios_ = NetRatios;
+        savedRatios_ = LevelLoader.NetRatios;
         sys::ResetMessageBoxRecord();
     }
     void TearDown() override {
         ResetScriptReading();
         LevelParams = savedParams_;
-        NetRatios = savedRatios_;
+        LevelLoader.NetRatios = savedRatios_;
         LevelFixture::TearDown();
     }
     // Reads [LEVEL] the way LoadLevel does (step 1, the resets, the section, the picks).
@@ -43,18 +43,18 @@ protected:
         SetRepeatFactors();
         ResetLevelData();
         ResetLevelLoadCounters();
-        LevelPak = OpenPak("LEVEL05.PAK", kPakReadOnlyFlags);
-        LevelCfg = OpenPakFile(LevelPak, "LEVEL05.CFG", "t");
-        ParseLevelSection(LevelCfg);
+        LevelLoader.LevelPak = OpenPak("LEVEL05.PAK", kPakReadOnlyFlags);
+        LevelLoader.LevelCfg = OpenPakFile(LevelLoader.LevelPak, "LEVEL05.CFG", "t");
+        ParseLevelSection(LevelLoader.LevelCfg);
         ApplyTakeOnly();
-        ClosePakFile(LevelCfg);
+        ClosePakFile(LevelLoader.LevelCfg);
         CloseAbortedLoad();
     }
     void Network(int clients) {
-        SinglePlayerFlag = 0;
+        Play.SinglePlayerFlag = 0;
         clients_ = clients;
     }
-    static const LevelObject& Obj(int i) { return LevelObjects[i]; }
+    static const LevelObject& Obj(int i) { return LevelObjectTables.LevelObjects[i]; }
     LevelParameters savedParams_;
     NetRatioTable savedRatios_;
 };
@@ -77,7 +77,7 @@ TEST_F(LevelObjectsTest, ObjectDefaultsAndKeywordFields) {
         "OBJECT c\nACTION = SYNCHRO_TO HEN\nFLYY = 12\nGUNALLOW = PISTOL\nSETSTARTFRAME INS "
         "4\nNOTRANSPARENT\nKILLER\n"
         "SETSTARTFRAME fly 6\n");
-    ASSERT_EQ(LevelObjectCount, 3);
+    ASSERT_EQ(LevelObjectTables.LevelObjectCount, 3);
     const LevelObject& a = Obj(0);
     EXPECT_STREQ(a.name, "HEN");
     EXPECT_EQ(a.power, -1);
@@ -151,7 +151,7 @@ TEST_F(LevelObjectsTest, ObjectDefaultsAndKeywordFields) {
     EXPECT_EQ(c.startFlyFrame, 6);  // INS had no effect, FLY did
     EXPECT_EQ(c.transparency, 1);
     EXPECT_EQ(c.killer, 1);
-    EXPECT_EQ(KillerCount, 1);  // KILLCHICKENX is not counted
+    EXPECT_EQ(LevelObjectTables.KillerCount, 1);  // KILLCHICKENX is not counted
 }
 
 TEST_F(LevelObjectsTest, ValuesByDifficultyModeAndNetwork) {
@@ -166,8 +166,8 @@ TEST_F(LevelObjectsTest, ValuesByDifficultyModeAndNetwork) {
     };
     for (const Case& c : cases) {
         difficulty_ = c.difficulty;
-        GameMode = c.mode;
-        SinglePlayerFlag = 1;
+        Play.GameMode = c.mode;
+        Play.SinglePlayerFlag = 1;
         if (c.clients >= 0) Network(c.clients);
         ParseLevel(
             "OBJECT a\nPOWER = 10\nPERIODMLT = 10\nPERIODNMLT = 1 4\nENERGY = 4 6 0\n"
@@ -234,10 +234,10 @@ TEST_F(LevelObjectsTest, TeamAndExtraBlocksAndTokillAgainstTheTakeList) {
     EXPECT_STREQ(Obj(3).takeName, "HEN");
     EXPECT_EQ(Obj(3).takeCounter, 1);
     EXPECT_STREQ(Obj(4).takeName, "");
-    EXPECT_EQ(TakeListCount[0], 2);
-    EXPECT_EQ(TakeLists[0][0].remaining, 1);  // a and e
-    EXPECT_EQ(TakeLists[0][0].wanted, 3);
-    EXPECT_EQ(TakeLists[0][1].remaining, 0);
+    EXPECT_EQ(LevelObjectTables.TakeListCount[0], 2);
+    EXPECT_EQ(LevelObjectTables.TakeLists[0][0].remaining, 1);  // a and e
+    EXPECT_EQ(LevelObjectTables.TakeLists[0][0].wanted, 3);
+    EXPECT_EQ(LevelObjectTables.TakeLists[0][1].remaining, 0);
 }
 
 TEST_F(LevelObjectsTest, GlobalObjectFilesNameScaleAndSizeTheirObjects) {
@@ -250,7 +250,7 @@ TEST_F(LevelObjectsTest, GlobalObjectFilesNameScaleAndSizeTheirObjects) {
     ParseLevel(
         "OBJECT before\nTAKEGLOBALOBJECT = FLOCK BIRDS 7\nOBJECT after\n"
         "TAKEGLOBALOBJECT ORYGINAL ORIG 25\nOBJECT last\nPOWER = ??\n");
-    ASSERT_EQ(LevelObjectCount, 6);
+    ASSERT_EQ(LevelObjectTables.LevelObjectCount, 6);
     EXPECT_STREQ(Obj(1).name, "FLOCK");
     EXPECT_STREQ(Obj(2).name, "FLOCK");
     EXPECT_STREQ(Obj(1).actorName, "KC_P07");
@@ -288,7 +288,7 @@ TEST_F(LevelObjectsTest, CarryLinksAndJoinedNames) {
     EXPECT_EQ(Obj(6).carriedObject, 0);
     EXPECT_EQ(Obj(6).carryMultiNumber, 0);
     EXPECT_EQ(Obj(7).carriedObject, 1);
-    EXPECT_EQ(CarryMultiCount, 2);
+    EXPECT_EQ(LevelObjectTables.CarryMultiCount, 2);
     EXPECT_STREQ(Obj(2).name, "XIFT");
     EXPECT_STREQ(Obj(3).name, "X1");
     EXPECT_STREQ(Obj(6).name, "X");  // "M" marked by the second CARRYMULTI
@@ -341,13 +341,14 @@ TEST_F(LevelObjectsTest, FatalWordsAndLimits) {
 }
 
 TEST_F(LevelObjectsTest, GroupsTakeEveryPass) {
-    NetRatios.chickens = {0.5f, 2.0f, 1.0f};
+    LevelLoader.NetRatios.chickens = {0.5f, 2.0f, 1.0f};
     ParseLevel("OBJECT a\nGROUP = 3\n{\nOBJECT b\nGROUP = 3\n}\n");
-    EXPECT_EQ(ObjectRepeatFactor, 2.0f * 3.0f);  // NETPLRATIO[1] for a client count of 0
-    ASSERT_EQ(LevelObjectCount, 7);
-    EXPECT_EQ(ObjectGroup[3].memberCount, 2);
-    for (int g = 4; g <= 8; ++g) EXPECT_EQ(ObjectGroup[g].memberCount, 1) << g;
-    EXPECT_EQ(ObjectGroup[8].members[0], 6);
+    EXPECT_EQ(LevelLoader.ObjectRepeatFactor,
+              2.0f * 3.0f);  // NETPLRATIO[1] for a client count of 0
+    ASSERT_EQ(LevelObjectTables.LevelObjectCount, 7);
+    EXPECT_EQ(LevelObjectTables.ObjectGroup[3].memberCount, 2);
+    for (int g = 4; g <= 8; ++g) EXPECT_EQ(LevelObjectTables.ObjectGroup[g].memberCount, 1) << g;
+    EXPECT_EQ(LevelObjectTables.ObjectGroup[8].members[0], 6);
     EXPECT_EQ(Obj(6).group, 8);
 }
 
@@ -356,16 +357,16 @@ TEST_F(LevelObjectsTest, TakeListsStageUpAndIncludedFiles) {
     ParseLevel(
         "TAKE hen 10\nOBJECT a\nINCLUDE INC.TXT\nOBJECT z\nTAKE TAIL 4\nEGGSPEED = 9\n",
         {TextEntry("INC.TXT", "OBJECT i1\nOBJECT i2\nSTAGEUP\nTAKE BOSS 2\nEGGSPEED = 8\nEOI\n")});
-    EXPECT_EQ(TakeListCount[0], 2);
-    EXPECT_STREQ(TakeLists[0][0].name, "HEN");
-    EXPECT_EQ(TakeLists[0][0].wanted, 13);
-    EXPECT_EQ(TakeLists[0][0].remaining, 13);
-    EXPECT_STREQ(TakeLists[0][1].name, "TAIL");
-    EXPECT_EQ(TakeListCount[1], 1);
-    EXPECT_STREQ(TakeLists[1][0].name, "BOSS");
-    EXPECT_EQ(TakeLists[1][0].wanted, 3);  // (5 x 2 + 2) / 4
-    EXPECT_EQ(IncludeFirstObject, 1);
-    EXPECT_EQ(IncludeLastObject, 2);
+    EXPECT_EQ(LevelObjectTables.TakeListCount[0], 2);
+    EXPECT_STREQ(LevelObjectTables.TakeLists[0][0].name, "HEN");
+    EXPECT_EQ(LevelObjectTables.TakeLists[0][0].wanted, 13);
+    EXPECT_EQ(LevelObjectTables.TakeLists[0][0].remaining, 13);
+    EXPECT_STREQ(LevelObjectTables.TakeLists[0][1].name, "TAIL");
+    EXPECT_EQ(LevelObjectTables.TakeListCount[1], 1);
+    EXPECT_STREQ(LevelObjectTables.TakeLists[1][0].name, "BOSS");
+    EXPECT_EQ(LevelObjectTables.TakeLists[1][0].wanted, 3);  // (5 x 2 + 2) / 4
+    EXPECT_EQ(LevelBlockWords.IncludeFirstObject, 1);
+    EXPECT_EQ(LevelBlockWords.IncludeLastObject, 2);
     EXPECT_EQ(LevelParams.eggSpeed[1], 8);
     EXPECT_EQ(LevelParams.eggSpeed[0], 9);
     EXPECT_EQ(CurrentTakeListIndex(), 0);
@@ -373,10 +374,10 @@ TEST_F(LevelObjectsTest, TakeListsStageUpAndIncludedFiles) {
 
 TEST_F(LevelObjectsTest, IncludedFileWithoutEoiClosesItsRangeToo) {
     ParseLevel("INCLUDE INC.TXT\nOBJECT z\n", {TextEntry("INC.TXT", "OBJECT i1\nSTAGEUP\n")});
-    EXPECT_EQ(IncludeFirstObject, 0);
-    EXPECT_EQ(IncludeLastObject, 0);
+    EXPECT_EQ(LevelBlockWords.IncludeFirstObject, 0);
+    EXPECT_EQ(LevelBlockWords.IncludeLastObject, 0);
     EXPECT_EQ(CurrentTakeListIndex(), 0);
-    EXPECT_EQ(LevelObjectCount, 2);
+    EXPECT_EQ(LevelObjectTables.LevelObjectCount, 2);
 }
 
 TEST_F(LevelObjectsTest, TakeOnlyVariantsByDifficultyAndMode) {
@@ -393,23 +394,23 @@ TEST_F(LevelObjectsTest, TakeOnlyVariantsByDifficultyAndMode) {
     for (const Case& c : cases) {
         difficulty_ = c.difficulty;
         option2_ = c.option2;
-        SinglePlayerFlag = 1;
+        Play.SinglePlayerFlag = 1;
         if (c.clients >= 0) Network(c.clients);
         ParseLevel(
             "TAKEONLYMLT KRGB_UP 10 20\nTAKEONLYDIFF HEN 1 2 3\nTAKEONLY Egg 10\nTAKEONLYMLT neg 5 "
             "1\n");
         SCOPED_TRACE(testing::Message() << c.difficulty << " " << c.clients << " " << c.option2);
-        ASSERT_EQ(TakeOnlyCount, 4);
-        EXPECT_EQ(TakeOnly[0].wanted, c.mltWanted);
-        EXPECT_EQ(TakeOnly[0].total, c.mltTotal);
-        EXPECT_EQ(TakeOnly[0].replacementCount, c.mltRepl);
+        ASSERT_EQ(LevelObjectTables.TakeOnlyCount, 4);
+        EXPECT_EQ(LevelObjectTables.TakeOnly[0].wanted, c.mltWanted);
+        EXPECT_EQ(LevelObjectTables.TakeOnly[0].total, c.mltTotal);
+        EXPECT_EQ(LevelObjectTables.TakeOnly[0].replacementCount, c.mltRepl);
         EXPECT_EQ(LevelParams.krgbUp, c.krgb);
-        EXPECT_EQ(TakeOnly[1].wanted, c.diffWanted);
-        EXPECT_EQ(TakeOnly[1].total, c.diffWanted);
-        EXPECT_EQ(TakeOnly[1].replacementCount, 32000);
-        EXPECT_STREQ(TakeOnly[2].name, "Egg");
-        EXPECT_EQ(TakeOnly[2].wanted, c.onlyWanted);
-        EXPECT_EQ(TakeOnly[3].replacementCount, 0);
+        EXPECT_EQ(LevelObjectTables.TakeOnly[1].wanted, c.diffWanted);
+        EXPECT_EQ(LevelObjectTables.TakeOnly[1].total, c.diffWanted);
+        EXPECT_EQ(LevelObjectTables.TakeOnly[1].replacementCount, 32000);
+        EXPECT_STREQ(LevelObjectTables.TakeOnly[2].name, "Egg");
+        EXPECT_EQ(LevelObjectTables.TakeOnly[2].wanted, c.onlyWanted);
+        EXPECT_EQ(LevelObjectTables.TakeOnly[3].replacementCount, 0);
     }
 }
 
@@ -427,9 +428,9 @@ TEST_F(LevelObjectsTest, ApplyTakeOnlyPicksDistinctObjects) {
     ParseLevel("TAKEONLYMLT T 3 5\nTAKEONLY U 1\n" + objects);
     std::string single = chosen();
     EXPECT_EQ(std::count(single.begin(), single.end(), '1'), 3) << single;
-    EXPECT_EQ(TakeOnly[0].mustKillPresent, 1);
-    EXPECT_EQ(TakeOnly[1].mustKillPresent, 0);  // OBJUP objects do not count
-    EXPECT_EQ(Obj(0).takeOnlyEntry, 0);         // replacements: the entry is marked
+    EXPECT_EQ(LevelObjectTables.TakeOnly[0].mustKillPresent, 1);
+    EXPECT_EQ(LevelObjectTables.TakeOnly[1].mustKillPresent, 0);  // OBJUP objects do not count
+    EXPECT_EQ(Obj(0).takeOnlyEntry, 0);  // replacements: the entry is marked
     EXPECT_EQ(Obj(7).takeOnlyEntry, -1);
     EXPECT_EQ(Obj(7).takeOnlyChosen, 1);  // one match, one wanted
     GameSrand(1);
@@ -467,7 +468,7 @@ TEST_F(LevelObjectsTest, LevelParametersByDifficultyModeAndStage) {
     };
     for (const Case& c : cases) {
         difficulty_ = c.difficulty;
-        GameMode = c.mode;
+        Play.GameMode = c.mode;
         ParseLevel(body);
         const LevelParameters& p = LevelParams;
         SCOPED_TRACE(c.difficulty);
@@ -541,25 +542,25 @@ TEST_F(LevelObjectsTest, StaleRecordsDoNotSurviveAnotherLevel) {
     EXPECT_EQ(Obj(0).group, -1);
     EXPECT_EQ(Obj(0).joinedAnimaGiven, 0);
     EXPECT_EQ(Obj(1).layoutCopy, 0);
-    EXPECT_EQ(ObjectGroup[2].memberCount, 0);
-    EXPECT_EQ(LayoutCount, 0);
+    EXPECT_EQ(LevelObjectTables.ObjectGroup[2].memberCount, 0);
+    EXPECT_EQ(LevelBlockWords.LayoutCount, 0);
 }
 
 TEST_F(LevelObjectsTest, SectionWithoutEndStillCountsAndLinks) {
     CloseAbortedLoad();
     WriteLevel("LEVEL05", "[LEVEL]\nOBJECT a\nOBJECT b\nCARRY A\n");
-    LevelPak = OpenPak("LEVEL05.PAK", kPakReadOnlyFlags);
-    LevelCfg = OpenPakFile(LevelPak, "LEVEL05.CFG", "t");
-    ParseLevelSection(LevelCfg);
-    EXPECT_EQ(LevelObjectCount, 2);
+    LevelLoader.LevelPak = OpenPak("LEVEL05.PAK", kPakReadOnlyFlags);
+    LevelLoader.LevelCfg = OpenPakFile(LevelLoader.LevelPak, "LEVEL05.CFG", "t");
+    ParseLevelSection(LevelLoader.LevelCfg);
+    EXPECT_EQ(LevelObjectTables.LevelObjectCount, 2);
     EXPECT_EQ(Obj(1).carriedObject, 0);
     CloseAbortedLoad();
 }
 
 std::string Names() {
     std::string names;
-    for (int i = 0; i < LevelObjectCount; ++i)
-        names += std::string(names.empty() ? "" : " ") + LevelObjects[i].name;
+    for (int i = 0; i < LevelObjectTables.LevelObjectCount; ++i)
+        names += std::string(names.empty() ? "" : " ") + LevelObjectTables.LevelObjects[i].name;
     return names;
 }
 
@@ -575,17 +576,17 @@ TEST_F(LevelObjectsTest, RepeatSumsCarryFromBlockToBlock) {
         {0.0f, "", ""},
     };
     for (const Case& c : cases) {
-        NetRatios.chickens = {c.factor, c.factor, c.factor};
-        NetRatios.players = {1.0f, 1.0f, 1.0f};
+        LevelLoader.NetRatios.chickens = {c.factor, c.factor, c.factor};
+        LevelLoader.NetRatios.players = {1.0f, 1.0f, 1.0f};
         ParseLevel(
             "{\nOBJECT b1\nGROUP = 0\n}\n{\nOBJECT b2\nGROUP = 0\n}\n"
             "{\nOBJECT b3\nGROUP = 0\n}\n{\nOBJECT b4\nGROUP = 0\n}\n");
         EXPECT_EQ(Names(), c.names) << c.factor;
         std::string groups;
-        for (int i = 0; i < LevelObjectCount; ++i)
-            groups += static_cast<char>('0' + LevelObjects[i].group);
+        for (int i = 0; i < LevelObjectTables.LevelObjectCount; ++i)
+            groups += static_cast<char>('0' + LevelObjectTables.LevelObjects[i].group);
         EXPECT_EQ(groups, c.groups) << c.factor;
-        EXPECT_EQ(RepeatIndex, 0);
+        EXPECT_EQ(LevelLoader.RepeatIndex, 0);
     }
 }
 
@@ -594,16 +595,16 @@ TEST_F(LevelObjectsTest, BlocksInNetworkAndSinglePlayerGames) {
         "SINGLEBEGIN\nOBJECT s\nSINGLEEND\nNETBEGIN\nOBJECT n\n{\nOBJECT r\n}\nNETEND\n"
         "TEAMBEGIN\nOBJECT t\nACTOR = KC_PT\nTEAMEND\nOBJECT z\nACTOR = KC_PZ\nSINGLEEND\nTEAMNO "
         "2\n";
-    NetRatios.ammunition = {3.0f, 2.0f, 1.0f};
+    LevelLoader.NetRatios.ammunition = {3.0f, 2.0f, 1.0f};
     ParseLevel(body);
     EXPECT_EQ(Names(), "S T Z");
     EXPECT_EQ(Obj(1).counted, 0);
     EXPECT_EQ(Obj(2).counted, 1);
-    EXPECT_EQ(InNetBlock, 0);
+    EXPECT_EQ(LevelBlockWords.InNetBlock, 0);
     Network(1);
     ParseLevel(body);
     EXPECT_EQ(Names(), "N R R Z");  // NETAMMORATIO[1] = 2 passes inside the NET block
-    EXPECT_EQ(InNetBlock, 0);
+    EXPECT_EQ(LevelBlockWords.InNetBlock, 0);
 }
 
 TEST_F(LevelObjectsTest, RandomAlternativesSeededAndInNetworkGames) {
@@ -636,8 +637,8 @@ TEST_F(LevelObjectsTest, LayoutCopiesCellsAndOffsets) {
     for (float scale : {1.0f, 0.5f}) {
         ParseLevel(std::string(scale == 1.0f ? "" : "TAKEGLOBALOBJECT ORYGINAL G 25\n") + grid);
         ASSERT_EQ(Names(), "A A A A Z");
-        EXPECT_EQ(LayoutCount, 1);
-        const LayoutDef& layout = LayoutDefs[0];
+        EXPECT_EQ(LevelBlockWords.LayoutCount, 1);
+        const LayoutDef& layout = LevelBlockWords.LayoutDefs[0];
         EXPECT_EQ(layout.cellCount, 3);
         EXPECT_EQ(layout.anchorColumn, 1);
         EXPECT_EQ(layout.anchorRow, 0);
@@ -678,8 +679,8 @@ TEST_F(LevelObjectsTest, DuplicateCopiesTheRecordBefore) {
 }
 
 TEST_F(LevelObjectsTest, SkipsAndListsWithoutTheirEndStopAtTheEndOfTheScript) {
-    NetRatios.chickens = {0.5f, 0.5f, 0.5f};
-    NetRatios.players = {1.0f, 1.0f, 1.0f};
+    LevelLoader.NetRatios.chickens = {0.5f, 0.5f, 0.5f};
+    LevelLoader.NetRatios.players = {1.0f, 1.0f, 1.0f};
     struct Case {
         const char* body;
         bool network;
@@ -694,17 +695,31 @@ TEST_F(LevelObjectsTest, SkipsAndListsWithoutTheirEndStopAtTheEndOfTheScript) {
         {"OBJECT b\nCARRYMULTI 3 A\n", false},
     };
     for (const Case& c : cases) {
-        SinglePlayerFlag = c.network ? 0 : 1;
+        Play.SinglePlayerFlag = c.network ? 0 : 1;
         ParseLevel(std::string("OBJECT a\n") + c.body, {}, false);
         // The section ends there with its count and links.
-        EXPECT_GE(LevelObjectCount, 1) << c.body;
+        EXPECT_GE(LevelObjectTables.LevelObjectCount, 1) << c.body;
         EXPECT_EQ(Obj(0).name[1], '\0') << c.body;
     }
 }
 
 TEST_F(LevelObjectsTest, RepeatsThatNeverUseUpTheirFactorAreFatal) {
-    NetRatios.chickens = {INFINITY, INFINITY, INFINITY};
+    LevelLoader.NetRatios.chickens = {INFINITY, INFINITY, INFINITY};
     EXPECT_FATAL(ParseLevel("{\n}\n"), kTooManyRepeats.exitCode);
+}
+
+TEST_F(LevelObjectsTest, TheWholeResetMakesTheFirstTakeListOfItsOwnTablesCurrent) {
+    LevelObjectTables.LevelObjects[3].power = 7;
+    LevelObjectTables.TakeListCount = {2, 3};
+    SelectTakeList(1);
+    ResetLevelObjectsState();
+    EXPECT_EQ(CurrentTakeListIndex(), 0);
+    EXPECT_EQ(LevelObjectTables.CurrentTakeList, LevelObjectTables.TakeLists[0].data());
+    EXPECT_EQ(LevelObjectTables.CurrentTakeListCount, &LevelObjectTables.TakeListCount[0]);
+    EXPECT_EQ(*LevelObjectTables.CurrentTakeListCount, 0);
+    // The records' own defaults, not zeros.
+    EXPECT_EQ(Obj(3).power, kPowerOfActor);
+    EXPECT_EQ(Obj(3).speed, 1);
 }
 
 }  // namespace

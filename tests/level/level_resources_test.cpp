@@ -14,7 +14,7 @@ TEST_F(LevelResourcesTest, FrameSlotsRunUpToTheLastUsableSlot) {
     SpriteFrame* dummy = CreateSpriteFrame(nullptr, 0);
     for (int slot = 0; slot < kLastFrameSlot - 1; ++slot) FrameTable[slot] = dummy;
     EXPECT_EQ(FindFreeFrameSlot(), kLastFrameSlot - 1);
-    EXPECT_EQ(FrameSlotHighWater, kLastFrameSlot - 1);
+    EXPECT_EQ(LevelResources.FrameSlotHighWater, kLastFrameSlot - 1);
     FrameTable[kLastFrameSlot - 1] = dummy;
     EXPECT_FATAL(FindFreeFrameSlot(), 1067);
     EXPECT_EQ(sys::LastMessageBox().text, "Exception 1067");
@@ -39,7 +39,7 @@ TEST_F(LevelResourcesTest, LoadFrameReadsTheSizeOfFramesAndStreams) {
         int bytes = 0, width = 0, height = 0;
         int slot = LoadFrame(pak, number, c.name, c.stream, bytes, width, height);
         EXPECT_EQ(slot, number) << c.name;
-        EXPECT_EQ(LevelFrameSlot[number], slot);
+        EXPECT_EQ(LevelResources.LevelFrameSlot[number], slot);
         EXPECT_EQ(width, c.width);
         EXPECT_EQ(height, c.height);
         EXPECT_EQ(bytes, c.width * c.height * 2);
@@ -48,7 +48,8 @@ TEST_F(LevelResourcesTest, LoadFrameReadsTheSizeOfFramesAndStreams) {
         EXPECT_EQ(static_cast<int>(FrameTable[slot]->size), PakFileSize(pak, c.name));
         ++number;
     }
-    EXPECT_EQ(LoadingProgressNames, (std::vector<std::string>{"A.SPR", "B.SPR", "C.ANX"}));
+    EXPECT_EQ(LevelResources.LoadingProgressNames,
+              (std::vector<std::string>{"A.SPR", "B.SPR", "C.ANX"}));
 }
 
 TEST_F(LevelResourcesTest, FailedShortAndBadFramesAreFatal) {
@@ -77,7 +78,7 @@ TEST_F(LevelResourcesTest, SoundRegistry) {
     EXPECT_EQ(shot, 1);
     EXPECT_EQ(LoadSound(GlobalPak, "SHOT.WAV"), shot);
     EXPECT_EQ(FindLevelSound("shot.wav"), shot);
-    EXPECT_STREQ(LevelSoundNames[shot].data(), "SHOT.WAV");
+    EXPECT_STREQ(LevelResources.LevelSoundNames[shot].data(), "SHOT.WAV");
     // Always a fresh copy.
     int plane1 = LoadSound(GlobalPak, "SAMOLOT.WAV");
     int plane2 = LoadSound(GlobalPak, "SAMOLOT.WAV");
@@ -86,13 +87,13 @@ TEST_F(LevelResourcesTest, SoundRegistry) {
     int bomb1 = LoadSound(GlobalPak, "BOMBA.WAV");
     int bomb2 = LoadSound(GlobalPak, "BOMBA.WAV");
     EXPECT_NE(bomb1, bomb2);
-    BombSoundName = "BOMBA.WAV";
-    int next = NextSoundId;
+    LevelResources.BombSoundName = "BOMBA.WAV";
+    int next = LevelResources.NextSoundId;
     EXPECT_EQ(LoadSound(GlobalPak, "BOMBA.WAV"), 999);
     EXPECT_EQ(FindLevelSound("XXX"), 999);
-    EXPECT_EQ(NextSoundId, next);
-    EXPECT_EQ(HighestSoundId, bomb2);
-    EXPECT_EQ(LoadingProgressNames.size(), 5u);
+    EXPECT_EQ(LevelResources.NextSoundId, next);
+    EXPECT_EQ(LevelResources.HighestSoundId, bomb2);
+    EXPECT_EQ(LevelResources.LoadingProgressNames.size(), 5u);
 }
 
 TEST_F(LevelResourcesTest, SoundNameLengthLimit) {
@@ -114,11 +115,11 @@ TEST_F(LevelResourcesTest, SoundLimitsAreFatal) {
     OpenGlobal({PakEntry("BIG.WAV", std::vector<uint8_t>(kLoadBufferSize + 1, 0)),
                 PakEntry("A.WAV", {1})});
     EXPECT_FATAL(LoadSound(GlobalPak, "BIG.WAV"), kSoundTooLarge.exitCode);
-    EXPECT_EQ(NextSoundId, 1);
-    NextSoundId = kLastSoundId;
+    EXPECT_EQ(LevelResources.NextSoundId, 1);
+    LevelResources.NextSoundId = kLastSoundId;
     EXPECT_EQ(LoadSound(GlobalPak, "A.WAV"), kLastSoundId);
     EXPECT_FATAL(RegisterSound(LoadBuffer.data(), 1, false), kTooManySounds.exitCode);
-    NextSoundId = 1;
+    LevelResources.NextSoundId = 1;
 }
 
 TEST_F(LevelResourcesTest, RecipeBlocksAreFreedTogetherAndBounded) {
@@ -126,7 +127,7 @@ TEST_F(LevelResourcesTest, RecipeBlocksAreFreedTogetherAndBounded) {
     EXPECT_FATAL(TrackLevelBlock(new uint8_t[1], "ACTOR"), kTooManyRecipeBlocks.exitCode);
     EXPECT_EQ(sys::LastMessageBox().caption, "ACTOR");
     FreeLevelBlocks();
-    EXPECT_EQ(LevelBlockCount, 0);
+    EXPECT_EQ(LevelResources.LevelBlockCount, 0);
 }
 
 }  // namespace
@@ -164,7 +165,7 @@ TEST_F(LevelResourcesTest, RefusedSoundsAreNamedAndTheLoadGoesOn) {
         const int id = LoadSound(pak, c.name);
         const std::string said = testing::internal::GetCapturedStderr();
         ASSERT_GE(id, 1);
-        EXPECT_EQ(LevelSoundRefusals[id].data(), c.reason);
+        EXPECT_EQ(LevelResources.LevelSoundRefusals[id].data(), c.reason);
         if (c.reason.empty()) {
             EXPECT_EQ(said, "");
         } else {
@@ -177,5 +178,5 @@ TEST_F(LevelResourcesTest, RefusedSoundsAreNamedAndTheLoadGoesOn) {
         }
     }
     EXPECT_EQ(sys::MessageBoxCount(), boxes);
-    EXPECT_EQ(LoadingProgressNames.size(), cases.size());
+    EXPECT_EQ(LevelResources.LoadingProgressNames.size(), cases.size());
 }

@@ -25,8 +25,8 @@ protected:
             int pak;
             ~Closer() { ClosePak(pak); }
         } closer{pak};
-        threwEggs_ = ParseRecipe(script, RecipeWorkArea, bound, actor);
-        return RecipeWorkArea;
+        threwEggs_ = ParseRecipe(script, RecipeTables.RecipeWorkArea, bound, actor);
+        return RecipeTables.RecipeWorkArea;
     }
     static std::vector<int> Column(const std::array<int16_t, kRecipeWorkEntries>& column,
                                    int count) {
@@ -84,13 +84,13 @@ TEST_F(RecipesTest, PointsByDifficultyAndTheFixedPointsActor) {
     };
     for (const Case& c : cases) {
         difficulty_ = c.difficulty;
-        LevelNumber = c.level;
+        Play.LevelNumber = c.level;
         EXPECT_EQ(Parse(c.words, 10, c.actor).points[0], c.points)
             << c.actor << " " << c.words << " " << c.difficulty;
     }
     // POINTSXY scales as POINTS, without the fixed points.
     difficulty_ = 0;
-    LevelNumber = 5;
+    Play.LevelNumber = 5;
     const RecipeWork& w = Parse("1 POINTSXY 13 3 4", 10, "ULBO");
     EXPECT_EQ(w.arg1[0], RoundPoints(10));
 }
@@ -191,29 +191,29 @@ TEST_F(RecipesTest, NamesAndListsAreAppendedAtEachUse) {
     EXPECT_EQ(w.arg1[0], 0);
     EXPECT_EQ(w.arg1[1], 1);
     EXPECT_EQ(w.arg3[2], 2);
-    ASSERT_EQ(RecipeRunNameCount, 3);
-    EXPECT_STREQ(RecipeRunNames[0].data(), "Bird");  // as written
-    EXPECT_STREQ(RecipeRunNames[1].data(), "Bird");
-    EXPECT_STREQ(RecipeRunNames[2].data(), "other");
-    ASSERT_EQ(ChooseListCount, 2);
+    ASSERT_EQ(RecipeTables.RecipeRunNameCount, 3);
+    EXPECT_STREQ(RecipeTables.RecipeRunNames[0].data(), "Bird");  // as written
+    EXPECT_STREQ(RecipeTables.RecipeRunNames[1].data(), "Bird");
+    EXPECT_STREQ(RecipeTables.RecipeRunNames[2].data(), "other");
+    ASSERT_EQ(RecipeTables.ChooseListCount, 2);
     EXPECT_EQ(w.arg1[3], 0);
     EXPECT_EQ(w.arg1[4], 1);
-    EXPECT_EQ(ChooseTable[0].count, 3);
-    EXPECT_EQ(ChooseTable[0].values[1], -8);
-    EXPECT_EQ(ChooseTable[0].state, 0);
-    EXPECT_EQ(ChooseTable[1].values[0], 6);
-    ASSERT_EQ(MultiRunCount, 2);
+    EXPECT_EQ(RecipeTables.ChooseTable[0].count, 3);
+    EXPECT_EQ(RecipeTables.ChooseTable[0].values[1], -8);
+    EXPECT_EQ(RecipeTables.ChooseTable[0].state, 0);
+    EXPECT_EQ(RecipeTables.ChooseTable[1].values[0], 6);
+    ASSERT_EQ(RecipeTables.MultiRunCount, 2);
     EXPECT_EQ(w.arg1[5], 0);
     EXPECT_EQ(w.arg1[6], 1);
-    EXPECT_EQ(MultiRunDef[0].count, 2);
-    EXPECT_STREQ(MultiRunDef[0].names[1], "second");
-    EXPECT_EQ(MultiRunDef[0].numbers[1], -3);
-    EXPECT_EQ(MultiRunDef[1].count, 0);
+    EXPECT_EQ(RecipeTables.MultiRunDef[0].count, 2);
+    EXPECT_STREQ(RecipeTables.MultiRunDef[0].names[1], "second");
+    EXPECT_EQ(RecipeTables.MultiRunDef[0].numbers[1], -3);
+    EXPECT_EQ(RecipeTables.MultiRunDef[1].count, 0);
     // A new level starts the tables again.
     ResetLevelData();
-    EXPECT_EQ(RecipeRunNameCount, 0);
-    EXPECT_EQ(ChooseListCount, 0);
-    EXPECT_EQ(MultiRunCount, 0);
+    EXPECT_EQ(RecipeTables.RecipeRunNameCount, 0);
+    EXPECT_EQ(RecipeTables.ChooseListCount, 0);
+    EXPECT_EQ(RecipeTables.MultiRunCount, 0);
 }
 
 TEST_F(RecipesTest, ThreggMarksTheRecipe) {

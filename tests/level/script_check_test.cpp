@@ -74,7 +74,7 @@ TEST_F(ScriptCheckTest, EachSkippedWordIsNamedAndTheTablesStayAsTheGameReadsThem
         SCOPED_TRACE(c.slipLine);
         const std::string script = Script(c.actorLines, c.levelLines, c.comboLines);
         const std::string asTheGameReadsIt = Load(script);
-        ASSERT_TRUE(ScriptNotes.empty());
+        ASSERT_TRUE(ScriptCheck.ScriptNotes.empty());
         BeginScriptCheck();
         const std::string checked = Load(script);
         EndScriptCheck();
@@ -82,8 +82,9 @@ TEST_F(ScriptCheckTest, EachSkippedWordIsNamedAndTheTablesStayAsTheGameReadsThem
         int line = 1;
         for (size_t i = 0; i < script.find(c.slipLine); ++i) line += script[i] == '\n';
         std::vector<std::string> notes;
-        for (const ScriptNote& note : ScriptNotes) notes.push_back(FormatScriptNote(note));
-        ScriptNotes.clear();
+        for (const ScriptNote& note : ScriptCheck.ScriptNotes)
+            notes.push_back(FormatScriptNote(note));
+        ScriptCheck.ScriptNotes.clear();
         if (c.note.empty()) {
             EXPECT_TRUE(notes.empty()) << testing::PrintToString(notes);
             continue;
@@ -93,13 +94,14 @@ TEST_F(ScriptCheckTest, EachSkippedWordIsNamedAndTheTablesStayAsTheGameReadsThem
         EXPECT_TRUE(!notes.empty() && notes[0].rfind(want, 0) == 0)
             << want << "\n"
             << testing::PrintToString(notes);
-        ScriptNotes.clear();
+        ScriptCheck.ScriptNotes.clear();
     }
     // The sample shape of the script itself draws no note.
     BeginScriptCheck();
     Load(Script("", ""));
     EndScriptCheck();
-    EXPECT_TRUE(ScriptNotes.empty()) << FormatScriptNote(ScriptNotes.front());
+    EXPECT_TRUE(ScriptCheck.ScriptNotes.empty())
+        << FormatScriptNote(ScriptCheck.ScriptNotes.front());
 }
 
 // A fatal error raised after the script was read names the object's own line, and the word.

@@ -46,7 +46,7 @@ protected:
         IoFixture::SetUp();
         ResetScriptReading();
         ClearContentError();
-        SinglePlayerFlag = 1;
+        Play.SinglePlayerFlag = 1;
         qftool::WritePak(Path("global.pak"), GlobalFiles);
         GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
         ASSERT_GE(GlobalPak, 0);
@@ -54,16 +54,16 @@ protected:
     void TearDown() override {
         ResetScriptReading();
         ClearContentError();
-        SinglePlayerFlag = 1;
+        Play.SinglePlayerFlag = 1;
         IoFixture::TearDown();
     }
     // The level archive with its script "LEVEL.CFG" and more text entries; the script's handle.
     int Script(const std::string& script, std::vector<qftool::PakEntrySpec> more = {}) {
         more.insert(more.begin(), Text("LEVEL.CFG", script));
         qftool::WritePak(Path("level.pak"), more);
-        LevelPak = OpenPak("level.pak", kPakReadOnlyFlags);
-        EXPECT_GE(LevelPak, 0);
-        int handle = OpenPakFile(LevelPak, "LEVEL.CFG", "t");
+        LevelLoader.LevelPak = OpenPak("level.pak", kPakReadOnlyFlags);
+        EXPECT_GE(LevelLoader.LevelPak, 0);
+        int handle = OpenPakFile(LevelLoader.LevelPak, "LEVEL.CFG", "t");
         EXPECT_GE(handle, 0);
         return handle;
     }
@@ -73,7 +73,7 @@ protected:
         ReadSection(script, switches, [&](const char* word) {
             if (std::strcmp(word, "NAME") != 0 && std::strcmp(word, "OBJECT") != 0) return;
             char argument[32];
-            ScanPakFile(ScriptHandle, "%s", argument);
+            ScanPakFile(ScriptReader.ScriptHandle, "%s", argument);
             const char* sources[] = {"", "inc:", "actors:", "objects:"};
             seen.push_back(sources[static_cast<int>(CurrentScriptSource())] +
                            std::string(argument));
@@ -116,9 +116,9 @@ TEST_F(ScriptReaderTest, IncludedAndGlobalFilesReturnAtTheirEndWordAndAtTheirEnd
     EXPECT_EQ(Names(script, SwitchInclude | SwitchGlobalActor),
               (std::vector<std::string>{"one", "inc:two", "three", "actors:four", "five", "inc:six",
                                         "seven"}));
-    EXPECT_EQ(GlobalSizeNumber, 7);
-    EXPECT_STREQ(GlobalSizeText, "07");
-    EXPECT_EQ(ScriptHandle, script);
+    EXPECT_EQ(ScriptReader.GlobalSizeNumber, 7);
+    EXPECT_STREQ(ScriptReader.GlobalSizeText, "07");
+    EXPECT_EQ(ScriptReader.ScriptHandle, script);
     EXPECT_TRUE(IoRecorder::reports.empty());
     // Only the text entries still open are the script itself.
     int open = 0;
@@ -162,12 +162,12 @@ TEST_F(ScriptReaderTest, GlobalObjectFilesAndTheRndChoice) {
         ReadSection(handle, SwitchGlobalObject, [&](const char* word) {
             if (std::strcmp(word, "OBJECT") != 0) return;
             char argument[32];
-            ScanPakFile(ScriptHandle, "%s", argument);
+            ScanPakFile(ScriptReader.ScriptHandle, "%s", argument);
             seen.emplace_back(argument);
             if (CurrentScriptSource() == ScriptSource::GlobalObjects && seen.size() == 2)
                 depthInFile = CurrentDepthFactor();
             if (seen.back() == "after") {
-                scaleAfter = GlobalObjectScale;
+                scaleAfter = ScriptReader.GlobalObjectScale;
                 EXPECT_EQ(CurrentDepthFactor(), 1.0f);
             }
         });
@@ -176,26 +176,26 @@ TEST_F(ScriptReaderTest, GlobalObjectFilesAndTheRndChoice) {
         EXPECT_EQ(scaleAfter, static_cast<float>(numbers[expected] / 50.0));
         double depth = std::clamp((50.0 - numbers[expected]) / 38.0 + 0.1, 0.1, 1.0);
         EXPECT_EQ(depthInFile, static_cast<float>(depth));
-        EXPECT_STREQ(GlobalSizeText, "12");
-        EXPECT_STREQ(GlobalObjectLabel, "LABEL");
+        EXPECT_STREQ(ScriptReader.GlobalSizeText, "12");
+        EXPECT_STREQ(ScriptReader.GlobalObjectLabel, "LABEL");
         CloseAllPaks();
         qftool::WritePak(Path("global.pak"), GlobalFiles);
         GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
     }
     // A network game takes the first pair, whatever the generator says.
-    SinglePlayerFlag = 0;
+    Play.SinglePlayerFlag = 0;
     int handle = Script(script);
     ASSERT_TRUE(FindSection(handle, "[LEVEL]"));
     EXPECT_EQ(Names(handle, SwitchGlobalObject),
               (std::vector<std::string>{"before", "objects:kura", "after", "objects:pies"}));
-    EXPECT_STREQ(GlobalObjectLabel, "LABEL");
+    EXPECT_STREQ(ScriptReader.GlobalObjectLabel, "LABEL");
     EXPECT_TRUE(IoRecorder::reports.empty());
 }
 
 TEST_F(ScriptReaderTest, ScalingTable) {
     int32_t players = 0, chickens = 0;
-    NetPlayerCountPtr = &players;
-    NetOption2Ptr = &chickens;
+    LevelLoader.NetPlayerCountPtr = &players;
+    LevelLoader.NetOption2Ptr = &chickens;
     struct Case {
         int (*scale)(int);
         bool network;
@@ -218,12 +218,12 @@ TEST_F(ScriptReaderTest, ScalingTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "n " << c.n << " setting " << c.setting << " network " << c.network);
-        SinglePlayerFlag = c.network ? 0 : 1;
+        Play.SinglePlayerFlag = c.network ? 0 : 1;
         players = chickens = c.setting;
         EXPECT_EQ(c.scale(c.n), c.expected);
     }
-    NetPlayerCountPtr = nullptr;
-    NetOption2Ptr = nullptr;
+    LevelLoader.NetPlayerCountPtr = nullptr;
+    LevelLoader.NetOption2Ptr = nullptr;
 }
 
 TEST_F(ScriptReaderTest, DepthFactorLimits) {
@@ -232,18 +232,18 @@ TEST_F(ScriptReaderTest, DepthFactorLimits) {
         {50, 0.1f}, {100, 0.1f}, {60, 0.1f}};
     for (auto [n, expected] : cases) {
         SetDepthFactor(n);
-        EXPECT_FLOAT_EQ(GlobalDepthFactor, expected) << n;
+        EXPECT_FLOAT_EQ(ScriptReader.GlobalDepthFactor, expected) << n;
     }
 }
 
 TEST_F(ScriptReaderTest, PickDistinctIndices) {
     short out[8];
-    SinglePlayerFlag = 0;
+    Play.SinglePlayerFlag = 0;
     std::fill(std::begin(out), std::end(out), short{-1});
     EXPECT_EQ(PickDistinctIndices(out, 3, 10), 3);
     EXPECT_EQ(std::vector<short>(out, out + 4), (std::vector<short>{0, 1, 2, -1}));
 
-    SinglePlayerFlag = 1;
+    Play.SinglePlayerFlag = 1;
     for (auto [n, limit, filled] :
          {std::tuple{5, 5, 5}, std::tuple{7, 3, 3}, std::tuple{4, 100, 4}}) {
         SCOPED_TRACE(testing::Message() << n << " below " << limit);
@@ -261,29 +261,29 @@ TEST_F(ScriptReaderTest, PickDistinctIndices) {
 }
 
 TEST_F(ScriptReaderTest, CountTakenActor) {
-    TakeListCount[0] = 2;
-    TakeLists[0][0] = {"KC_P05", 3, 1};
-    TakeLists[0][1] = {"KS_A", 2, 0};
-    CurrentTakeList = TakeLists[0].data();
-    CurrentTakeListCount = &TakeListCount[0];
+    LevelObjectTables.TakeListCount[0] = 2;
+    LevelObjectTables.TakeLists[0][0] = {"KC_P05", 3, 1};
+    LevelObjectTables.TakeLists[0][1] = {"KS_A", 2, 0};
+    LevelObjectTables.CurrentTakeList = LevelObjectTables.TakeLists[0].data();
+    LevelObjectTables.CurrentTakeListCount = &LevelObjectTables.TakeListCount[0];
     EXPECT_EQ(CountTakenActor("KC_P05"), 0);
-    EXPECT_EQ(TakeLists[0][0].remaining, 0);
-    EXPECT_EQ(TakeLists[0][0].wanted, 3);
+    EXPECT_EQ(LevelObjectTables.TakeLists[0][0].remaining, 0);
+    EXPECT_EQ(LevelObjectTables.TakeLists[0][0].wanted, 3);
     EXPECT_EQ(CountTakenActor("KC_P05"), 0);
-    EXPECT_EQ(TakeLists[0][0].remaining, 0);
-    EXPECT_EQ(TakeLists[0][0].wanted, 2);
+    EXPECT_EQ(LevelObjectTables.TakeLists[0][0].remaining, 0);
+    EXPECT_EQ(LevelObjectTables.TakeLists[0][0].wanted, 2);
     EXPECT_EQ(CountTakenActor("KS_A"), 1);
-    EXPECT_EQ(TakeLists[0][1].wanted, 1);
+    EXPECT_EQ(LevelObjectTables.TakeLists[0][1].wanted, 1);
     EXPECT_EQ(CountTakenActor("KC_P0"), 2);
-    TakeListCount[0] = 0;
-    TakeLists[0] = {};
+    LevelObjectTables.TakeListCount[0] = 0;
+    LevelObjectTables.TakeLists[0] = {};
 }
 
 TEST_F(ScriptReaderTest, LayerIndexByName) {
-    LayerCount = 2;
-    std::strcpy(LayerFileNames[0], "SKY.B16");
-    std::strcpy(LayerFileNames[1], "HILLS.B16");
-    std::strcpy(LayerFileNames[2], "GHOST.B16");  // beyond LayerCount
+    LayerTables.LayerCount = 2;
+    std::strcpy(LayerTables.LayerFileNames[0], "SKY.B16");
+    std::strcpy(LayerTables.LayerFileNames[1], "HILLS.B16");
+    std::strcpy(LayerTables.LayerFileNames[2], "GHOST.B16");  // beyond LayerCount
     EXPECT_EQ(LayerIndexByName("HILLS.B16"), 1);
     EXPECT_FALSE(ContentErrorRaised());
     LayerIndexByName("GHOST.B16");
@@ -291,7 +291,7 @@ TEST_F(ScriptReaderTest, LayerIndexByName) {
     EXPECT_EQ(sys::LastRecordedExitCode(), 1005);
     EXPECT_EQ(sys::LastMessageBox().text, "Zla nazwa layera");
     EXPECT_EQ(sys::LastMessageBox().caption, "GHOST.B16");
-    LayerCount = 0;
+    LayerTables.LayerCount = 0;
 }
 
 TEST_F(ScriptReaderTest, SoundListsEndAtEndAndRefuseAnEleventhLine) {
@@ -323,7 +323,7 @@ TEST_F(ScriptReaderTest, SoundListsEndAtEndAndRefuseAnEleventhLine) {
     std::string eleven;
     for (int i = 0; i < 11; ++i) eleven += "S" + std::to_string(i) + ".WAV 0 0\n";
     int full = Script(eleven + "END\n");
-    std::strcpy(ScriptWord, "SOUNDHIT");
+    std::strcpy(ScriptReader.ScriptWord, "SOUNDHIT");
     ParseSoundList(full, list);
     EXPECT_EQ(list.count, kSoundListRoom);
     EXPECT_EQ(sys::LastRecordedExitCode(), 2002);
@@ -331,15 +331,15 @@ TEST_F(ScriptReaderTest, SoundListsEndAtEndAndRefuseAnEleventhLine) {
 }
 
 TEST_F(ScriptReaderTest, ActorLookups) {
-    ActorCount = 2;
-    std::strcpy(ActorDefs[0].Name, "KC_P05");
-    std::strcpy(ActorDefs[1].Name, "BOSS");
-    std::strcpy(ActorDefs[2].Name, "HIDDEN");
-    ActorDefs[1].SequenceCount = 2;
-    std::strcpy(ActorDefs[1].SequenceNames[0], "walk");
-    std::strcpy(ActorDefs[1].SequenceNames[1], "jump");
-    ActorDefs[1].SequenceStart[0] = 4;
-    ActorDefs[1].SequenceStart[1] = 17;
+    ActorTables.ActorCount = 2;
+    std::strcpy(ActorTables.ActorDefs[0].Name, "KC_P05");
+    std::strcpy(ActorTables.ActorDefs[1].Name, "BOSS");
+    std::strcpy(ActorTables.ActorDefs[2].Name, "HIDDEN");
+    ActorTables.ActorDefs[1].SequenceCount = 2;
+    std::strcpy(ActorTables.ActorDefs[1].SequenceNames[0], "walk");
+    std::strcpy(ActorTables.ActorDefs[1].SequenceNames[1], "jump");
+    ActorTables.ActorDefs[1].SequenceStart[0] = 4;
+    ActorTables.ActorDefs[1].SequenceStart[1] = 17;
     EXPECT_EQ(FindActorByName("BOSS"), 1);
     EXPECT_EQ(FindActorByName("HIDDEN"), -1);
     EXPECT_EQ(FindActorByName("boss"), -1);
@@ -354,14 +354,14 @@ TEST_F(ScriptReaderTest, ActorLookups) {
     }
     for (const char* other : {"KC_T", "kc_p", "KC_", "", "BOSS"})
         EXPECT_FALSE(IsCountedActorName(other)) << other;
-    ActorCount = 0;
-    for (int i = 0; i < 3; ++i) ActorDefs[i] = ActorDef{};
+    ActorTables.ActorCount = 0;
+    for (int i = 0; i < 3; ++i) ActorTables.ActorDefs[i] = ActorDef{};
 }
 
 TEST_F(ScriptReaderTest, RandomRange) {
-    SinglePlayerFlag = 0;
+    Play.SinglePlayerFlag = 0;
     EXPECT_EQ(RandomRange(5, 2), 2);
-    SinglePlayerFlag = 1;
+    Play.SinglePlayerFlag = 1;
     for (int i = 0; i < 50; ++i) {
         int r = RandomRange(5, 2);
         EXPECT_GE(r, 2);

@@ -39,19 +39,19 @@ std::vector<uint8_t> Batch(int events, int32_t type = ACTION, int32_t slot = 0) 
 
 // The level a client's events may name: element 0 a target, element 1 the crosshair, one layer.
 void MakeTargets() {
-    Elements[0] = Element{};
-    Elements[0].actorIndex = 0;
-    Elements[1] = Element{};
-    Elements[1].actorIndex = 0;
-    Elements[1].actionState = kActionSight;
-    ElementCount = 2;
-    LayerCount = 1;
+    ElementTables.Elements[0] = Element{};
+    ElementTables.Elements[0].actorIndex = 0;
+    ElementTables.Elements[1] = Element{};
+    ElementTables.Elements[1].actorIndex = 0;
+    ElementTables.Elements[1].actionState = kActionSight;
+    ElementTables.ElementCount = 2;
+    LayerTables.LayerCount = 1;
 }
 void ClearTargets() {
-    Elements[0] = Element{};
-    Elements[1] = Element{};
-    ElementCount = 0;
-    LayerCount = 0;
+    ElementTables.Elements[0] = Element{};
+    ElementTables.Elements[1] = Element{};
+    ElementTables.ElementCount = 0;
+    LayerTables.LayerCount = 0;
 }
 
 class GameMessages : public ::testing::Test {
@@ -62,10 +62,10 @@ protected:
         ResetNetFixture();
         ResetLogicStepState();
         GameSession.host = 0;
-        SettingsAcked = 0;
-        NetSessionLost = 0;
-        IgnoreSessionLoss = 0;
-        ClientPlayStatus = kStatusWaiting;
+        SettingsExchange.SettingsAcked = 0;
+        SessionRoles.NetSessionLost = 0;
+        SessionRoles.IgnoreSessionLoss = 0;
+        NetMessages.ClientPlayStatus = kStatusWaiting;
         App.AppState = kStatePlaying;
         MakeTargets();
     }
@@ -266,12 +266,12 @@ TEST_F(GameMessages, StatusRequestsAndRepliesNameTheirSlots) {
     Deliver(Status(iStatusReply, 2, 300, 2), Client(0));
     Deliver(Status(iStatusReply, 2, 300, 3), Client(0));
     Deliver(Status(iStatusReply, 2, 300, 1), Client(1));
-    EXPECT_EQ(StatusPending, (std::array<uint8_t, 4>{1, 0, 1, 0}));
+    EXPECT_EQ(NetMessages.StatusPending, (std::array<uint8_t, 4>{1, 0, 1, 0}));
 
     // A client answers with its status and slot; only the host's slot 3 clears its ping.
     SetUp();
     BeClient(2);
-    ClientPlayStatus = kStatusPlaying;
+    NetMessages.ClientPlayStatus = kStatusPlaying;
     LogicStep.NetFrameCounter = 500;
     Deliver(Status(iGetStatus, 0, 12, 0), Client(0));
     ASSERT_EQ(SentMessages().size(), 1u);
@@ -280,9 +280,9 @@ TEST_F(GameMessages, StatusRequestsAndRepliesNameTheirSlots) {
     SendStatusRequests();
     EXPECT_EQ(SentMessages().back().bytes, Status(iGetStatus, 0, 500, 2));
     Deliver(Status(iStatusReply, 1, 500, 2), Client(0));
-    EXPECT_EQ(StatusPending[3], 1);
+    EXPECT_EQ(NetMessages.StatusPending[3], 1);
     Deliver(Status(iStatusReply, 1, 500, 3), Client(0));
-    EXPECT_EQ(StatusPending[3], 0);
+    EXPECT_EQ(NetMessages.StatusPending[3], 0);
 }
 
 TEST_F(GameMessages, HostDropsASilentClientAtTheMissLimitAndUnpausesIt) {
@@ -303,7 +303,7 @@ TEST_F(GameMessages, HostDropsASilentClientAtTheMissLimitAndUnpausesIt) {
         // Five requests went unanswered; the sixth round's check drops the slot.
         EXPECT_EQ(droppedAt, 6);
         EXPECT_EQ(GameEvents.PlayerSlotActive[0], 1);
-        EXPECT_EQ(MissedStatusReplies[0], 0);
+        EXPECT_EQ(NetMessages.MissedStatusReplies[0], 0);
         EXPECT_EQ(Client(1)->gameSlot, -1);  // its later messages count for nothing
         if (mode == 0) {
             EXPECT_EQ(GameEvents.AllPlayersReady, 1);
@@ -368,7 +368,7 @@ TEST_F(GameMessages, PlayerSlotsSkipDepartedRecords) {
     EXPECT_STREQ(GameEvents.PlayerNames[0], "Ann");
     EXPECT_STREQ(GameEvents.PlayerNames[1], "Cid");
     EXPECT_STREQ(GameEvents.PlayerNames[2], "Dan");
-    EXPECT_EQ(RemotePlayers[1], records[2].get());
+    EXPECT_EQ(NetMessages.RemotePlayers[1], records[2].get());
     EXPECT_EQ(records[3]->gameSlot, -1);  // Bob
     EXPECT_EQ(records[0]->gameSlot, -1);  // Eve: no slot left
 
@@ -389,11 +389,11 @@ TEST_F(GameMessages, ALeftPlayerIsUnpausedOnTheMainThread) {
         [] { OnNetMessage(NetEventPlayerLeft, 0, nullptr, Client(1), &GameSession); });
     network.join();
     // The network thread only marks it.
-    EXPECT_EQ(PlayerLeftPending.load(), 1);
+    EXPECT_EQ(NetMessages.PlayerLeftPending.load(), 1);
     EXPECT_EQ(GameEvents.PlayerPaused[1], 1);
     EXPECT_EQ(GameEvents.LocalQueue.count, 0);
     ServicePlayerLeft();
-    EXPECT_EQ(PlayerLeftPending.load(), 0);
+    EXPECT_EQ(NetMessages.PlayerLeftPending.load(), 0);
     EXPECT_EQ(GameEvents.PlayerPaused, (std::array<uint8_t, 4>{0, 0, 1, 0}));
     ASSERT_EQ(GameEvents.LocalQueue.count, 1);
     EXPECT_EQ(GameEvents.LocalQueue.events[0], (GameEvent{iChangePauseState, 1, 0, 1}));
@@ -417,8 +417,8 @@ TEST_F(GameMessages, AReplyDuringACheckIsNeverLost) {
         CheckStatusReplies(1);  // races the reply
         sync.arrive_and_wait();
         // Whichever came first, the answered request leaves no miss behind.
-        worst = std::max(worst, MissedStatusReplies[0]);
-        EXPECT_EQ(StatusPending[0], 0);
+        worst = std::max(worst, NetMessages.MissedStatusReplies[0]);
+        EXPECT_EQ(NetMessages.StatusPending[0], 0);
     }
     network.join();
     EXPECT_EQ(worst, 0);
@@ -428,11 +428,11 @@ TEST_F(GameMessages, AReplyDuringACheckIsNeverLost) {
 TEST_F(GameMessages, SessionEndAndIgnoredLoss) {
     BeClient(0);
     OnNetMessage(NetEventSessionEnded, 0, nullptr, Client(0), &GameSession);
-    EXPECT_EQ(NetSessionLost.load(), 1);
-    NetSessionLost = 0;
-    IgnoreSessionLoss = 1;
+    EXPECT_EQ(SessionRoles.NetSessionLost.load(), 1);
+    SessionRoles.NetSessionLost = 0;
+    SessionRoles.IgnoreSessionLoss = 1;
     OnNetMessage(NetEventSessionEnded, 0, nullptr, Client(0), &GameSession);
-    EXPECT_EQ(NetSessionLost.load(), 0);
+    EXPECT_EQ(SessionRoles.NetSessionLost.load(), 0);
 }
 
 }  // namespace
@@ -459,12 +459,12 @@ TEST_F(GameMessages, SlotTablesGoWithThePlayerList) {
         SCOPED_TRACE(c.what);
         BeHost();
         SendStatusRequests();
-        PlayerLeftPending = 1;
+        NetMessages.PlayerLeftPending = 1;
         c.free();
-        EXPECT_EQ(RemotePlayers, (std::array<NetPlayer*, 3>{}));
+        EXPECT_EQ(NetMessages.RemotePlayers, (std::array<NetPlayer*, 3>{}));
         EXPECT_EQ(GameEvents.PlayerSlotActive, (std::array<uint8_t, 3>{}));
-        EXPECT_EQ(StatusPending, (std::array<uint8_t, 4>{}));
-        EXPECT_EQ(PlayerLeftPending.load(), 0);
+        EXPECT_EQ(NetMessages.StatusPending, (std::array<uint8_t, 4>{}));
+        EXPECT_EQ(NetMessages.PlayerLeftPending.load(), 0);
         int step = 0;
         for (int i = 0; i < 10 && DP_Shutdown(GameSession, step, kNetShutdownLimitMs) == 0; ++i) {
         }

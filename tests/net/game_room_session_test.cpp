@@ -170,7 +170,7 @@ TEST_F(RoomOnSessions, AClientSpeaksOnlyAsItselfAndCannotRewriteTheRoom) {
     ClientSends(LM_LIST_REQUEST, "");
     const std::vector<std::string> rows = {"Eve", "Host"};
     ASSERT_EQ(ListRows(), rows);
-    const int dropped = RoomDroppedMessages.load();
+    const int dropped = RoomDrops.RoomDroppedMessages.load();
     struct Case {
         uint8_t type;
         const char* text;
@@ -191,7 +191,7 @@ TEST_F(RoomOnSessions, AClientSpeaksOnlyAsItselfAndCannotRewriteTheRoom) {
         EXPECT_EQ(ChatLines().back(), k.shown);
         EXPECT_EQ(ListRows(), rows);
     }
-    EXPECT_EQ(RoomDroppedMessages.load() - dropped, 5);
+    EXPECT_EQ(RoomDrops.RoomDroppedMessages.load() - dropped, 5);
     EXPECT_EQ(host->started.load(), 0);
     EXPECT_EQ(ClientGot(LM_CHAT, "Host> game cancelled, please leave"), 0);
     EXPECT_EQ(ClientGot(LM_CHAT, "Eve> Host> game cancelled, please leave"), 1);
@@ -203,7 +203,7 @@ TEST_F(RoomOnSessions, AClientSpeaksOnlyAsItselfAndCannotRewriteTheRoom) {
 // A connection that never sends its join hears nothing of the room and is removed in time.
 TEST_F(RoomOnSessions, ASilentConnectionHearsNothingAndIsDropped) {
     OpenRoom();
-    const int droppedPeers = RoomDroppedPeers.load();
+    const int droppedPeers = RoomDrops.RoomDroppedPeers.load();
     Join(u"Sid");
     DialogTestType(DialogLocalChat, kChatEdit, "secret");
     Dialogs.commands[DialogLocalChat] = kChatCommandSend;
@@ -217,7 +217,7 @@ TEST_F(RoomOnSessions, ASilentConnectionHearsNothingAndIsDropped) {
     EXPECT_FALSE(DialogTestControl(DialogLocalChat, kStartGameButton).enabled);
     Run(kRoomIdentifyLimitMs + 500);
     EXPECT_LT(client->state.load(), 0);
-    EXPECT_EQ(RoomDroppedPeers.load() - droppedPeers, 1);
+    EXPECT_EQ(RoomDrops.RoomDroppedPeers.load() - droppedPeers, 1);
     EXPECT_EQ(host->state.load(), 0);
     // It was never announced, so nobody is told that it left.
     Run(100);

@@ -81,15 +81,15 @@ protected:
     // The upload command of the high-score menu, then a frame at a time until the menu is idle.
     // Each frame the player may act first.
     int RunUpload(const std::function<void(int ms)>& player) {
-        HiscoreStep = 0;
-        NetworkMenuState = NetMenuUploadState;
+        NetMenu.HiscoreStep = 0;
+        NetMenu.NetworkMenuState = NetMenuUploadState;
         int ms = 0;
-        for (; ms < kMaxMs && NetworkMenuState != NetMenuIdle; ms += fakes::kNullFrameMs) {
+        for (; ms < kMaxMs && NetMenu.NetworkMenuState != NetMenuIdle; ms += fakes::kNullFrameMs) {
             player(ms);
             UpdateNetworkMenu();
             fakes::Pump(fakes::kNullFrameMs, [this] { fake->Step(); });
         }
-        EXPECT_EQ(NetworkMenuState, NetMenuIdle);
+        EXPECT_EQ(NetMenu.NetworkMenuState, NetMenuIdle);
         return ms;
     }
 

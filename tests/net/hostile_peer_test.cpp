@@ -87,8 +87,8 @@ protected:
                    kLanguageStringBytes);
         NetStrCopy(Language.LanguageStringTable[kStringLeft].data(), "left", kLanguageStringBytes);
         NetThrottleReset();
-        NetSessionLost = 0;
-        SettingsAcked = 0;
+        SessionRoles.NetSessionLost = 0;
+        SettingsExchange.SettingsAcked = 0;
         App.AppState = kStatePlaying;
     }
     void TearDown() override {
@@ -96,16 +96,16 @@ protected:
         for (int i = 0; i < 10000 && DP_Shutdown(GameSession, step, kNetShutdownLimitMs) == 0; ++i)
             Pause();
         net.TearDown();
-        SinglePlayerFlag = 1;
+        Play.SinglePlayerFlag = 1;
         ResetSessionRoles();
         ClearNetSlotTables();
         ResetGameEventsState();
         ResetLogicStepState();
         ResetDialogManagerState();
-        Elements[0] = Element{};
-        Elements[1] = Element{};
-        ElementCount = 0;
-        LayerCount = 0;
+        ElementTables.Elements[0] = Element{};
+        ElementTables.Elements[1] = Element{};
+        ElementTables.ElementCount = 0;
+        LayerTables.LayerCount = 0;
     }
 
     bool InTime() const { return Clock::now() < deadline; }
@@ -224,7 +224,7 @@ TEST_F(HostilePeer, TheRoomAndTheGameHoldAgainstALyingClient) {
 
     // It speaks as the host, rewrites the list, starts the game, joins again, renames itself
     // and floods random messages.
-    const int droppedBefore = RoomDroppedMessages.load();
+    const int droppedBefore = RoomDrops.RoomDroppedMessages.load();
     Say(liar, LM_CHAT, "Host> game cancelled, please leave");
     Say(liar, LM_LIST_CLEAR, "");
     Say(liar, LM_LIST_ENTRY, "Mallory");
@@ -243,8 +243,8 @@ TEST_F(HostilePeer, TheRoomAndTheGameHoldAgainstALyingClient) {
     const std::vector<std::string> rows = {"Host#01", "Host"};
     ASSERT_TRUE(
         RoomUntil([&] { return liarSaw.Count(sys::NetMsgId::Receive) > 0 && ListRows() == rows; }));
-    EXPECT_TRUE(RoomUntil([] { return RoomDroppedMessages.load() >= 5; }));
-    EXPECT_GE(RoomDroppedMessages.load() - droppedBefore, 5);
+    EXPECT_TRUE(RoomUntil([] { return RoomDrops.RoomDroppedMessages.load() >= 5; }));
+    EXPECT_GE(RoomDrops.RoomDroppedMessages.load() - droppedBefore, 5);
     const auto lines = ChatLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Host#01 joined"), 1);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Host#01> Host> game cancelled, please leave"),
@@ -256,7 +256,7 @@ TEST_F(HostilePeer, TheRoomAndTheGameHoldAgainstALyingClient) {
     EXPECT_EQ(roomStep, 3);
 
     // A silent connection hears none of the room and is dropped once its time is up.
-    const int peersBefore = RoomDroppedPeers.load();
+    const int peersBefore = RoomDrops.RoomDroppedPeers.load();
     sys::NetEndpoint* silent = Connect(silentSaw, u"Sid", 3);
     ASSERT_NE(silent, nullptr);
     DialogTestType(DialogLocalChat, kChatEdit, "welcome");
@@ -267,7 +267,7 @@ TEST_F(HostilePeer, TheRoomAndTheGameHoldAgainstALyingClient) {
     EXPECT_EQ(ListRows(), rows);
     sys::AdvanceManualClockMs(kRoomIdentifyLimitMs);
     EXPECT_TRUE(RoomUntil([&] { return silentSaw.Count(sys::NetMsgId::TerminateSession) > 0; }));
-    EXPECT_EQ(RoomDroppedPeers.load() - peersBefore, 1);
+    EXPECT_EQ(RoomDrops.RoomDroppedPeers.load() - peersBefore, 1);
     // Never announced, so never said to have left: the room's lines are the host's and the
     // liar's alone.
     RoomUntil([] { return false; }, kSettleFrames);
@@ -276,23 +276,23 @@ TEST_F(HostilePeer, TheRoomAndTheGameHoldAgainstALyingClient) {
     // The game starts with the liar in slot 0, in a level with a target and the crosshair.
     DialogTestPress(DialogLocalChat, kStartGameButton);
     ASSERT_TRUE(RoomUntil([&] { return roomStep == -1; }));
-    NetIsHost = 1;
-    SinglePlayerFlag = 0;
+    SessionRoles.NetIsHost = 1;
+    Play.SinglePlayerFlag = 0;
     DP_SetClosed(GameSession, true);
     DP_SetHandler(GameSession, OnNetMessage);
     BuildPlayerList();
     ASSERT_EQ(GameEvents.PlayerSlotActive, (std::array<uint8_t, 3>{1, 0, 0}));
     EXPECT_STREQ(GameEvents.PlayerNames[0], "Host#01");
-    Elements[0] = Element{};
-    Elements[0].actorIndex = 0;
-    Elements[0].actionState = kActionFly;
-    Elements[1] = Element{};
-    Elements[1].actorIndex = 0;
-    Elements[1].actionState = kActionSight;
-    Elements[1].x = 320.0f;
-    Elements[1].y = 240.0f;
-    ElementCount = 2;
-    LayerCount = 1;
+    ElementTables.Elements[0] = Element{};
+    ElementTables.Elements[0].actorIndex = 0;
+    ElementTables.Elements[0].actionState = kActionFly;
+    ElementTables.Elements[1] = Element{};
+    ElementTables.Elements[1].actorIndex = 0;
+    ElementTables.Elements[1].actionState = kActionSight;
+    ElementTables.Elements[1].x = 320.0f;
+    ElementTables.Elements[1].y = 240.0f;
+    ElementTables.ElementCount = 2;
+    LayerTables.LayerCount = 1;
     MouseX = 320;
     MouseY = 240;
     GameEvents.WaitingForStart = 0;
@@ -332,13 +332,13 @@ TEST_F(HostilePeer, TheRoomAndTheGameHoldAgainstALyingClient) {
     PlayStep();
 
     // The host still plays: its crosshair and input are its own, nothing of the level broke.
-    EXPECT_EQ(Elements[1].actionState, kActionSight);
-    EXPECT_EQ(Elements[1].x, 320.0f);
-    EXPECT_EQ(Elements[1].y, 240.0f);
+    EXPECT_EQ(ElementTables.Elements[1].actionState, kActionSight);
+    EXPECT_EQ(ElementTables.Elements[1].x, 320.0f);
+    EXPECT_EQ(ElementTables.Elements[1].y, 240.0f);
     EXPECT_EQ(MouseX, 320);
     EXPECT_EQ(MouseY, 240);
-    EXPECT_GE(Elements[0].actionState, 0);
-    EXPECT_LT(Elements[0].actionState, kActionNameCount);
+    EXPECT_GE(ElementTables.Elements[0].actionState, 0);
+    EXPECT_LT(ElementTables.Elements[0].actionState, kActionNameCount);
     EXPECT_EQ(GameEvents.PlayerPaused[3], 0);
     EXPECT_EQ(GameEvents.WaitingForStart, 0);
     EXPECT_EQ(GameEvents.PlayerSlotActive[0], 1);

@@ -104,18 +104,18 @@ protected:
         ResetLogicStepState();
         ResetDialogManagerState();
         sys::SetDialogBackend(sys::Backend::Null);
-        NetSessionLost = 0;
-        IgnoreSessionLoss = 0;
-        SettingsAcked = 0;
-        SinglePlayerFlag = 0;
+        SessionRoles.NetSessionLost = 0;
+        SessionRoles.IgnoreSessionLoss = 0;
+        SettingsExchange.SettingsAcked = 0;
+        Play.SinglePlayerFlag = 0;
         App.AppState = kStatePlaying;
-        ClientPlayStatus = kStatusPlaying;
+        NetMessages.ClientPlayStatus = kStatusPlaying;
         Dialogs.NetOptionsBlock[kNetOptionMaxPlayers].value = 2;
     }
     void TearDown() override {
         ShutDownGameSession();
         net.TearDown();
-        SinglePlayerFlag = 1;
+        Play.SinglePlayerFlag = 1;
         ResetSessionRoles();
         ClearNetSlotTables();
         ResetGameEventsState();
@@ -142,7 +142,7 @@ protected:
         MergeLocalEvents();
         SendEvents(false);
         GameEvents.LocalQueue.count = 0;
-        if (NetSessionLost) OpenGameOver();
+        if (SessionRoles.NetSessionLost) OpenGameOver();
         longestStep = std::max(longestStep, Clock::now() - start);
         std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs));
         sys::AdvanceManualClockMs(kFrameMs);
@@ -229,7 +229,7 @@ protected:
         ASSERT_TRUE(net.Wait([&] { return GameSession.state.load() == 1; }, 3000));
         ASSERT_TRUE(net.Wait([&] { return peer.Count(sys::NetMsgId::ConnectComplete) > 0; }, 3000));
 
-        NetIsHost = 1;
+        SessionRoles.NetIsHost = 1;
         DP_SetHandler(GameSession, OnNetMessage);
         DP_SetClosed(GameSession, true);
         BuildPlayerList();
@@ -251,7 +251,7 @@ TEST_P(LyingPeer, AgainstTheHost) {
     ASSERT_TRUE(StepUntil([] { return GameEvents.PlayerPaused[0] == 1; }));
     // The host's own ping is answered, so the peer stays.
     ASSERT_TRUE(StepUntil([&] { return frame > 3 * kPingFrames; }));
-    EXPECT_EQ(MissedStatusReplies[0], 0);
+    EXPECT_EQ(NetMessages.MissedStatusReplies[0], 0);
     SendTable(0, how == Vanish::Disconnect);
     if (how != Vanish::Disconnect) Vanishes(how);
 
@@ -295,13 +295,13 @@ TEST_P(LyingPeer, AgainstAClient) {
         if (!e.local) client = e.player;
     ASSERT_NE(client, 0u);
 
-    NetIsClient = 1;
-    LocalPlayerSlot = 0;
+    SessionRoles.NetIsClient = 1;
+    SessionRoles.LocalPlayerSlot = 0;
     DP_SetHandler(GameSession, OnNetMessage);
     BuildPlayerList();
     AnswerAs(kStatusHostSlot, client);
     ASSERT_TRUE(StepUntil([&] { return frame > 3 * kPingFrames; }));
-    EXPECT_EQ(MissedStatusReplies[3], 0);
+    EXPECT_EQ(NetMessages.MissedStatusReplies[3], 0);
     EXPECT_NE(App.AppState, kStateGameOver);
     const int answered = repliesSeen;
     SendTable(client, how == Vanish::Disconnect);

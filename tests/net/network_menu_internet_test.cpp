@@ -57,7 +57,7 @@ protected:
         ResetDialogManagerState();
         SettingsBlock = SettingsRecord{};
         ServerAddress[0] = 0;
-        SinglePlayerFlag = 1;
+        Play.SinglePlayerFlag = 1;
         ResetSessionRoles();
         net.reset();
     }
@@ -70,13 +70,13 @@ protected:
         return fakes::PumpUntil(done, kLimitMs, [this] { Frame(); });
     }
     bool InState(int state) {
-        return RunUntil([state] { return NetworkMenuState == state; });
+        return RunUntil([state] { return NetMenu.NetworkMenuState == state; });
     }
     bool Open(int slot) {
         return RunUntil([slot] { return Dialogs.windows[slot] != 0; });
     }
     void ReachTheLobby() {
-        NetworkMenuState = NetMenuLobbyConnectState;
+        NetMenu.NetworkMenuState = NetMenuLobbyConnectState;
         ASSERT_TRUE(InState(NetMenuLobbyState));
         ASSERT_TRUE(Open(DialogInternetChat));
         ASSERT_TRUE(RunUntil([this] { return fake->Count(LM_AFTER_LOGIN_2) == 1; }));
@@ -124,7 +124,7 @@ TEST_F(InternetMenu, AClientJoinsAListedGameFromTheLobbyAndReachesItsRoom) {
     ASSERT_TRUE(InState(NetMenuConnectState));
     ASSERT_TRUE(InState(NetMenuListState));
     ASSERT_TRUE(InState(NetMenuRoomState));
-    EXPECT_EQ(std::string(LobbyJoinUrl),
+    EXPECT_EQ(std::string(ChatLobby.LobbyJoinUrl),
               "qf2:/hostname=127.0.0.1;port=" + std::to_string(kGamePorts));
     EXPECT_EQ(GameSession.host, 0);
     EXPECT_EQ(GameSession.state.load(), 1);

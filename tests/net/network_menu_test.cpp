@@ -117,8 +117,8 @@ protected:
         LobbySession.endReason = 0;
         GameSession.state = -1;
         GameSession.host = 0;
-        NetIsHost = NetIsClient = 0;
-        SinglePlayerFlag = 1;
+        SessionRoles.NetIsHost = SessionRoles.NetIsClient = 0;
+        Play.SinglePlayerFlag = 1;
         std::strcpy(PlayerNickname, "Ann");
     }
     void TearDown() override {
@@ -129,7 +129,7 @@ protected:
         ResetDialogManagerState();
         sys::ClearDialogBackend();
         ResetInputState();
-        SinglePlayerFlag = 1;
+        Play.SinglePlayerFlag = 1;
         ResetSessionRoles();
     }
 };
@@ -190,13 +190,13 @@ TEST_F(NetworkMenu, EachStateLeadsByItsStepMachinesResult) {
         GameSession.endReason = c.endReason;
         LobbySession.endReason = c.endReason;
         GameSession.state = 1;
-        NetworkMenuState = c.state;
-        NetMenuStep = 3;
-        NetShutdownStep = 5;
+        NetMenu.NetworkMenuState = c.state;
+        NetMenu.NetMenuStep = 3;
+        NetMenu.NetShutdownStep = 5;
         *c.machine = Stub{c.result, 0};
         UpdateNetworkMenu();
         EXPECT_EQ(c.machine->calls, 1);
-        EXPECT_EQ(NetworkMenuState, c.next);
+        EXPECT_EQ(NetMenu.NetworkMenuState, c.next);
         const bool shown = DialogExists(Dialogs.windows[DialogMessage]);
         EXPECT_EQ(shown, c.error != nullptr);
         if (c.error) {
@@ -206,11 +206,11 @@ TEST_F(NetworkMenu, EachStateLeadsByItsStepMachinesResult) {
         }
         // A shutdown state starts its shutdown from its beginning.
         if (c.next != c.state && (c.next == 7 || c.next == 8 || c.next == 10 || c.next == 14)) {
-            EXPECT_EQ(NetShutdownStep, 0);
+            EXPECT_EQ(NetMenu.NetShutdownStep, 0);
         }
         // The next step machine starts from its beginning.
         if (c.result > 0 && c.next != 0 && c.next != 6 && c.next != 9) {
-            EXPECT_EQ(NetMenuStep, 0);
+            EXPECT_EQ(NetMenu.NetMenuStep, 0);
         }
         *c.machine = Stub{};
     }
@@ -240,8 +240,8 @@ TEST_F(NetworkMenu, ConnectStepsGetTheirSessionsAndRoles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SettingsBlock.netConnectionType = c.connection;
-        std::strcpy(LobbyJoinUrl, c.joinUrl);
-        NetworkMenuState = c.state;
+        std::strcpy(ChatLobby.LobbyJoinUrl, c.joinUrl);
+        NetMenu.NetworkMenuState = c.state;
         UpdateNetworkMenu();
         EXPECT_EQ(LastConnect.session, c.session);
         EXPECT_EQ(LastConnect.host, c.host);
@@ -253,7 +253,7 @@ TEST_F(NetworkMenu, ConnectStepsGetTheirSessionsAndRoles) {
     }
     // The shutdown states close their own sessions.
     for (auto [state, session] : {std::pair{7, &GameSession}, {14, &LobbySession}}) {
-        NetworkMenuState = state;
+        NetMenu.NetworkMenuState = state;
         UpdateNetworkMenu();
         EXPECT_EQ(LastShutdown, session);
     }
@@ -266,17 +266,17 @@ TEST_F(NetworkMenu, TheNameInputLeadsOnOrBackToTheMainMenu) {
         ResetNetworkMenuState();
         NetworkMenuServices = Stubs();
         SettingsBlock.netConnectionType = connection;
-        std::strcpy(LobbyJoinUrl, "old");
+        std::strcpy(ChatLobby.LobbyJoinUrl, "old");
         ASSERT_EQ(Dialogs.ShowTextInput("Name", "Ann", 10), 0);
-        NetworkMenuState = 1;
+        NetMenu.NetworkMenuState = 1;
         UpdateNetworkMenu();
-        EXPECT_EQ(NetworkMenuState, 1);
+        EXPECT_EQ(NetMenu.NetworkMenuState, 1);
         DialogTestType(DialogTextInput, kTextInputEdit, "Bobby");
         DialogTestPress(DialogTextInput, kDialogButtonOk);
         UpdateNetworkMenu();
         EXPECT_STREQ(PlayerNickname, "Bobby");
-        EXPECT_STREQ(LobbyJoinUrl, "");
-        EXPECT_EQ(NetworkMenuState, connection == 1 ? 4 : 12);
+        EXPECT_STREQ(ChatLobby.LobbyJoinUrl, "");
+        EXPECT_EQ(NetMenu.NetworkMenuState, connection == 1 ? 4 : 12);
     }
     // Cancel, and a dialog that never opened: back to the menu after ten frames.
     for (bool opened : {true, false}) {
@@ -288,39 +288,39 @@ TEST_F(NetworkMenu, TheNameInputLeadsOnOrBackToTheMainMenu) {
             ASSERT_EQ(Dialogs.ShowTextInput("Name", "Ann", 10), 0);
             DialogTestPress(DialogTextInput, kDialogButtonCancel);
         }
-        NetworkMenuState = 1;
-        NetIsHost = 1;
-        SinglePlayerFlag = 0;
+        NetMenu.NetworkMenuState = 1;
+        SessionRoles.NetIsHost = 1;
+        Play.SinglePlayerFlag = 0;
         UpdateNetworkMenu();
-        EXPECT_EQ(NetworkMenuState, 9);
+        EXPECT_EQ(NetMenu.NetworkMenuState, 9);
         for (int frame = 1; frame <= kNetMenuBackFrames; ++frame) UpdateNetworkMenu();
-        EXPECT_EQ(NetworkMenuState, 9);
+        EXPECT_EQ(NetMenu.NetworkMenuState, 9);
         EXPECT_TRUE(MenuReopens.empty());
         UpdateNetworkMenu();
-        EXPECT_EQ(NetworkMenuState, 0);
+        EXPECT_EQ(NetMenu.NetworkMenuState, 0);
         EXPECT_EQ(MenuReopens, std::vector<int>{kInputActivate});
         EXPECT_EQ(MenuCommands.MainMenuShown, 1);
-        EXPECT_EQ(SinglePlayerFlag, 1);
-        EXPECT_EQ(NetIsHost, 0);
+        EXPECT_EQ(Play.SinglePlayerFlag, 1);
+        EXPECT_EQ(SessionRoles.NetIsHost, 0);
         EXPECT_STREQ(PlayerNickname, "Bobby");
     }
 }
 
 TEST_F(NetworkMenu, AnErrorMessageLeadsOnWhenClosedOrWhenItCouldNotOpen) {
     ShowNetworkError(0, 7);
-    EXPECT_EQ(NetworkMenuState, 11);
-    NetShutdownStep = 4;
+    EXPECT_EQ(NetMenu.NetworkMenuState, 11);
+    NetMenu.NetShutdownStep = 4;
     UpdateNetworkMenu();
-    EXPECT_EQ(NetworkMenuState, 11);
+    EXPECT_EQ(NetMenu.NetworkMenuState, 11);
     DialogTestPress(DialogMessage, kDialogButtonCancel);
     UpdateNetworkMenu();
-    EXPECT_EQ(NetworkMenuState, 7);
-    EXPECT_EQ(NetShutdownStep, 0);
+    EXPECT_EQ(NetMenu.NetworkMenuState, 7);
+    EXPECT_EQ(NetMenu.NetShutdownStep, 0);
     // The box could not open: nothing to wait for.
     DialogTestFailNextOpen(DialogMessage);
     ShowNetworkError(3, 10);
     UpdateNetworkMenu();
-    EXPECT_EQ(NetworkMenuState, 10);
+    EXPECT_EQ(NetMenu.NetworkMenuState, 10);
 }
 
 TEST_F(NetworkMenu, TheRoomsStartBeginsTheHandshakeOnBothRoles) {
@@ -333,22 +333,22 @@ TEST_F(NetworkMenu, TheRoomsStartBeginsTheHandshakeOnBothRoles) {
         GameSession.state = 1;
         SettingsBlock.netConnectionType = 0;
         // Left over from a game before in this run.
-        SettingsAcked = 1;
-        NetworkMenuState = 2;
+        SettingsExchange.SettingsAcked = 1;
+        NetMenu.NetworkMenuState = 2;
         Room = Stub{1, 0};
         UpdateNetworkMenu();
-        EXPECT_EQ(NetworkMenuState, 6);
-        EXPECT_EQ(NetIsHost, host);
-        EXPECT_EQ(NetIsClient, host ? 0 : 1);
-        EXPECT_EQ(SinglePlayerFlag, 0);
+        EXPECT_EQ(NetMenu.NetworkMenuState, 6);
+        EXPECT_EQ(SessionRoles.NetIsHost, host);
+        EXPECT_EQ(SessionRoles.NetIsClient, host ? 0 : 1);
+        EXPECT_EQ(Play.SinglePlayerFlag, 0);
         EXPECT_EQ(GameSession.closed.load(), 1);
         EXPECT_EQ(GameSession.callback.load(), &OnNetMessage);
-        EXPECT_EQ(SettingsAcked.load(), 0);
+        EXPECT_EQ(SettingsExchange.SettingsAcked.load(), 0);
         EXPECT_EQ(PlayerLists, 1);
         EXPECT_GE(Unlisted, 1);
         // Nothing starts before the settings are acknowledged.
         UpdateNetworkMenu();
-        EXPECT_EQ(NetworkMenuState, 6);
+        EXPECT_EQ(NetMenu.NetworkMenuState, 6);
         EXPECT_EQ(NewGames, 0);
     }
 }
@@ -356,58 +356,58 @@ TEST_F(NetworkMenu, TheRoomsStartBeginsTheHandshakeOnBothRoles) {
 TEST_F(NetworkMenu, AClientsEscapeTakesEffectOnlyInARoundFrame) {
     GameSession.host = 0;
     GameSession.state = 1;
-    NetIsClient = 1;
-    NetworkMenuState = 6;
+    SessionRoles.NetIsClient = 1;
+    NetMenu.NetworkMenuState = 6;
     for (int frame = 1; frame <= kHandshakeRoundFrames; ++frame) {
         PressEscape();
         UpdateNetworkMenu();
-        ASSERT_EQ(NetworkMenuState, 6) << frame;
+        ASSERT_EQ(NetMenu.NetworkMenuState, 6) << frame;
     }
     PressEscape();
     UpdateNetworkMenu();
-    EXPECT_EQ(NetworkMenuState, 10);
-    EXPECT_EQ(NetShutdownStep, 0);
+    EXPECT_EQ(NetMenu.NetworkMenuState, 10);
+    EXPECT_EQ(NetMenu.NetShutdownStep, 0);
 }
 
 TEST_F(NetworkMenu, AClientWithoutSettingsGivesUpAfterSixRounds) {
     GameSession.host = 0;
     GameSession.state = 1;
-    NetIsClient = 1;
-    NetworkMenuState = 6;
+    SessionRoles.NetIsClient = 1;
+    NetMenu.NetworkMenuState = 6;
     const int frames = (kHandshakeRoundFrames + 1) * (kHandshakeClientRounds + 1);
     for (int frame = 1; frame < frames; ++frame) {
         UpdateNetworkMenu();
-        ASSERT_EQ(NetworkMenuState, 6) << frame;
+        ASSERT_EQ(NetMenu.NetworkMenuState, 6) << frame;
     }
     UpdateNetworkMenu();
-    EXPECT_EQ(NetworkMenuState, 10);
+    EXPECT_EQ(NetMenu.NetworkMenuState, 10);
 }
 
 TEST_F(NetworkMenu, AcknowledgedSettingsStartTheMatchAndEveryoneGoneClosesTheSession) {
     GameSession.host = 0;
     GameSession.state = 1;
-    NetIsClient = 1;
-    NetworkMenuState = 6;
+    SessionRoles.NetIsClient = 1;
+    NetMenu.NetworkMenuState = 6;
     SettingsBlock.difficulty = 2;
-    SettingsAcked = 1;
+    SettingsExchange.SettingsAcked = 1;
     UpdateNetworkMenu();
-    EXPECT_EQ(NetworkMenuState, 0);
+    EXPECT_EQ(NetMenu.NetworkMenuState, 0);
     EXPECT_EQ(NewGames, 1);
     EXPECT_EQ(SettingsBlock.difficulty, 1);
-    EXPECT_EQ(GameMode.load(), 1);
+    EXPECT_EQ(Play.GameMode.load(), 1);
     EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
     StepClocks.WorldFrozen = 0;
     // A host whose players all left.
-    SettingsAcked = 0;
+    SettingsExchange.SettingsAcked = 0;
     GameSession.host = 1;
     GameSession.state = 0;
-    NetIsHost = 1;
-    NetIsClient = 0;
-    NetworkMenuState = 6;
-    NetShutdownStep = 3;
+    SessionRoles.NetIsHost = 1;
+    SessionRoles.NetIsClient = 0;
+    NetMenu.NetworkMenuState = 6;
+    NetMenu.NetShutdownStep = 3;
     UpdateNetworkMenu();
-    EXPECT_EQ(NetworkMenuState, 10);
-    EXPECT_EQ(NetShutdownStep, 0);
+    EXPECT_EQ(NetMenu.NetworkMenuState, 10);
+    EXPECT_EQ(NetMenu.NetShutdownStep, 0);
 }
 
 TEST_F(NetworkMenu, TheUploadMarksTheBestEntriesOnlyWhenItSucceeds) {
@@ -417,10 +417,10 @@ TEST_F(NetworkMenu, TheUploadMarksTheBestEntriesOnlyWhenItSucceeds) {
     HighScoresA.Put(0, best);
     HighScoresB.Put(0, best);
     std::strcpy(ProfileEmail, "old@example.org");
-    NetworkMenuState = 16;
+    NetMenu.NetworkMenuState = 16;
     Upload = Stub{1, 0};
     UpdateNetworkMenu();
-    EXPECT_EQ(NetworkMenuState, 0);
+    EXPECT_EQ(NetMenu.NetworkMenuState, 0);
     EXPECT_EQ(HighScoresA.Submitted(0), 1);
     EXPECT_EQ(HighScoresB.Submitted(0), 1);
     EXPECT_STREQ(StoredProfileText(ProfileText::Email), "new@example.org");
@@ -431,22 +431,22 @@ TEST_F(NetworkMenu, TheUploadMarksTheBestEntriesOnlyWhenItSucceeds) {
 }
 
 TEST_F(NetworkMenu, EscapeInTheUploadClosesItsDialogsAndItsSessionFirst) {
-    NetworkMenuState = 16;
+    NetMenu.NetworkMenuState = 16;
     ASSERT_EQ(Dialogs.ShowConnecting("Connecting"), 0);
     ASSERT_EQ(Dialogs.ShowMessage("Upload", "text"), 0);
     ASSERT_EQ(Dialogs.ShowTextInput("Name", "", 10), 0);
     PressEscape();
     UpdateNetworkMenu();
     EXPECT_EQ(DialogTestOpenSlots(), std::vector<int>{DialogTextInput});
-    EXPECT_EQ(NetworkMenuState, 16);
+    EXPECT_EQ(NetMenu.NetworkMenuState, 16);
     EXPECT_EQ(Upload.calls, 0);
     // The lobby session's shutdown runs to its end in this state, then the menu comes back.
     UpdateNetworkMenu();
-    EXPECT_EQ(NetworkMenuState, 16);
+    EXPECT_EQ(NetMenu.NetworkMenuState, 16);
     EXPECT_EQ(LastShutdown, &LobbySession);
     Shutdown = Stub{1, 0};
     UpdateNetworkMenu();
-    EXPECT_EQ(NetworkMenuState, 0);
+    EXPECT_EQ(NetMenu.NetworkMenuState, 0);
     EXPECT_EQ(MenuRuns, std::vector<int>{kInputShow});
     EXPECT_EQ(Upload.calls, 0);
 }
@@ -456,7 +456,7 @@ TEST_F(NetworkMenu, WhileInUseTheIdleDemoIsHeldOff) {
     StepClocks.UiTick = 500;
     UpdateNetworkMenu();
     EXPECT_EQ(MenuCommands.MenuIdleDeadline, 0u);
-    NetworkMenuState = 7;
+    NetMenu.NetworkMenuState = 7;
     UpdateNetworkMenu();
     EXPECT_EQ(MenuCommands.MenuIdleDeadline, 500 + MenuCommands.MenuIdleTimeout);
 }

@@ -63,7 +63,7 @@ protected:
         Outbox.clear();
         SetNetSendOverride(Record);
         SettingsBlock = SettingsRecord{};
-        LocalPlayerSlot = -1;
+        SessionRoles.LocalPlayerSlot = -1;
         for (NetPlayer* p : {&ann, &bob, &cid}) p->active = 1;
     }
     void TearDown() override {
@@ -73,7 +73,7 @@ protected:
         ResetSessionRoles();
     }
     void Seat(int slot, NetPlayer* p, const char* name) {
-        RemotePlayers[slot] = p;
+        NetMessages.RemotePlayers[slot] = p;
         GameEvents.PlayerSlotActive[slot] = 1;
         std::strncpy(GameEvents.PlayerNames[slot], name, kPlayerNameSize - 1);
     }
@@ -97,8 +97,8 @@ TEST_F(SettingsHandshake, AHostWithTwoClientsSendsEachItsOwnMessageAndEachNumber
     Seat(1, &bob, "Bob");
     SendGameSettings();
     ASSERT_EQ(Outbox.size(), 2u);
-    EXPECT_EQ(NetClientCount, 2);
-    EXPECT_EQ(LocalPlayerSlot, -1);
+    EXPECT_EQ(SettingsExchange.NetClientCount, 2);
+    EXPECT_EQ(SessionRoles.LocalPlayerSlot, -1);
     std::vector<uint8_t> toAnn = Words({iGameSettings, 2, 1, 150, 2, 9, 3, 1, 2, 0});
     AppendName(toAnn, 1, "Bob");
     std::vector<uint8_t> toBob = Words({iGameSettings, 2, 1, 150, 2, 9, 3, 1, 2, 1});
@@ -123,12 +123,12 @@ TEST_F(SettingsHandshake, AHostWithTwoClientsSendsEachItsOwnMessageAndEachNumber
         Outbox.clear();
         SettingsBlock = SettingsRecord{};
         Apply(c.message);
-        EXPECT_EQ(SettingsAcked.load(), 1);
-        EXPECT_EQ(LocalPlayerSlot, c.slot);
-        EXPECT_EQ(NetClientCount, 2);
+        EXPECT_EQ(SettingsExchange.SettingsAcked.load(), 1);
+        EXPECT_EQ(SessionRoles.LocalPlayerSlot, c.slot);
+        EXPECT_EQ(SettingsExchange.NetClientCount, 2);
         EXPECT_EQ(GameEvents.PlayerNumberBySlot[3], 1);
         EXPECT_EQ(GameEvents.PlayerNumberBySlot[c.other], 2);
-        EXPECT_EQ(OtherPlayerSlots[0], c.other);
+        EXPECT_EQ(SettingsExchange.OtherPlayerSlots[0], c.other);
         EXPECT_STREQ(GameEvents.PlayerNames[c.other], c.otherName);
         EXPECT_EQ(SettingsBlock.netAmmunition, 2);
         EXPECT_EQ(SettingsBlock.netChickens, 1);
@@ -198,15 +198,15 @@ TEST_F(SettingsHandshake, AClientTakesOnlyAWholeMessageInRange) {
         SCOPED_TRACE(c.what);
         ResetSettingsHandshakeState();
         Outbox.clear();
-        LocalPlayerSlot = -1;
+        SessionRoles.LocalPlayerSlot = -1;
         GameSettingsMsg m;
         EXPECT_EQ(ParseGameSettings(c.message.data(), c.message.size(), &m), c.taken);
         Apply(c.message);
-        EXPECT_EQ(SettingsAcked.load(), c.taken ? 1 : 0);
+        EXPECT_EQ(SettingsExchange.SettingsAcked.load(), c.taken ? 1 : 0);
         // A void message is not acknowledged: the host sends it again.
         EXPECT_EQ(Outbox.size(), c.taken ? 1u : 0u);
         if (!c.taken) {
-            EXPECT_EQ(LocalPlayerSlot, -1);
+            EXPECT_EQ(SessionRoles.LocalPlayerSlot, -1);
             continue;
         }
         EXPECT_EQ(m.peerCount, c.peers);
@@ -214,24 +214,26 @@ TEST_F(SettingsHandshake, AClientTakesOnlyAWholeMessageInRange) {
             EXPECT_EQ(std::string(m.peers[c.peers - 1].name.data()), c.lastName);
         }
         // What a client writes stays inside its tables.
-        EXPECT_TRUE(LocalPlayerSlot >= 0 && LocalPlayerSlot < kClientSlotCount);
-        EXPECT_TRUE(NetClientCount >= 1 && NetClientCount <= kClientSlotCount);
+        EXPECT_TRUE(SessionRoles.LocalPlayerSlot >= 0 &&
+                    SessionRoles.LocalPlayerSlot < kClientSlotCount);
+        EXPECT_TRUE(SettingsExchange.NetClientCount >= 1 &&
+                    SettingsExchange.NetClientCount <= kClientSlotCount);
     }
 }
 
 TEST_F(SettingsHandshake, ASettingsMessageAfterTheAcknowledgementIsIgnored) {
     Apply(Head(1, 0));
-    ASSERT_EQ(SettingsAcked.load(), 1);
+    ASSERT_EQ(SettingsExchange.SettingsAcked.load(), 1);
     ASSERT_EQ(Outbox.size(), 1u);
     // The host's resend crossed the acknowledgement, with another slot.
     Apply(Head(1, 2));
-    EXPECT_EQ(LocalPlayerSlot, 0);
+    EXPECT_EQ(SessionRoles.LocalPlayerSlot, 0);
     EXPECT_EQ(Outbox.size(), 1u);
     // A new handshake takes a new message (a second game of one run).
     BeginSettingsHandshake();
-    EXPECT_EQ(SettingsAcked.load(), 0);
+    EXPECT_EQ(SettingsExchange.SettingsAcked.load(), 0);
     Apply(Head(1, 2));
-    EXPECT_EQ(LocalPlayerSlot, 2);
+    EXPECT_EQ(SessionRoles.LocalPlayerSlot, 2);
     EXPECT_EQ(Outbox.size(), 2u);
 }
 
@@ -278,7 +280,7 @@ TEST_F(SettingsHandshake, TheHostCompletesWhenEverySentSlotAcknowledgedForItself
     Ack(5, 5);
     EXPECT_EQ(HandshakeSlotState(0).acknowledged, 0);
     Ack(0, 0);
-    EXPECT_EQ(SettingsAcked.load(), 0);
+    EXPECT_EQ(SettingsExchange.SettingsAcked.load(), 0);
     // The next round goes only to Bob, still with both names and counts.
     Outbox.clear();
     SendGameSettings();
@@ -286,7 +288,7 @@ TEST_F(SettingsHandshake, TheHostCompletesWhenEverySentSlotAcknowledgedForItself
     EXPECT_EQ(Outbox[0].to, &bob);
     EXPECT_EQ(HandshakeSlotState(0).sendCount, 2);
     Ack(1, 1);
-    EXPECT_EQ(SettingsAcked.load(), 1);
+    EXPECT_EQ(SettingsExchange.SettingsAcked.load(), 1);
     // A short or foreign acknowledgement changes nothing.
     BeginSettingsHandshake();
     const auto ack = EncodeSettingsAck(0);
@@ -305,7 +307,7 @@ TEST_F(SettingsHandshake, AClientThatNeverAcknowledgesIsGivenUpAfterSixSends) {
         if (round == 1) Ack(0, 0);
         GiveUpUnacknowledged();
         EXPECT_EQ(HandshakeSlotState(1).sent, round <= kSettingsSendLimit ? 1 : 0);
-        EXPECT_EQ(SettingsAcked.load(), round <= kSettingsSendLimit ? 0 : 1);
+        EXPECT_EQ(SettingsExchange.SettingsAcked.load(), round <= kSettingsSendLimit ? 0 : 1);
     }
     // With everyone given up nothing is complete: the game session's end takes over.
     ResetSettingsHandshakeState();
@@ -315,7 +317,7 @@ TEST_F(SettingsHandshake, AClientThatNeverAcknowledgesIsGivenUpAfterSixSends) {
     }
     EXPECT_EQ(HandshakeSlotState(0).sent, 0);
     EXPECT_EQ(HandshakeSlotState(1).sent, 0);
-    EXPECT_EQ(SettingsAcked.load(), 0);
+    EXPECT_EQ(SettingsExchange.SettingsAcked.load(), 0);
     // A departed player's slot is no longer sent to and does not hold the start.
     ResetSettingsHandshakeState();
     SendGameSettings();
@@ -324,7 +326,7 @@ TEST_F(SettingsHandshake, AClientThatNeverAcknowledgesIsGivenUpAfterSixSends) {
     SendGameSettings();
     GiveUpUnacknowledged();
     EXPECT_EQ(HandshakeSlotState(1).sent, 0);
-    EXPECT_EQ(SettingsAcked.load(), 1);
+    EXPECT_EQ(SettingsExchange.SettingsAcked.load(), 1);
 }
 
 TEST_F(SettingsHandshake, EncodedMessagesParseBack) {

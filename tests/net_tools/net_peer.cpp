@@ -118,10 +118,10 @@ void CountReceived() {
 // One frame of a running game; false once it has ended.
 bool GameFrame(int frame, std::array<uint8_t, kClientSlotCount>& wasActive) {
     LogicStep.NetFrameCounter = frame;
-    ClientPlayStatus = kStatusPlaying;
-    if (NetIsHost) {
+    NetMessages.ClientPlayStatus = kStatusPlaying;
+    if (SessionRoles.NetIsHost) {
         for (int i = 0; i < kClientSlotCount; ++i) {
-            const NetPlayer* p = RemotePlayers[i];
+            const NetPlayer* p = NetMessages.RemotePlayers[i];
             if (p && (!p->active.load() || p->left.load()) && !LeftSeen[i]) {
                 LeftSeen[i] = true;
                 Say("left slot " + std::to_string(i));
@@ -133,12 +133,13 @@ bool GameFrame(int frame, std::array<uint8_t, kClientSlotCount>& wasActive) {
         CheckStatusReplies(1);
         SendStatusRequests();
         std::string line = "ping " + std::to_string(frame / kPingFrames) + " misses";
-        if (NetIsHost) {
+        if (SessionRoles.NetIsHost) {
             for (int i = 0; i < kClientSlotCount; ++i)
                 if (wasActive[i])
-                    line += " " + std::to_string(i) + ":" + std::to_string(MissedStatusReplies[i]);
+                    line += " " + std::to_string(i) + ":" +
+                            std::to_string(NetMessages.MissedStatusReplies[i]);
         } else {
-            line += " host:" + std::to_string(MissedStatusReplies[3]);
+            line += " host:" + std::to_string(NetMessages.MissedStatusReplies[3]);
         }
         Say(line);
     }
@@ -147,9 +148,10 @@ bool GameFrame(int frame, std::array<uint8_t, kClientSlotCount>& wasActive) {
             Say("dropped slot " + std::to_string(i));
         wasActive[i] = GameEvents.PlayerSlotActive[i];
     }
-    SendNumberedBatch(NetIsHost ? kStatusHostSlot : LocalPlayerSlot, frame);
+    SendNumberedBatch(SessionRoles.NetIsHost ? kStatusHostSlot : SessionRoles.LocalPlayerSlot,
+                      frame);
     CountReceived();
-    if (NetSessionLost) {
+    if (SessionRoles.NetSessionLost) {
         Say("session lost");
         OpenGameOver();
     }
@@ -157,17 +159,17 @@ bool GameFrame(int frame, std::array<uint8_t, kClientSlotCount>& wasActive) {
         Say("game over");
         return false;
     }
-    return !(NetIsHost && EndWhenAlone &&
+    return !(SessionRoles.NetIsHost && EndWhenAlone &&
              std::none_of(wasActive.begin(), wasActive.end(), [](uint8_t a) { return a; }));
 }
 
 int PlayGame(int seconds) {
-    SinglePlayerFlag = 0;
+    Play.SinglePlayerFlag = 0;
     App.AppState = kStatePlaying;
     DP_SetHandler(GameSession, OnNetMessage);
     BuildPlayerList();
     std::array<uint8_t, kClientSlotCount> wasActive = GameEvents.PlayerSlotActive;
-    if (NetIsHost) {
+    if (SessionRoles.NetIsHost) {
         for (int i = 0; i < kClientSlotCount; ++i)
             if (GameEvents.PlayerSlotActive[i])
                 Say("slot " + std::to_string(i) + " " + GameEvents.PlayerNames[i]);
@@ -196,7 +198,7 @@ int PlayerJoinedCallback(int event, int, const void*, NetPlayer* player, NetSess
 }
 
 int RunHost(const char* name, int seconds, bool untilLeave) {
-    NetIsHost = 1;
+    SessionRoles.NetIsHost = 1;
     EndWhenAlone = untilLeave;
     int step = 0;
     int r = 0;
@@ -224,8 +226,8 @@ int RunHost(const char* name, int seconds, bool untilLeave) {
 }
 
 int RunJoin(const char* name, const char* address, int slot, int seconds) {
-    NetIsClient = 1;
-    LocalPlayerSlot = slot;
+    SessionRoles.NetIsClient = 1;
+    SessionRoles.LocalPlayerSlot = slot;
     int step = 0;
     int r = 0;
     bool searched = false;

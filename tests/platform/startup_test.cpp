@@ -263,7 +263,7 @@ TEST_F(InputScriptTest, ANewGameWaitsForTheMainMenuWithTheScriptClockStopped) {
         ResetLevelFlowState();
         App.AppState = kStateIntroFilms;
         App.SessionBuilt = 0;
-        GameMode = 1 - c.mode;
+        Play.GameMode = 1 - c.mode;
         PlayRules.CarriedClock = 0;
         for (int i = 0; i < 3; ++i) OnLogicCallForScript();
         EXPECT_EQ(App.AppState, kStateIntroFilms) << c.line;
@@ -277,10 +277,10 @@ TEST_F(InputScriptTest, ANewGameWaitsForTheMainMenuWithTheScriptClockStopped) {
         EXPECT_EQ(App.AppState, kStateMainMenu) << c.line;
         LevelFlow.LevelLoadPending = 0;
         OnLogicCallForScript();
-        EXPECT_EQ(GameMode.load(), c.mode) << c.line;
+        EXPECT_EQ(Play.GameMode.load(), c.mode) << c.line;
         EXPECT_EQ(App.AppState, kStateFading) << c.line;
         EXPECT_EQ(App.FadeTarget, 5) << c.line;
-        EXPECT_EQ(LevelNumber.load(), c.level) << c.line;
+        EXPECT_EQ(Play.LevelNumber.load(), c.level) << c.line;
         EXPECT_STREQ(LevelFlow.LevelNameBuffer, c.name) << c.line;
         const int carried = c.carriesSeconds ? LevelFlow.LevelTimeTable[kFirstCampaignLevel] : 0;
         EXPECT_GT(LevelFlow.LevelTimeTable[kFirstCampaignLevel], 0);
@@ -358,22 +358,22 @@ TEST_F(InputScriptTest, AimWaitsForACountedTargetInFullViewAndPointsAtItsMiddle)
     ScreenWidth = 640;
     ScreenHeight = 480;
     App.AppState = kStatePlaying;
-    std::snprintf(ActorDefs[0].Name, sizeof ActorDefs[0].Name, "KC_PHEN30");
-    std::snprintf(ActorDefs[1].Name, sizeof ActorDefs[1].Name, "CLOUD");
+    std::snprintf(ActorTables.ActorDefs[0].Name, sizeof ActorTables.ActorDefs[0].Name, "KC_PHEN30");
+    std::snprintf(ActorTables.ActorDefs[1].Name, sizeof ActorTables.ActorDefs[1].Name, "CLOUD");
     Sprite sprites[2] = {Sprite(0), Sprite(0)};
     for (int i = 0; i < 2; ++i) {
-        Elements[i] = Element{};
-        Elements[i].actorIndex = static_cast<int16_t>(1 - i);
-        Elements[i].spriteIndex = static_cast<int16_t>(i);
-        Elements[i].actionState = kActionFly;
+        ElementTables.Elements[i] = Element{};
+        ElementTables.Elements[i].actorIndex = static_cast<int16_t>(1 - i);
+        ElementTables.Elements[i].spriteIndex = static_cast<int16_t>(i);
+        ElementTables.Elements[i].actionState = kActionFly;
         SpriteTable[i] = &sprites[i];
         sprites[i].visible = 1;
         sprites[i].clipWidth = sprites[i].clipHeight = 40;
         sprites[i].dstX = 300;
         sprites[i].dstY = 200;
     }
-    ElementCount = 2;
-    Element& hen = Elements[1];
+    ElementTables.ElementCount = 2;
+    Element& hen = ElementTables.Elements[1];
     // Not counted (element 0), falling, near the edge where the pointer would scroll, hidden:
     // nothing to aim at, and the click waits with it.
     struct Step {
@@ -403,9 +403,9 @@ TEST_F(InputScriptTest, AimWaitsForACountedTargetInFullViewAndPointsAtItsMiddle)
     EXPECT_EQ(got[2].message, sys::WM_LBUTTONDOWN);
     for (int i = 0; i < 2; ++i) {
         SpriteTable[i] = nullptr;
-        Elements[i] = Element{};
+        ElementTables.Elements[i] = Element{};
     }
-    ElementCount = 0;
+    ElementTables.ElementCount = 0;
 }
 
 // An aim at a name no element has, or at a target that never shows, gives up as "shoot" does:
@@ -423,7 +423,7 @@ TEST_F(InputScriptTest, AimAtNothingEndsTheRunAfterItsLimit) {
         ASSERT_TRUE(ParseInputScript(c.script, &error)) << error;
         sys::ResetRecordedExits();
         App.AppState = kStatePlaying;
-        ElementCount = 0;
+        ElementTables.ElementCount = 0;
         for (uint64_t i = 0; i < c.limit; ++i) OnLogicCallForScript();
         EXPECT_EQ(sys::RecordedExitCount(), 0);
         EXPECT_TRUE(Drain().empty());
@@ -446,14 +446,14 @@ TEST_F(InputScriptTest, ShootClicksAgainUntilTheElementIsDownAndReloadsAnEmptyWe
     sprite.dstX = 300;
     sprite.dstY = 200;
     SpriteTable[0] = &sprite;
-    Element& hen = Elements[0];
+    Element& hen = ElementTables.Elements[0];
     hen = Element{};
     std::snprintf(hen.name, sizeof hen.name, "TRIO1");
     hen.actorIndex = 0;
     hen.spriteIndex = 0;
     hen.actionState = kActionTurnBack;
     hen.pointsToAward = 25;
-    ElementCount = 1;
+    ElementTables.ElementCount = 1;
     const int weapon = Inventory.current;
     Inventory.current = kWeaponPistol;
     Inventory.ammo[kWeaponPistol].rounds = 1;
@@ -485,7 +485,7 @@ TEST_F(InputScriptTest, ShootClicksAgainUntilTheElementIsDownAndReloadsAnEmptyWe
 
     SpriteTable[0] = nullptr;
     hen = Element{};
-    ElementCount = 0;
+    ElementTables.ElementCount = 0;
     Inventory.ammo = {};
     Inventory.current = weapon;
 }

@@ -480,9 +480,10 @@ void CheckLevel(const fs::path& pak, const std::string& globalPak,
     } catch (const LevelCheckExit& exit) {
         failure = LevelFailureLine(
             exit.code, [&](const ScriptPlace& place) { return SourcePath(texts, place); });
-        if (LevelPak >= 0) ClosePak(LevelPak);  // the load stopped with its archive open
-        LevelPak = -1;
-        LevelCfg = -1;
+        if (LevelLoader.LevelPak >= 0)
+            ClosePak(LevelLoader.LevelPak);  // the load stopped with its archive open
+        LevelLoader.LevelPak = -1;
+        LevelLoader.LevelCfg = -1;
         if (failure.empty())
             failure = listPath + ": the level does not load (exit code " +
                       std::to_string(exit.code) + ")";
@@ -490,7 +491,7 @@ void CheckLevel(const fs::path& pak, const std::string& globalPak,
     EndScriptCheck();
     sys::SetExitHook(nullptr);
     std::string message;
-    for (const ScriptNote& note : ScriptNotes) {
+    for (const ScriptNote& note : ScriptCheck.ScriptNotes) {
         ScriptNote shown = note;
         shown.place.file = SourcePath(texts, note.place);
         message += (message.empty() ? "" : "\n") + FormatScriptNote(shown);

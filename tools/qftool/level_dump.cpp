@@ -79,26 +79,28 @@ void PrintFrames(std::ostream& out) {
 }
 
 void PrintSounds(std::ostream& out) {
-    for (int id = 0; id <= HighestSoundId && id < kLevelSoundNameCount; ++id) {
-        if (LevelSoundNames[id][0] == '\0') continue;
+    for (int id = 0; id <= LevelResources.HighestSoundId && id < kLevelSoundNameCount; ++id) {
+        if (LevelResources.LevelSoundNames[id][0] == '\0') continue;
         Record r(out, "SOUND", std::to_string(id));
-        r("name", Quoted(LevelSoundNames[id].data()));
-        if (id <= kLastSoundId && LevelSoundRefusals[id][0] != '\0')
-            r("refused", Quoted(LevelSoundRefusals[id].data()));
+        r("name", Quoted(LevelResources.LevelSoundNames[id].data()));
+        if (id <= kLastSoundId && LevelResources.LevelSoundRefusals[id][0] != '\0')
+            r("refused", Quoted(LevelResources.LevelSoundRefusals[id].data()));
     }
 }
 
 int RefusedSoundCount() {
     int count = 0;
-    for (int id = 0; id <= HighestSoundId && id <= kLastSoundId; ++id)
-        if (LevelSoundNames[id][0] != '\0' && LevelSoundRefusals[id][0] != '\0') ++count;
+    for (int id = 0; id <= LevelResources.HighestSoundId && id <= kLastSoundId; ++id)
+        if (LevelResources.LevelSoundNames[id][0] != '\0' &&
+            LevelResources.LevelSoundRefusals[id][0] != '\0')
+            ++count;
     return count;
 }
 
 const char* const kSoundListNames[kActorSoundLists] = {"AVO", "HIT", "DED", "SHT", "PERM"};
 
 void PrintActor(std::ostream& out, int a) {
-    const ActorDef& d = ActorDefs[a];
+    const ActorDef& d = ActorTables.ActorDefs[a];
     {
         Record r(out, "ACTOR", std::to_string(a));
         r("Name", Quoted(d.Name))("FlyFrames", List(d.FlyFrames.data(), d.FlyFrameCount));
@@ -191,15 +193,16 @@ void PrintActor(std::ostream& out, int a) {
 
 // The tables that recipe commands fill.
 void PrintRecipeTables(std::ostream& out) {
-    for (int i = 0; i < RecipeRunNameCount && i < kRecipeRunNameCount; ++i)
-        Record(out, "RUNNAME", std::to_string(i))("name", Quoted(RecipeRunNames[i].data()));
-    for (int i = 0; i < ChooseListCount && i < kChooseListCount; ++i) {
-        const ChooseList& list = ChooseTable[i];
+    for (int i = 0; i < RecipeTables.RecipeRunNameCount && i < kRecipeRunNameCount; ++i)
+        Record(out, "RUNNAME", std::to_string(i))("name",
+                                                  Quoted(RecipeTables.RecipeRunNames[i].data()));
+    for (int i = 0; i < RecipeTables.ChooseListCount && i < kChooseListCount; ++i) {
+        const ChooseList& list = RecipeTables.ChooseTable[i];
         Record(out, "CHOOSE", std::to_string(i))("count", list.count)("state", list.state)(
             "values", List(list.values.data(), list.count));
     }
-    for (int i = 0; i < MultiRunCount && i < kMultiRunCount; ++i) {
-        const MultiRunList& list = MultiRunDef[i];
+    for (int i = 0; i < RecipeTables.MultiRunCount && i < kMultiRunCount; ++i) {
+        const MultiRunList& list = RecipeTables.MultiRunDef[i];
         std::string names = "[";
         for (int k = 0; k < list.count; ++k) names += (k > 0 ? "," : "") + Quoted(list.names[k]);
         Record(out, "MULTIRUN", std::to_string(i))("count", list.count)(
@@ -237,7 +240,7 @@ void PrintParams(std::ostream& out) {
 }
 
 void PrintObject(std::ostream& out, int i) {
-    const LevelObject& o = LevelObjects[i];
+    const LevelObject& o = LevelObjectTables.LevelObjects[i];
     Record r(out, "OBJECT", std::to_string(i));
     r("name", Quoted(o.name))("actorName", Quoted(o.actorName))("takeName", Quoted(o.takeName));
     r("actionState", o.actionState)("power", o.power)("speed", o.speed)("positionKind",
@@ -285,29 +288,30 @@ void PrintObject(std::ostream& out, int i) {
 
 void PrintObjectTables(std::ostream& out) {
     PrintParams(out);
-    for (int i = 0; i < LevelObjectCount && i < kLevelObjectCount; ++i) PrintObject(out, i);
+    for (int i = 0; i < LevelObjectTables.LevelObjectCount && i < kLevelObjectCount; ++i)
+        PrintObject(out, i);
     for (int list = 0; list < 2; ++list) {
-        for (int e = 0; e < TakeListCount[list] && e < kTakeListSize; ++e) {
-            const TakeEntry& t = TakeLists[list][e];
+        for (int e = 0; e < LevelObjectTables.TakeListCount[list] && e < kTakeListSize; ++e) {
+            const TakeEntry& t = LevelObjectTables.TakeLists[list][e];
             Record(out, "TAKE", Dotted(list, e))("name", Quoted(t.name))("wanted", t.wanted)(
                 "remaining", t.remaining);
         }
     }
-    for (int i = 0; i < TakeOnlyCount && i < kTakeOnlyCount; ++i) {
-        const TakeOnlyEntry& t = TakeOnly[i];
+    for (int i = 0; i < LevelObjectTables.TakeOnlyCount && i < kTakeOnlyCount; ++i) {
+        const TakeOnlyEntry& t = LevelObjectTables.TakeOnly[i];
         Record(out, "TAKEONLY", std::to_string(i))("name", Quoted(t.name))("wanted", t.wanted)(
             "replacementCount", t.replacementCount)("total", t.total)("mustKillPresent",
                                                                       t.mustKillPresent);
     }
     for (int g = 0; g < kObjectGroupCount; ++g) {
-        const ObjectGroupDef& group = ObjectGroup[g];
+        const ObjectGroupDef& group = LevelObjectTables.ObjectGroup[g];
         if (group.memberCount <= 0) continue;
         Record(out, "GROUP", std::to_string(g))("memberCount", group.memberCount)(
             "members",
             List(group.members.data(), std::min<int>(group.memberCount, kObjectGroupMembers)));
     }
-    for (int i = 0; i < LayoutCount && i < kLayoutCount; ++i) {
-        const LayoutDef& l = LayoutDefs[i];
+    for (int i = 0; i < LevelBlockWords.LayoutCount && i < kLayoutCount; ++i) {
+        const LayoutDef& l = LevelBlockWords.LayoutDefs[i];
         int cells = std::clamp(l.cellCount, 0, kLayoutCells);
         Record r(out, "LAYOUT", std::to_string(i));
         r("cellCount", l.cellCount)("xFactor", Float(l.xFactor))("yFactor", Float(l.yFactor));
@@ -316,8 +320,8 @@ void PrintObjectTables(std::ostream& out) {
         r("cellRow", List(l.cellRow.data(), cells))("cellDx", FloatList(l.cellDx.data(), cells));
         r("cellDy", FloatList(l.cellDy.data(), cells));
     }
-    for (int i = 0; i < ComboCount && i < kComboCount; ++i) {
-        const ComboDef& c = ComboDefs[i];
+    for (int i = 0; i < ComboTables.ComboCount && i < kComboCount; ++i) {
+        const ComboDef& c = ComboTables.ComboDefs[i];
         Record r(out, "COMBO", std::to_string(i));
         r("name", Quoted(c.name))(
             "elements", List(c.elements.data(), std::clamp<int>(c.count, 0, kComboMembers)));
@@ -325,8 +329,8 @@ void PrintObjectTables(std::ostream& out) {
                                                                                     c.soundP1);
         r("soundP2", c.soundP2)("x", c.x)("y", c.y);
     }
-    for (int i = 0; i < BkgSoundCount && i < kBkgSoundCount; ++i) {
-        const BkgSound& b = BkgSounds[i];
+    for (int i = 0; i < ComboTables.BkgSoundCount && i < kBkgSoundCount; ++i) {
+        const BkgSound& b = ComboTables.BkgSounds[i];
         Record(out, "BKGSOUND", std::to_string(i))("sound", b.sound)("volume", b.volume)("x", b.x)(
             "width", b.width);
     }
@@ -346,13 +350,13 @@ std::string PrepareLevelLoad(const LevelDumpOptions& options) {
     DumpNetOption2 = options.netOption2;
     DumpNetOption4 = options.netOption4;
     DumpClients = options.network ? options.clients : 0;
-    DifficultySettingPtr = &DumpDifficulty;
-    NetOption2Ptr = &DumpNetOption2;
-    NetOption4Ptr = &DumpNetOption4;
-    NetPlayerCountPtr = &DumpClients;
-    SinglePlayerFlag = options.network ? 0 : 1;
-    GameMode = options.mode;
-    LevelNumber = options.levelNumber >= 0 ? options.levelNumber : DigitsOf(base);
+    LevelLoader.DifficultySettingPtr = &DumpDifficulty;
+    LevelLoader.NetOption2Ptr = &DumpNetOption2;
+    LevelLoader.NetOption4Ptr = &DumpNetOption4;
+    LevelLoader.NetPlayerCountPtr = &DumpClients;
+    Play.SinglePlayerFlag = options.network ? 0 : 1;
+    Play.GameMode = options.mode;
+    Play.LevelNumber = options.levelNumber >= 0 ? options.levelNumber : DigitsOf(base);
     ScreenWidth = options.screenWidth == 800 ? 800 : 640;
     ScreenHeight = options.screenWidth == 800 ? 600 : 480;
     GameSrand(options.seed);
@@ -372,36 +376,46 @@ void PrintLevelTables(const LevelDumpOptions& options, std::ostream& out) {
         r("format", 1)("level", Quoted(options.levelPak.c_str()))("difficulty", options.difficulty);
         r("mode", options.mode == 0 ? "arcade" : "classic")("network", options.network ? 1 : 0);
         r("clients", options.network ? options.clients : 0)("netOption2", options.netOption2);
-        r("netOption4", options.netOption4)("LevelNumber", LevelNumber)("screen", ScreenWidth)(
+        r("netOption4", options.netOption4)("LevelNumber", Play.LevelNumber)("screen", ScreenWidth)(
             "seed", options.seed);
     }
     {
         Record r(out, "LEVEL", "0");
-        r("LevelPakName", Quoted(LevelPakName))("LevelCfgName", Quoted(LevelCfgName));
+        r("LevelPakName", Quoted(LevelLoader.LevelPakName))("LevelCfgName",
+                                                            Quoted(LevelLoader.LevelCfgName));
         r("LevelMusicNameA", Quoted(LevelMusicNameA))("LevelMusicNameB", Quoted(LevelMusicNameB));
-        r("ObjectRepeatFactor", Float(ObjectRepeatFactor))("NetRepeatFactor",
-                                                           Float(NetRepeatFactor));
-        r("ObjectRepeatAccum", Float(ObjectRepeatAccum))("NetRepeatAccum", Float(NetRepeatAccum));
-        r("RepeatIndex", RepeatIndex)("LevelSurfacesReady", LevelSurfacesReady)("LevelLoaded",
-                                                                                LevelLoaded);
-        r("FrameSlotHighWater", FrameSlotHighWater)("HighestSoundId", HighestSoundId)("NextSoundId",
-                                                                                      NextSoundId);
-        r("FirstLevelSoundId", FirstLevelSoundId)("BombSoundName", Quoted(BombSoundName));
-        r("LevelBlockCount", LevelBlockCount)("ActorCount", ActorCount);
-        r("LevelObjectCount", LevelObjectCount)("KillerCount", KillerCount)("CarryMultiCount",
-                                                                            CarryMultiCount);
-        r("CurrentTakeList", CurrentTakeListIndex())("IncludeFirstObject", IncludeFirstObject);
-        r("IncludeLastObject", IncludeLastObject)("LayoutCount", LayoutCount)("TakeOnlyCount",
-                                                                              TakeOnlyCount);
-        r("ComboCount", ComboCount)("BkgSoundCount", BkgSoundCount);
-        r("MainLayer", MainLayer)("ScrollWidth", ScrollWidth)("ScrollHeight", ScrollHeight)(
-            "CameraX", CameraX);
-        r("CameraY", CameraY)("ElementCount", ElementCount)("QueuedFlyerCount", QueuedFlyerCount);
-        r("NextSurfaceSlot", NextSurfaceSlot)("LevelSurfaceCount", LevelSurfaceCount);
+        r("ObjectRepeatFactor", Float(LevelLoader.ObjectRepeatFactor))(
+            "NetRepeatFactor", Float(LevelLoader.NetRepeatFactor));
+        r("ObjectRepeatAccum", Float(LevelLoader.ObjectRepeatAccum))(
+            "NetRepeatAccum", Float(LevelLoader.NetRepeatAccum));
+        r("RepeatIndex", LevelLoader.RepeatIndex)(
+            "LevelSurfacesReady", LevelLoader.LevelSurfacesReady)("LevelLoaded",
+                                                                  LevelLoader.LevelLoaded);
+        r("FrameSlotHighWater", LevelResources.FrameSlotHighWater)(
+            "HighestSoundId", LevelResources.HighestSoundId)("NextSoundId",
+                                                             LevelResources.NextSoundId);
+        r("FirstLevelSoundId", LevelResources.FirstLevelSoundId)(
+            "BombSoundName", Quoted(LevelResources.BombSoundName));
+        r("LevelBlockCount", LevelResources.LevelBlockCount)("ActorCount", ActorTables.ActorCount);
+        r("LevelObjectCount", LevelObjectTables.LevelObjectCount)(
+            "KillerCount", LevelObjectTables.KillerCount)("CarryMultiCount",
+                                                          LevelObjectTables.CarryMultiCount);
+        r("CurrentTakeList", CurrentTakeListIndex())("IncludeFirstObject",
+                                                     LevelBlockWords.IncludeFirstObject);
+        r("IncludeLastObject", LevelBlockWords.IncludeLastObject)(
+            "LayoutCount", LevelBlockWords.LayoutCount)("TakeOnlyCount",
+                                                        LevelObjectTables.TakeOnlyCount);
+        r("ComboCount", ComboTables.ComboCount)("BkgSoundCount", ComboTables.BkgSoundCount);
+        r("MainLayer", LayerTables.MainLayer)("ScrollWidth", ScrollWidth)(
+            "ScrollHeight", ScrollHeight)("CameraX", CameraX);
+        r("CameraY", CameraY)("ElementCount", ElementTables.ElementCount)(
+            "QueuedFlyerCount", ElementTables.QueuedFlyerCount);
+        r("NextSurfaceSlot", LevelLoader.NextSurfaceSlot)("LevelSurfaceCount",
+                                                          LevelLoader.LevelSurfaceCount);
     }
     PrintFrames(out);
     PrintSounds(out);
-    for (int a = 0; a < ActorCount; ++a) PrintActor(out, a);
+    for (int a = 0; a < ActorTables.ActorCount; ++a) PrintActor(out, a);
     PrintRecipeTables(out);
     PrintObjectTables(out);
     PrintLayerAndElementTables(out);
@@ -531,7 +545,7 @@ int RunLevelCommand(int argc, char** argv) {
         DumpLevel(options, text);
     } catch (const DumpExit& exit) {
         EndScriptCheck();
-        for (const ScriptNote& note : ScriptNotes)
+        for (const ScriptNote& note : ScriptCheck.ScriptNotes)
             std::fprintf(stderr, "%s\n", FormatScriptNote(note).c_str());
         std::string failure = LevelFailureLine(exit.code, named);
         if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
@@ -542,7 +556,7 @@ int RunLevelCommand(int argc, char** argv) {
     std::cout << text.str();
     int status = 0;
     // Each word the readers skipped, misread or cut is the author's to mend.
-    for (const ScriptNote& note : ScriptNotes) {
+    for (const ScriptNote& note : ScriptCheck.ScriptNotes) {
         std::fprintf(stderr, "%s\n", FormatScriptNote(note).c_str());
         status = 1;
     }

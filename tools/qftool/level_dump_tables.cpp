@@ -14,10 +14,11 @@ namespace qftool {
 namespace {
 
 void PrintLayer(std::ostream& out, int k) {
-    const LevelLayer& l = LevelLayers[k];
+    const LevelLayer& l = LayerTables.LevelLayers[k];
     Record r(out, "LAYER", std::to_string(k));
-    r("file", Quoted(LayerFileNames[k]))("imageBytes", LayerImageSizes[k]);
-    r("alphaOffset", LayerAlphaOffset[k])("scrollX", Float(l.scrollX))("scrollY", Float(l.scrollY));
+    r("file", Quoted(LayerTables.LayerFileNames[k]))("imageBytes", LayerTables.LayerImageSizes[k]);
+    r("alphaOffset", LayerTables.LayerAlphaOffset[k])("scrollX", Float(l.scrollX))(
+        "scrollY", Float(l.scrollY));
     r("depth", l.depth)("factorX", l.factorX)("factorY", l.factorY)("extentX", l.extentX)(
         "extentY", l.extentY);
     r("imageHeight", l.imageHeight)("imageWidth", l.imageWidth)("offsetX", l.offsetX)("offsetY",
@@ -28,12 +29,12 @@ void PrintLayer(std::ostream& out, int k) {
     r("extent480Y", l.extent480Y)("bottomShift", l.bottomShift)("sky", l.sky)("tilesAcross",
                                                                               l.tilesAcross);
     r("tilesDown", l.tilesDown)("flightSound", l.flightSound)("waterMaskLoaded", l.waterMaskLoaded);
-    r("waterMaskBytes", WaterMaskSizes[k])("metalMaskLoaded", l.metalMaskLoaded);
-    r("metalMaskBytes", MetalMaskSizes[k])("shootSign", l.shootSign);
+    r("waterMaskBytes", LayerTables.WaterMaskSizes[k])("metalMaskLoaded", l.metalMaskLoaded);
+    r("metalMaskBytes", LayerTables.MetalMaskSizes[k])("shootSign", l.shootSign);
 }
 
 void PrintTiles(std::ostream& out, int k) {
-    const LevelLayer& l = LevelLayers[k];
+    const LevelLayer& l = LayerTables.LevelLayers[k];
     const int down = std::clamp(l.tilesDown, 0, kLayerTileGrid);
     const int across = std::clamp(l.tilesAcross, 0, kLayerTileGrid);
     for (int row = 0; row < down; ++row) {
@@ -47,7 +48,7 @@ void PrintTiles(std::ostream& out, int k) {
 }
 
 void PrintElement(std::ostream& out, int i) {
-    const Element& e = Elements[i];
+    const Element& e = ElementTables.Elements[i];
     Record r(out, "ELEMENT", std::to_string(i));
     r("name", Quoted(e.name))("spriteIndex", e.spriteIndex)("actorIndex", e.actorIndex);
     r("objectIndex", e.objectIndex)("actionState", e.actionState)("pointsToAward", e.pointsToAward);
@@ -117,19 +118,19 @@ void PrintSprite(std::ostream& out, int i, const Sprite& s) {
 }  // namespace
 
 void PrintLayerAndElementTables(std::ostream& out) {
-    for (int k = 0; k < LayerCount && k < kLevelLayerCount; ++k) PrintLayer(out, k);
-    for (int k = 0; k < LayerCount && k < kLevelLayerCount; ++k) PrintTiles(out, k);
-    for (int i = 0; i < ElementCount && i < kElementCount; ++i) PrintElement(out, i);
+    for (int k = 0; k < LayerTables.LayerCount && k < kLevelLayerCount; ++k) PrintLayer(out, k);
+    for (int k = 0; k < LayerTables.LayerCount && k < kLevelLayerCount; ++k) PrintTiles(out, k);
+    for (int i = 0; i < ElementTables.ElementCount && i < kElementCount; ++i) PrintElement(out, i);
     for (int i = 0; i < kSpriteTableSize; ++i) {
         if (const Sprite* s = SpriteTable[i]) PrintSprite(out, i, *s);
     }
-    for (int i = 0; i < ElementSurfaceCount && i < kElementSurfaceListSize; ++i) {
-        const ElementSurfaceRecord& s = ElementSurfaceList[i];
+    for (int i = 0; i < LevelLoader.ElementSurfaceCount && i < kElementSurfaceListSize; ++i) {
+        const ElementSurfaceRecord& s = LevelSurfaces.ElementSurfaceList[i];
         Record(out, "ESURFACE", std::to_string(i))("rowLength", s.rowLength)("height", s.height)(
             "spriteIndex", s.spriteIndex)("actorIndex", s.actorIndex);
     }
-    Record(out, "CHNR", "0")("elements", List(ChNrTable.data(), kChTableSize));
-    Record(out, "CHIDX", "0")("elements", List(ChIdxTable.data(), kChTableSize));
+    Record(out, "CHNR", "0")("elements", List(ElementTables.ChNrTable.data(), kChTableSize));
+    Record(out, "CHIDX", "0")("elements", List(ElementTables.ChIdxTable.data(), kChTableSize));
 }
 
 }  // namespace qftool

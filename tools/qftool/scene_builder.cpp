@@ -50,14 +50,14 @@ void PutSceneFrame(int slot, uint16_t colour, int w, int h, bool halfClear) {
 
 int PutSceneLayer(int layer, int depth, uint16_t colour, int firstSlot, int across, int down,
                   int tileW, int tileH, int offsetX, int offsetY, bool halfClear) {
-    LevelLayer& L = LevelLayers[layer];
+    LevelLayer& L = LayerTables.LevelLayers[layer];
     L = LevelLayer{};
     L.depth = depth;
     L.tilesAcross = across;
     L.tilesDown = down;
     L.offsetX = offsetX;
     L.offsetY = offsetY;
-    if (LayerCount <= layer) LayerCount = layer + 1;
+    if (LayerTables.LayerCount <= layer) LayerTables.LayerCount = layer + 1;
     int slot = firstSlot;
     for (int r = 0; r < down; ++r)
         for (int c = 0; c < across; ++c, ++slot) {
@@ -78,8 +78,8 @@ int PutSceneLayer(int layer, int depth, uint16_t colour, int firstSlot, int acro
 
 void PutSceneElement(int e, int actor, int frame, int state, int depth, float x, float y,
                      int surfaceSlot, int side, bool parallax) {
-    if (ElementCount <= e) ElementCount = e + 1;
-    Element& el = Elements[e];
+    if (ElementTables.ElementCount <= e) ElementTables.ElementCount = e + 1;
+    Element& el = ElementTables.Elements[e];
     el = Element{};
     std::snprintf(el.name, sizeof el.name, "E%d", e);
     el.actorIndex = static_cast<int16_t>(actor);
@@ -90,7 +90,7 @@ void PutSceneElement(int e, int actor, int frame, int state, int depth, float x,
     el.y = y;
     el.active = 1;
     el.baseAnimationDelay = 5;
-    ActorDef& a = ActorDefs[actor];
+    ActorDef& a = ActorTables.ActorDefs[actor];
     if (a.FlyFrameCount == 0) {
         a.FlyFrames[0] = static_cast<int16_t>(frame);
         a.FlyFrameCount = 1;
@@ -133,12 +133,12 @@ void ClearScene() {
         if (f) FreeSpriteFrame(f);
         f = nullptr;
     }
-    for (Element& e : Elements) e = Element{};
-    ElementCount = 0;
-    for (ActorDef& a : ActorDefs) a.FlyFrameCount = 0;
-    LevelLayers = {};
-    LayerCount = 0;
-    MainLayer = 0;
+    for (Element& e : ElementTables.Elements) e = Element{};
+    ElementTables.ElementCount = 0;
+    for (ActorDef& a : ActorTables.ActorDefs) a.FlyFrameCount = 0;
+    LayerTables.LevelLayers = {};
+    LayerTables.LayerCount = 0;
+    LayerTables.MainLayer = 0;
     ClearBuiltActors();
 }
 
@@ -157,7 +157,7 @@ T* Column(std::vector<std::unique_ptr<T[]>>& owner, int n, T fill) {
 }
 
 ActorDef& Def(int actor) {
-    return ActorDefs[actor];
+    return ActorTables.ActorDefs[actor];
 }
 
 RecipeBuilder AddRecipe(int actor, std::initializer_list<int> frames, int flags, int tempo) {
@@ -280,24 +280,24 @@ ActorBuilder BuildActor(int actor) {
 }
 
 int RunName(const char* name) {
-    const int i = RecipeRunNameCount++;
-    auto& field = RecipeRunNames[i];
+    const int i = RecipeTables.RecipeRunNameCount++;
+    auto& field = RecipeTables.RecipeRunNames[i];
     field = {};
     std::strncpy(field.data(), name, field.size() - 1);
     return i;
 }
 
 int ChoiceList(std::initializer_list<int> values) {
-    const int i = ChooseListCount++;
-    ChooseList& list = ChooseTable[i];
+    const int i = RecipeTables.ChooseListCount++;
+    ChooseList& list = RecipeTables.ChooseTable[i];
     list = ChooseList{};
     for (int v : values) list.values[list.count++] = static_cast<int16_t>(v);
     return i;
 }
 
 int MultiRun(std::initializer_list<const char*> names, std::initializer_list<int> sequences) {
-    const int i = MultiRunCount++;
-    MultiRunList& list = MultiRunDef[i];
+    const int i = RecipeTables.MultiRunCount++;
+    MultiRunList& list = RecipeTables.MultiRunDef[i];
     list = MultiRunList{};
     for (const char* name : names)
         std::strncpy(list.names[list.count++], name, kMultiRunNameSize - 1);
