@@ -97,16 +97,16 @@ struct Level {
         GameSrand(3);
         InitDisplay(nullptr, nullptr);
         CreateDisplay(1, kW, kH, 16, 1024, 1024, 0);
-        ScreenWidth = kW;
-        ScreenHeight = kH;
+        Startup.ScreenWidth = kW;
+        Startup.ScreenHeight = kH;
         ViewOffsetX = (1024 - kW) / 2;
         ViewOffsetY = (1024 - kH) / 2;
         ScrollWidth = 1536;
         ScrollHeight = 1024;
         SinglePlayerFlag = 1;
         // The pointer in the middle: at an edge it would scroll the view off the elements.
-        MouseX = kW / 2;
-        MouseY = kH / 2;
+        MainWindow.MouseX = kW / 2;
+        MainWindow.MouseY = kH / 2;
         LevelNumber = 5;
         AppState = kStatePlaying;
 
@@ -306,7 +306,7 @@ struct Stars {
         }
         qftool::WritePak(dir + "/global.pak", entries);
         SetFileBaseDirectory(dir);
-        GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
+        Startup.GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
         InitStarFields();
         for (int i = 0; i < kStarFieldCount; ++i) Restart(i);
     }
@@ -354,11 +354,13 @@ struct Hud {
         TheStars();  // the star fields read their own archive first
 #ifdef QF_DATA_DIR
         SetFileBaseDirectory(QF_DATA_DIR);
-        GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
-        LanguagePak = OpenPak("language.pak", kPakReadOnlyFlags);
-        if (GlobalPak < 0 || LanguagePak < 0 || LoadLanguageStrings(LanguagePak) != 0) return;
-        LoadFonts(LanguagePak, "A%d.FNT", FontsA);
-        LoadFonts(GlobalPak, "L%d.FNT", FontsL);
+        Startup.GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
+        Startup.LanguagePak = OpenPak("language.pak", kPakReadOnlyFlags);
+        if (Startup.GlobalPak < 0 || Startup.LanguagePak < 0 ||
+            LoadLanguageStrings(Startup.LanguagePak) != 0)
+            return;
+        LoadFonts(Startup.LanguagePak, "A%d.FNT", FontsA);
+        LoadFonts(Startup.GlobalPak, "L%d.FNT", FontsL);
         LoadTextPictures();
         LoadHudSprites();
         ResetMenuPictureSprite();
@@ -378,14 +380,15 @@ struct Hud {
 
     static void Show() {
         GameMode = 0;
-        InitScreenBanner(ScreenWidth, ScreenHeight, kBannerNoName);
-        GameHud::Open(ScreenWidth, ScreenHeight, &FontsA, &FontsL, &FontsL, 1, "0:00", 0, 0, 0, 0);
+        InitScreenBanner(Startup.ScreenWidth, Startup.ScreenHeight, kBannerNoName);
+        GameHud::Open(Startup.ScreenWidth, Startup.ScreenHeight, &FontsA, &FontsL, &FontsL, 1,
+                      "0:00", 0, 0, 0, 0);
         GameHud::SetMode(kHudModeCounter);
         GameHud::SetScore(123450, 0, 0);
         GameHud::SetNumber(42);
         GameHud::AddBonus(5);
         GameHud::Update();
-        ScreenBanner::InitScorePopups(ScreenWidth, ScreenHeight);
+        ScreenBanner::InitScorePopups(Startup.ScreenWidth, Startup.ScreenHeight);
         ScreenBanner::Run(BannerShow(kBannerPause));
         // A picked-up weapon of 20 rounds taken: its clip digit on the board, a full bullet row.
         InitWeaponPanel();
@@ -421,10 +424,10 @@ struct Hud {
         ResetGameHudState();
         ResetScreenBannerState();
         for (WeaponSlot& s : WeaponPanel::slots) {
-            s.icon.Init(ScreenWidth, ScreenHeight);
-            s.counter.Init(ScreenWidth, ScreenHeight);
+            s.icon.Init(Startup.ScreenWidth, Startup.ScreenHeight);
+            s.counter.Init(Startup.ScreenWidth, Startup.ScreenHeight);
         }
-        for (MenuImage& b : WeaponPanel::bullets) b.Init(ScreenWidth, ScreenHeight);
+        for (MenuImage& b : WeaponPanel::bullets) b.Init(Startup.ScreenWidth, Startup.ScreenHeight);
         WeaponPanel::stateBits = 0;
     }
 };

@@ -173,23 +173,25 @@ int LevelKindNow() {
 void FinishNameEntry() {
     int answer = kDialogCancelled;
     if (!NameEntryFailed) {
-        answer = NameEntryDialog.result(LastHighScoreName, sizeof LastHighScoreName);
+        answer =
+            NameEntryDialog.result(Profile.LastHighScoreName, sizeof Profile.LastHighScoreName);
         if (answer == 0) return;
     }
-    LastHighScoreName[sizeof LastHighScoreName - 1] = '\0';
-    if (answer != kDialogOk && LastHighScoreName[0] == '\0')
-        CopyName(LastHighScoreName, sizeof LastHighScoreName, kNoName, std::strlen(kNoName));
+    Profile.LastHighScoreName[sizeof Profile.LastHighScoreName - 1] = '\0';
+    if (answer != kDialogOk && Profile.LastHighScoreName[0] == '\0')
+        CopyName(Profile.LastHighScoreName, sizeof Profile.LastHighScoreName, kNoName,
+                 std::strlen(kNoName));
     else
-        StoreProfileText(ProfileText::LastHighScoreName, LastHighScoreName);
+        StoreProfileText(ProfileText::LastHighScoreName, Profile.LastHighScoreName);
     NameEntryPending = 0;
     NameEntryFailed = 0;
     if (GameMode == kGameModeArcade) {
         HighScoresA.SetSubmitted(kHighScoreEntryCount - 1, 0);
-        InsertHighScore(kHighScoreEntryCount - 1, LastHighScoreName,
+        InsertHighScore(kHighScoreEntryCount - 1, Profile.LastHighScoreName,
                         LevelKindNow() + kLevelsPerRound * CampaignRound, Score, HighScoresA);
     } else {
         HighScoresB.SetSubmitted(kHighScoreEntryCount - 1, 0);
-        InsertHighScore(kHighScoreEntryCount - 1, LastHighScoreName, LevelKindNow(), Score,
+        InsertHighScore(kHighScoreEntryCount - 1, Profile.LastHighScoreName, LevelKindNow(), Score,
                         HighScoresB);
     }
     SaveSettings();
@@ -273,9 +275,9 @@ void PollCredits(bool click) {
     if (r == 0) return;
     CreditsResult = r;
     CloseCredits();
-    MenuScreen::Open(ScreenWidth, ScreenHeight, MenuFileName, &FontsA, "Menu_00");
-    RefreshMeasurePending = 1;
-    FrameRateApplied = 0;
+    MenuScreen::Open(Startup.ScreenWidth, Startup.ScreenHeight, MenuFileName, &FontsA, "Menu_00");
+    PacingFlags.RefreshMeasurePending = 1;
+    MainWindow.FrameRateApplied = 0;
 }
 
 int ShowNameInput(const char* title, const char* text, int maxLength) {
@@ -293,7 +295,7 @@ NameEntryDialogCalls DefaultNameEntryDialog() {
 NameEntryDialogCalls NameEntryDialog = DefaultNameEntryDialog();
 
 int SkipKey() {
-    return SettingsBlock.keyCodes[kEscapeKeySlot];
+    return Profile.SettingsBlock.keyCodes[kEscapeKeySlot];
 }
 
 void SetActivePanel(int panel) {
@@ -400,7 +402,7 @@ void CycleDemoPanels() {
         return;
     }
     NextDemoLevelRequest = 1;
-    if (LevelKindNow() == SettingsBlock.highestLevel) {
+    if (LevelKindNow() == Profile.SettingsBlock.highestLevel) {
         DemoEnded = 1;
         FrankPower = FrankPowerStart;
     }
@@ -459,7 +461,8 @@ std::array<bool, kPlayerSlotCount> SlotsInGame(size_t local) {
 void RecordFinalScore() {
     const size_t local = static_cast<size_t>(NormalizePlayerSlot(LocalPlayerSlot));
     PlayerScores[local] = Score;
-    CopyName(PlayerNames[local], kPlayerNameSize, PlayerNickname, sizeof PlayerNickname);
+    CopyName(PlayerNames[local], kPlayerNameSize, Profile.PlayerNickname,
+             sizeof Profile.PlayerNickname);
     const std::array<bool, kPlayerSlotCount> in = SlotsInGame(local);
     BestPlayerScore = -1;
     for (size_t s = 0; s < PlayerScores.size(); ++s) {
@@ -477,7 +480,7 @@ void RecordFinalScore() {
 
 void SwitchHudToEndMode(int keepScores) {
     GameHud::SetMode(keepScores ? 3 : 2);
-    ScreenBanner::InitScorePopups(ScreenWidth, ScreenHeight);
+    ScreenBanner::InitScorePopups(Startup.ScreenWidth, Startup.ScreenHeight);
 }
 
 void EnterLevelEndHud(int keepScores) {
@@ -515,7 +518,7 @@ void OpenMatchResults() {
     CaptureWithHud();
     RecordFinalScore();
     Trace("results winner %d %s", BestPlayerScore, BestPlayerName);
-    InitScreenBanner(ScreenWidth, ScreenHeight, BestPlayerName);
+    InitScreenBanner(Startup.ScreenWidth, Startup.ScreenHeight, BestPlayerName);
     ScreenBanner::Run(BannerShow(kBannerMatchResults));
     MatchResultsShown = 1;
     MatchResultsResult = 0;
@@ -542,11 +545,11 @@ void OpenDemoBanner() {
 
 void OpenNameEntry() {
     // The field takes the whole remembered name's size; the dialog cuts at 10 characters.
-    NameEntryFailed = NameEntryDialog.show(LanguageString(kStringNameEntryTitle), LastHighScoreName,
-                                           kNameEntryMaxChars) < 0
+    NameEntryFailed = NameEntryDialog.show(LanguageString(kStringNameEntryTitle),
+                                           Profile.LastHighScoreName, kNameEntryMaxChars) < 0
                           ? 1
                           : 0;
-    if (SettingsBlock.musicMode == kMusicModePieces) PlayMusic("ENTRY.PCM");
+    if (Profile.SettingsBlock.musicMode == kMusicModePieces) PlayMusic("ENTRY.PCM");
     NameEntryPending = 1;
     SetActivePanel(kPanelNameEntry);
 }
@@ -558,7 +561,7 @@ void OpenStatistics() {
     if (!AllBonusFlagsSet()) EvalHitBonusesLevels5To7();
     CaptureView();
     AppState = kStateLevelPanels;
-    if (SettingsBlock.musicMode == kMusicModePieces) PlayMusic("STATS.PCM");
+    if (Profile.SettingsBlock.musicMode == kMusicModePieces) PlayMusic("STATS.PCM");
     // The time shown: the bonus level's carried or classic seconds, else the level clock.
     const bool bonus = LevelNumber == kBonusLevel;
     const bool byTime = bonus && BonusFromArcade;
@@ -571,7 +574,7 @@ void OpenStatistics() {
     FormatClock(seconds, time, sizeof time);
     const bool classic = GameMode == kGameModeClassic;
     LevelStatsScreen::Open(
-        ScreenWidth, ScreenHeight, &FontsA, LanguageString(kStringStatsTitle),
+        Startup.ScreenWidth, Startup.ScreenHeight, &FontsA, LanguageString(kStringStatsTitle),
         LanguageString(kStringStatsFirstLabel), LanguageString(kStringStatsFirstLabel + 1),
         LanguageString(kStringStatsFirstLabel + 2), LanguageString(kStringStatsFirstLabel + 3),
         LanguageString(classic && !byTime ? kStringStatsTimeLabel : kStringStatsPenaltyLabel),
@@ -587,7 +590,7 @@ void OpenHighScoreTable(int table) {
     const int last = static_cast<int>(kBoardTitles.size()) - 1;
     const int title = kBoardTitles[static_cast<size_t>(std::clamp(table, 0, last))];
     Trace("board %d title %d", table, title);
-    HighScoreBoard::Open(ScreenWidth, ScreenHeight, &FontsA, LanguageString(title));
+    HighScoreBoard::Open(Startup.ScreenWidth, Startup.ScreenHeight, &FontsA, LanguageString(title));
     HighScoreBoardShown = 1;
     HighScoreBoardResult = 0;
     HighScoreBoardFollowUp = BoardFollowUp::DemoBanner;
@@ -610,7 +613,8 @@ void HideLevelStatsOnce() {
 }
 
 void OpenCredits() {
-    CreditsScreen::Open(ScreenWidth, ScreenHeight, kCreditsFileName, &FontsA, kCreditsFirstSection);
+    CreditsScreen::Open(Startup.ScreenWidth, Startup.ScreenHeight, kCreditsFileName, &FontsA,
+                        kCreditsFirstSection);
     CreditsShown = 1;
     CreditsResult = 0;
     SetActivePanel(kPanelCredits);

@@ -245,7 +245,8 @@ void WeaponPanel::SelectPrev() {
 }
 
 int WeaponPanel::HoverTick() {
-    if (slots[0].icon.HitTest(MouseX, MouseY) && !(stateBits & kPanelChooserOpen)) {
+    if (slots[0].icon.HitTest(MainWindow.MouseX, MainWindow.MouseY) &&
+        !(stateBits & kPanelChooserOpen)) {
         hoverCounter += 1;
         if (hoverCounter > kPanelHoverSteps) {
             hoverCounter = 0;
@@ -468,17 +469,17 @@ int WeaponPanel::FinishCommand() {
 }
 
 void WeaponPanel::HoverChooser() {
-    if (MouseX < kPanelChooserPointerX && (stateBits & kPanelChooserOpen)) {
-        const bool moved = MouseX != lastPointerX || MouseY != lastPointerY;
+    if (MainWindow.MouseX < kPanelChooserPointerX && (stateBits & kPanelChooserOpen)) {
+        const bool moved = MainWindow.MouseX != lastPointerX || MainWindow.MouseY != lastPointerY;
         for (int i = 1; i < kWeaponRecordCount; ++i) {
             if (i == current || i == highlight || !IsAvailable(Bit(i))) continue;
             if (commandInProgress != 0 || !moved) continue;
-            if (!slots[At(i)].icon.HitTest(MouseX, MouseY)) continue;
+            if (!slots[At(i)].icon.HitTest(MainWindow.MouseX, MainWindow.MouseY)) continue;
             Highlight(i);
         }
     }
-    lastPointerX = MouseX;
-    lastPointerY = MouseY;
+    lastPointerX = MainWindow.MouseX;
+    lastPointerY = MainWindow.MouseY;
 }
 
 void WeaponPanel::AnimateBulletRow() {

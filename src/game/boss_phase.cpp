@@ -169,7 +169,7 @@ void PlayJingleOnce(uint8_t& played, const char* name, int seconds) {
     if (played) return;
     played = 1;
     PlayJingle(name);
-    DuckMusic(SettingsBlock.musicVolume / 5, seconds);
+    DuckMusic(Profile.SettingsBlock.musicVolume / 5, seconds);
 }
 
 }  // namespace

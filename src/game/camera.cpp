@@ -44,7 +44,7 @@ constexpr int kAmbientGap = 120;
 constexpr int kStreamChannelsStopped[] = {1, 2, 3};
 
 bool At640() {
-    return ScreenWidth == 640;
+    return Startup.ScreenWidth == 640;
 }
 
 int LayersInUse() {
@@ -92,7 +92,7 @@ bool Held(int code) {
     return LogicInput.keyDown(code) != 0;
 }
 bool CameraKeyHeld(int slot) {
-    return Held(SettingsBlock.keyCodes[slot]);
+    return Held(Profile.SettingsBlock.keyCodes[slot]);
 }
 
 void BossArrives() {
@@ -125,7 +125,7 @@ void ScrollCameraRight() {
     const LevelLayer* main = Main();
     if (LevelNumber == kMenuSceneLevel) {
         if (!main) return;
-        const int bound = FarBound(main->extentX, ScreenWidth, main->factorX);
+        const int bound = FarBound(main->extentX, Startup.ScreenWidth, main->factorX);
         if (static_cast<float>(bound) >= main->scrollX / 10.0f) {
             MoveLayersX(1, true);
             CameraX += kCameraStep / 2;
@@ -135,7 +135,7 @@ void ScrollCameraRight() {
     SetMascotMood(4);
     if (!main) return;
     const float scrollBefore = main->scrollX;
-    int bound = FarBound(main->extentX, ScreenWidth, main->factorX);
+    int bound = FarBound(main->extentX, Startup.ScreenWidth, main->factorX);
     if (LevelNumber == kLastCampaignLevel && BossPhase10 == BossPhaseNone)
         bound = At640() ? kLevel10FieldRight640 : kLevel10FieldRight800;
     const bool entryScroll = LevelNumber == kLastCampaignLevel && BossPhase10 == BossPhaseEntry;
@@ -163,7 +163,7 @@ void ScrollCameraDown() {
     if (FadeRunning()) return;
     const LevelLayer* main = Main();
     if (!main) return;
-    const int bound = FarBound(main->extentY, ScreenHeight, main->factorY);
+    const int bound = FarBound(main->extentY, Startup.ScreenHeight, main->factorY);
     StepOrTurnY(static_cast<float>(bound) >= main->scrollY / 10.0f, 1, 1);
 }
 
@@ -175,16 +175,16 @@ void SteerCrosshair() {
     const bool down = CameraKeyHeld(kKeySlotCameraDown);
     // The boss's entry scroll has the camera.
     if (BossPhase10 == 2) return;
-    if (left || MouseX < kEdgeScrollBandX) {
+    if (left || MainWindow.MouseX < kEdgeScrollBandX) {
         ScrollCameraLeft();
-        if (MouseX < kEdgeScrollFastBandX) ScrollCameraLeft();
+        if (MainWindow.MouseX < kEdgeScrollFastBandX) ScrollCameraLeft();
     }
-    if (right || MouseX > ScreenWidth - kEdgeScrollBandX) {
+    if (right || MainWindow.MouseX > Startup.ScreenWidth - kEdgeScrollBandX) {
         ScrollCameraRight();
-        if (MouseX > ScreenWidth - kEdgeScrollFastBandX) ScrollCameraRight();
+        if (MainWindow.MouseX > Startup.ScreenWidth - kEdgeScrollFastBandX) ScrollCameraRight();
     }
-    if (up || MouseY < kEdgeScrollBandY) ScrollCameraUp();
-    if (down || MouseY > ScreenHeight - kEdgeScrollBandY) ScrollCameraDown();
+    if (up || MainWindow.MouseY < kEdgeScrollBandY) ScrollCameraUp();
+    if (down || MainWindow.MouseY > Startup.ScreenHeight - kEdgeScrollBandY) ScrollCameraDown();
 }
 
 void UpdateEarthquake() {

@@ -190,7 +190,8 @@ inline void MoveFlyerHorizontally(int element) {
     if (element < 0 || element >= kElementCount || WorldFrozen.load()) return;
     Element& el = Elements[static_cast<size_t>(element)];
     float step = static_cast<float>(el.horizontalSpeed) * el.speedMultiplier * TimeScale;
-    if (!SinglePlayerFlag) step = step * static_cast<float>(SettingsBlock.netSpeed) / 100.0f;
+    if (!SinglePlayerFlag)
+        step = step * static_cast<float>(Profile.SettingsBlock.netSpeed) / 100.0f;
     el.x += step;
 }
 
@@ -223,9 +224,10 @@ inline void CrosshairSpeedUp(int element, bool widened) {
     const int wx = widened ? 50 : 0, wy = widened ? 30 : 0;
     const int left = sprite->screenX - wx, right = sprite->screenX + sprite->width + wx;
     const int top = sprite->screenY - wy, bottom = sprite->screenY + sprite->height + wy;
-    const bool inside =
-        widened ? (MouseX > left && MouseX < right && MouseY > top && MouseY < bottom)
-                : (MouseX >= left && MouseX < right && MouseY >= top && MouseY < bottom);
+    const bool inside = widened ? (MainWindow.MouseX > left && MainWindow.MouseX < right &&
+                                   MainWindow.MouseY > top && MainWindow.MouseY < bottom)
+                                : (MainWindow.MouseX >= left && MainWindow.MouseX < right &&
+                                   MainWindow.MouseY >= top && MainWindow.MouseY < bottom);
     if (inside) QueueLocalEvent(CHANGE_STATE, element, kActionSpeedMlt, kSpeedUpParam);
 }
 

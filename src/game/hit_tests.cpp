@@ -211,7 +211,8 @@ bool HitTestLayers(int x, int y, int layer) {
     if (L.metalMaskLoaded && CurrentWeapon >= kWeaponPistol && CurrentWeapon <= kWeaponMinigun &&
         MaskHit(L.metalMask, MetalMaskSizes[At(layer)], lx, ly)) {
         const int sound = RicochetSounds[At(GameRand() % 3)];
-        PlayEffect(sound, ScaleEffectsVolume(GetEffectsVolume()), PanFromScreenX(MouseX));
+        PlayEffect(sound, ScaleEffectsVolume(GetEffectsVolume()),
+                   PanFromScreenX(MainWindow.MouseX));
         metal = true;
     }
     return water || metal;

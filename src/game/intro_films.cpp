@@ -17,9 +17,9 @@ const char* const kIntroFilmNames[2] = {"gaddlewick.avi", "varnholt.avi"};
 }  // namespace
 
 void RunIntroFilms() {
-    if (!IntroFilmsDone) {
+    if (!MainWindow.IntroFilmsDone) {
         if (!FilmStarted) {
-            FilmPlay(kIntroFilmNames[FilmIndex == 0 ? 0 : 1], SettingsBlock.effectsVolume);
+            FilmPlay(kIntroFilmNames[FilmIndex == 0 ? 0 : 1], Profile.SettingsBlock.effectsVolume);
             FilmStarted = 1;
         }
         if (FilmGetState() == kFilmClosed) {
@@ -27,11 +27,11 @@ void RunIntroFilms() {
                 // Once per run: the dialogs and the network lock outlive any later intro.
                 if (!ComReinitDone) {
                     ComReinitDone = 1;
-                    Dialogs.Setup(ScreenWidth, ScreenHeight);
+                    Dialogs.Setup(Startup.ScreenWidth, Startup.ScreenHeight);
                     DP_InitLock();
                 }
-                IntroFilmsDone = 1;
-                FrameScheduleTime = 0;
+                MainWindow.IntroFilmsDone = 1;
+                PacingFlags.FrameScheduleTime = 0;
                 Trace("flow intro done");
             } else {
                 FilmIndex = 1;

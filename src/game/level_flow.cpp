@@ -110,15 +110,15 @@ constexpr std::array<std::array<int, 2>, 4> kCampaignNextLevel = {{
 const char* const kLoadingText = "Loading...";
 
 void OpenMainMenu() {
-    MenuScreen::Open(ScreenWidth, ScreenHeight, MenuFileName, &FontsA, "Menu_00");
+    MenuScreen::Open(Startup.ScreenWidth, Startup.ScreenHeight, MenuFileName, &FontsA, "Menu_00");
 }
 
 // The highest level reached is a stored setting: kept as soon as a level start raises it.
 void LoadLevelKeepingProgress() {
-    const int highest = SettingsBlock.highestLevel;
+    const int highest = Profile.SettingsBlock.highestLevel;
     LoadLevelCall(LevelNameBuffer);
     Trace("flow level %s loaded", LevelNameBuffer);
-    if (SettingsBlock.highestLevel > highest) SaveOwnSettings();
+    if (Profile.SettingsBlock.highestLevel > highest) SaveOwnSettings();
 }
 
 void LoadFormattedLevel() {
@@ -158,8 +158,8 @@ int ChooseLevelAfterStatistics(int finished) {
     if (finished == kLastCampaignLevel) {
         BossDefeated = 0;
         CampaignRound += 1;
-        if (SettingsBlock.difficulty < 2) {
-            SettingsBlock.difficulty = std::max(0, SettingsBlock.difficulty) + 1;
+        if (Profile.SettingsBlock.difficulty < 2) {
+            Profile.SettingsBlock.difficulty = std::max(0, Profile.SettingsBlock.difficulty) + 1;
             SaveSettings();
             LoadGameCfg();
         }
@@ -320,8 +320,8 @@ void StartDemoLevel(int showScores) {
         DemoNextTable = 1;
         OpenHighScoreTable(0);
     }
-    RefreshMeasurePending = 1;
-    FrameRateApplied = 0;
+    PacingFlags.RefreshMeasurePending = 1;
+    MainWindow.FrameRateApplied = 0;
 }
 
 void BeginPlay() {
@@ -351,8 +351,8 @@ void BeginPlay() {
     CrosshairShown = 0;
     CurrentWeapon = 1;
     ReloadRequest = 1;
-    RefreshMeasurePending = 1;
-    FrameRateApplied = 0;
+    PacingFlags.RefreshMeasurePending = 1;
+    MainWindow.FrameRateApplied = 0;
     LevelStartFadeTicks = 38;
     Trace("flow play %s", LevelNameBuffer);
 }
@@ -365,8 +365,9 @@ void BeginLoadingScreen() {
     ResetMusicChannels();
     SoundStop(kMusicChannelA);
     SoundStop(kMusicChannelB);
-    if (SettingsBlock.musicMode == 0) PlayMusic("LOADING.PCM");
-    LoadingScreen::Start(ScreenWidth, ScreenHeight, &FontsA, kLoadingText, OnLoadingEvent);
+    if (Profile.SettingsBlock.musicMode == 0) PlayMusic("LOADING.PCM");
+    LoadingScreen::Start(Startup.ScreenWidth, Startup.ScreenHeight, &FontsA, kLoadingText,
+                         OnLoadingEvent);
 }
 
 void OnLoadingEvent(int code) {
@@ -390,7 +391,7 @@ void ResetMenuPictureSprite() {
 
 void StartGameSession() {
     LoadBackgroundPicture();
-    WeaponPanel::Reset(ScreenWidth, ScreenHeight, OnWeaponChanged);
+    WeaponPanel::Reset(Startup.ScreenWidth, Startup.ScreenHeight, OnWeaponChanged);
     SetWeaponPanelMask();
     ResetSessionState();
 
@@ -408,13 +409,13 @@ void StartGameSession() {
     LevelLoadPending = 0;
 
     InitSnow();
-    InitScreenBanner(ScreenWidth, ScreenHeight, kBannerNoName);
-    GameHud::Open(ScreenWidth, ScreenHeight, &FontsA, &FontsL, &FontsL, 1, "0:00",
+    InitScreenBanner(Startup.ScreenWidth, Startup.ScreenHeight, kBannerNoName);
+    GameHud::Open(Startup.ScreenWidth, Startup.ScreenHeight, &FontsA, &FontsL, &FontsL, 1, "0:00",
                   LevelParams.kwtMenu1Window, LevelParams.kwtMenu1Points,
                   LevelParams.kwtMenu2Window, LevelParams.kwtMenu2Points);
     OpenMainMenu();
-    RefreshMeasurePending = 1;
-    FrameRateApplied = 0;
+    PacingFlags.RefreshMeasurePending = 1;
+    MainWindow.FrameRateApplied = 0;
 
     for (int page = 1; page <= 4; ++page) WriteSettingsToMenu(page);
     ClampMaxLevel();
@@ -427,10 +428,10 @@ void StartGameSession() {
 }
 
 void ResetSessionState() {
-    ApplyDetailLevel(SettingsBlock.detailLevel);
+    ApplyDetailLevel(Profile.SettingsBlock.detailLevel);
     ApplyQueue.count = 0;
-    MouseX = 200;
-    MouseY = 300;
+    MainWindow.MouseX = 200;
+    MainWindow.MouseY = 300;
     // The crosshair starts where the pointer is, not at that spot until the mouse moves.
     sys::SendPointerAgain();
     SnowOnScene = 0;
@@ -439,7 +440,7 @@ void ResetSessionState() {
         WeaponSpread[i] = WeaponSpreadTable[i][0];
         WeaponHalfSpread[i] = WeaponSpread[i] / 2;
     }
-    SetThrowArea(ScreenWidth, ScreenHeight);
+    SetThrowArea(Startup.ScreenWidth, Startup.ScreenHeight);
     for (LevelLayer& layer : LevelLayers) {
         layer.waterMaskLoaded = 0;
         layer.metalMaskLoaded = 0;
@@ -468,8 +469,8 @@ void ResetGameProgress() {
 void NewCampaignGame() {
     // The menu scene's start prompt fires once per recipe object in one step.
     if (AppState == kStateFading) return;
-    RefreshMeasurePending = 1;
-    FrameRateApplied = 0;
+    PacingFlags.RefreshMeasurePending = 1;
+    MainWindow.FrameRateApplied = 0;
     PrepareNewGame();
     std::snprintf(LevelNameBuffer, sizeof LevelNameBuffer, "LEVEL05");
     LevelNumber = kFirstCampaignLevel;
@@ -497,7 +498,7 @@ void NewNetworkGame() {
     IgnoreSessionLoss = 0;
     PrepareNewGame();
     const NetworkGameChoice choice =
-        ChooseNetworkGame(SettingsBlock.netLevel, SettingsBlock.netGameTime);
+        ChooseNetworkGame(Profile.SettingsBlock.netLevel, Profile.SettingsBlock.netGameTime);
     LevelNumber = choice.level;
     FormatLevelName();
     LevelTimeTable[choice.level] = choice.seconds;
@@ -508,7 +509,7 @@ void NewNetworkGame() {
 }
 
 void AdvanceAfterStatistics() {
-    const bool click = LeftButtonHeld != 0 || KeyPressed(kKeyEscape) != 0;
+    const bool click = MainWindow.LeftButtonHeld != 0 || KeyPressed(kKeyEscape) != 0;
     if (click && GameTick + 80 < StatsEndTick && GameTick + 900 > StatsEndTick)
         StatsEndTick = GameTick + 80;
     if (GameTick + 80 >= StatsEndTick) HideLevelStatsOnce();
@@ -548,15 +549,15 @@ void RunFadeTransition() {
         BackgroundToImage(FadeTo.data());
     }
     if (FadeStep < kFadeSteps) FadeStepTowards(FadeTo.data(), FadeFrom.data());
-    if (RenderTargetPixels && Image16Width(FadeFrom.data()) == ScreenWidth &&
-        Image16Height(FadeFrom.data()) == ScreenHeight)
+    if (RenderTargetPixels && Image16Width(FadeFrom.data()) == Startup.ScreenWidth &&
+        Image16Height(FadeFrom.data()) == Startup.ScreenHeight)
         DrawImage16(ViewOffsetX, ViewOffsetY, FadeFrom.data());
     FadeStep += 1;
 }
 
 void ClampMaxLevel() {
-    SettingsBlock.highestLevel = std::clamp(SettingsBlock.highestLevel, 1, 6);
-    MenuScreen::SetOptionValue(4, 5, SettingsBlock.highestLevel - 1, 1);
+    Profile.SettingsBlock.highestLevel = std::clamp(Profile.SettingsBlock.highestLevel, 1, 6);
+    MenuScreen::SetOptionValue(4, 5, Profile.SettingsBlock.highestLevel - 1, 1);
 }
 
 void ClearDemoEnded() {

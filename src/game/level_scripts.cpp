@@ -123,11 +123,11 @@ void Hide(Element& el, float y) {
 // --- HUD meter objects --------------------------------------------------------------------
 
 void SinkWithMascot(Element& el) {
-    el.x = static_cast<float>(ScreenWidth / 2 - kHudLeftOfCentre);
+    el.x = static_cast<float>(Startup.ScreenWidth / 2 - kHudLeftOfCentre);
     const int c = MascotSinkCounter;
-    const int y = ScreenHeight - kHudAboveBottom + (c >= 1 ? c * c / 20 : 0);
+    const int y = Startup.ScreenHeight - kHudAboveBottom + (c >= 1 ? c * c / 20 : 0);
     el.y = static_cast<float>(y);
-    if (y <= ScreenHeight + kSunkBelowBottom) {
+    if (y <= Startup.ScreenHeight + kSunkBelowBottom) {
         MeterSinkSteps = 0;
     } else if (MeterSinkSteps < kLevelEndHudSteps) {
         MeterSinkSteps += 1;
@@ -158,7 +158,8 @@ void CountDownPopup(const Element& el, int k, int points) {
         for (int i = 0; i < kChimneyCount; ++i) {
             const Element* nest = Live(ChIdxTable[At(i)]);
             const Sprite* ns = nest ? ElementSprite(*nest) : nullptr;
-            if (ns && ns->screenX >= kNestLeft && ns->screenX <= ScreenWidth - kNestRightMargin)
+            if (ns && ns->screenX >= kNestLeft &&
+                ns->screenX <= Startup.ScreenWidth - kNestRightMargin)
                 nests[At(count++)] = ns;
         }
         if (count > 0) s = nests[At(GameRand() % count)];
@@ -402,8 +403,9 @@ void UpdateHudMeterObject(int element) {
         SinkWithMascot(el);
         return;
     }
-    el.x = static_cast<float>(ScreenWidth / 2 - kHudLeftOfCentre);
-    el.y = LevelEndHudActive ? kHudHiddenY : static_cast<float>(ScreenHeight - kHudAboveBottom);
+    el.x = static_cast<float>(Startup.ScreenWidth / 2 - kHudLeftOfCentre);
+    el.y = LevelEndHudActive ? kHudHiddenY
+                             : static_cast<float>(Startup.ScreenHeight - kHudAboveBottom);
 }
 
 bool RunObjectScriptsBeforeMotion(int element) {
@@ -421,7 +423,7 @@ bool RunObjectScriptsBeforeMotion(int element) {
     if (LevelNumber == kMenuSceneLevel) {
         if (Named(el, kMenuMascotName))
             MenuSceneCloseUp = el.sequenceNumber == kCloseUpRecipe ? 1 : 0;
-        if (IntroStartPrompt && (KeyPressed(kEscapeKey) || LeftButtonHeld)) {
+        if (IntroStartPrompt && (KeyPressed(kEscapeKey) || MainWindow.LeftButtonHeld)) {
             NewCampaignGame();
             return true;
         }
@@ -443,7 +445,7 @@ void RunClassicOver(int element) {
     if (clock < 1 || GameMode != kGameModeClassic) {
         LevelClockRunning = 1;
         LevelEndLock = 0;
-        InitScreenBanner(ScreenWidth, ScreenHeight, kBannerNoName);
+        InitScreenBanner(Startup.ScreenWidth, Startup.ScreenHeight, kBannerNoName);
         if (GameMode == kGameModeClassic) {
             ClassicOverSeen = 1;
             el.flagBits = 0;
@@ -459,7 +461,7 @@ void RunClassicOver(int element) {
     DoublePointsActive = 0;
     GameHud::DrainBonus();
     StopWhistle();
-    const int difficulty = std::clamp(SettingsBlock.difficulty, 0, 2);
+    const int difficulty = std::clamp(Profile.SettingsBlock.difficulty, 0, 2);
     const int seconds = clock >= 11 ? 10 : clock >= 6 ? 5 : 1;
     LevelClock.fetch_sub(seconds);
     const Sprite* s = PopupSprite(Find(kJajoName), el);

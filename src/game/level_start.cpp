@@ -164,8 +164,8 @@ void LoadRandomSounds(const Number* numbers, int count, const char* lowFormat,
         const int n = numbers[k];
         char name[64];
         std::snprintf(name, sizeof name, n < 10 || !highFormat ? lowFormat : highFormat, n);
-        if (!PakFileExists(GlobalPak, name)) continue;
-        const int id = LoadSound(GlobalPak, name);
+        if (!PakFileExists(Startup.GlobalPak, name)) continue;
+        const int id = LoadSound(Startup.GlobalPak, name);
         if (first == -1) first = id;
         last = id;
     }
@@ -379,12 +379,12 @@ void StartLevel() {
     ResetPlayRules();
     ClearLevelBehaviourTables();
     ClearDemoEnded();
-    InitScreenBanner(ScreenWidth, ScreenHeight, kBannerNoName);
-    ScreenBanner::InitScorePopups(ScreenWidth, ScreenHeight);
+    InitScreenBanner(Startup.ScreenWidth, Startup.ScreenHeight, kBannerNoName);
+    ScreenBanner::InitScorePopups(Startup.ScreenWidth, Startup.ScreenHeight);
 
     if (LevelNumber >= 0 && LevelNumber < static_cast<int>(LevelKindTable.size()) &&
-        SettingsBlock.highestLevel < LevelKindTable[LevelNumber])
-        SettingsBlock.highestLevel = LevelKindTable[LevelNumber];
+        Profile.SettingsBlock.highestLevel < LevelKindTable[LevelNumber])
+        Profile.SettingsBlock.highestLevel = LevelKindTable[LevelNumber];
 
     if (CampaignRound > 2) {
         LevelParams.eggLimit = {5, 5};

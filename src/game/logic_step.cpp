@@ -93,7 +93,7 @@ int StarCameraX = 0;
 int StarCameraY = 0;
 
 int BoundKey(int slot) {
-    return SettingsBlock.keyCodes[slot];
+    return Profile.SettingsBlock.keyCodes[slot];
 }
 
 namespace {
@@ -112,13 +112,13 @@ int LocalSlot() {
 }
 
 void OpenMenu(const char* section) {
-    MenuScreen::Open(ScreenWidth, ScreenHeight, MenuFileName, &FontsA, section);
+    MenuScreen::Open(Startup.ScreenWidth, Startup.ScreenHeight, MenuFileName, &FontsA, section);
 }
 
 // The fade's action; true when the call ends with it.
 bool RunFadeAction() {
     if (FadeTarget == kFadeTargetQuit) {
-        QuitConfirmed = 1;
+        MainWindow.QuitConfirmed = 1;
         sys::PostMessage(sys::WM_CLOSE, 0, 0);
         return true;
     }
@@ -148,8 +148,8 @@ void Bootstrap() {
     WorldFrozen = 1;
     MainMenuMode = 1;
     OpenMenu("Menu_00");
-    RefreshMeasurePending = 1;
-    FrameRateApplied = 0;
+    PacingFlags.RefreshMeasurePending = 1;
+    MainWindow.FrameRateApplied = 0;
     MenuInput = kInputShow;
 }
 
@@ -213,8 +213,8 @@ void PlayStep() {
     if (SinglePlayerFlag) {
         RunLevelEndTest();
     } else {
-        if (UiTick > 10 && !FrameRateApplied) {
-            FrameRateApplied = 1;
+        if (UiTick > 10 && !MainWindow.FrameRateApplied) {
+            MainWindow.FrameRateApplied = 1;
             SetFrameRate(60);
         }
         // The unpause of a player who left, which the network thread only marks.
@@ -247,8 +247,8 @@ void PlayStep() {
             MainMenuMode = 0;
             QueuePauseEvent(LocalPlayerSlot, 1, 0);
             OpenMenu("iMenu_00");
-            RefreshMeasurePending = 1;
-            FrameRateApplied = 0;
+            PacingFlags.RefreshMeasurePending = 1;
+            MainWindow.FrameRateApplied = 0;
         }
     }
 
@@ -295,15 +295,17 @@ void PlayStep() {
 
 void MapFireInputs() {
     if (AppState != kStatePlaying) {
-        FireInputs = {LeftButtonHeld, RightButtonHeld};
+        FireInputs = {MainWindow.LeftButtonHeld, MainWindow.RightButtonHeld};
         return;
     }
     const int primary = BoundKey(kKeySlotPrimaryFire);
     const int secondary = BoundKey(kKeySlotSecondaryFire);
-    FireInputs[0] =
-        PrimaryFireIsKey ? Held(primary) : (primary == 1 ? LeftButtonHeld : RightButtonHeld);
-    FireInputs[1] =
-        SecondaryFireIsKey ? Held(secondary) : (secondary == 2 ? RightButtonHeld : LeftButtonHeld);
+    FireInputs[0] = PrimaryFireIsKey
+                        ? Held(primary)
+                        : (primary == 1 ? MainWindow.LeftButtonHeld : MainWindow.RightButtonHeld);
+    FireInputs[1] = SecondaryFireIsKey
+                        ? Held(secondary)
+                        : (secondary == 2 ? MainWindow.RightButtonHeld : MainWindow.LeftButtonHeld);
 }
 
 void OneStep() {
@@ -315,7 +317,7 @@ void OneStep() {
     if (LevelEndLock) FireInputs = {0, 0};
 
     if (AppState == kStateIntroFilms) {
-        if ((Pressed(kKeyEscape) || LeftButtonHeld) &&
+        if ((Pressed(kKeyEscape) || MainWindow.LeftButtonHeld) &&
             LogicCallCount > static_cast<uint64_t>(FilmSkipAfter < 0 ? 0 : FilmSkipAfter)) {
             FilmClose();
             const uint64_t after = LogicCallCount + 60;
@@ -447,7 +449,7 @@ void ResetDisplayNow() {
     if (AppState == kStateLevelPanels) SaveBackground();
     ChangeDisplayMode(0, 0, 0);
     DisplayChanging = 0;
-    DisplayResetPending = 0;
+    MainWindow.DisplayResetPending = 0;
     LogicGuard = 0;
     RequestRefreshMeasure();
 }
@@ -505,12 +507,12 @@ void GameLogicFrame() {
 
     CountLogicCall();
 
-    if (SettingsBlock.musicVolume > 0 && AppState != kStateBossKey) {
+    if (Profile.SettingsBlock.musicVolume > 0 && AppState != kStateBossKey) {
         UpdateMusicChannel5();
         UpdateMusicChannel6();
     }
 
-    if (DisplayResetPending) {
+    if (MainWindow.DisplayResetPending) {
         ResetDisplayNow();
         return;
     }
@@ -525,7 +527,7 @@ void GameLogicFrame() {
     if (LogicGuard) return;
     LogicGuard = 1;
 
-    if (IntroFilmsDone && !SessionBuilt) Bootstrap();
+    if (MainWindow.IntroFilmsDone && !SessionBuilt) Bootstrap();
 
     if (SinglePlayerFlag) DebugKeys();
 
@@ -596,8 +598,9 @@ void ResetLogicStepState() {
     TimeScale = 1.0f;
     CatchUp = HoldingStep = HeldLastCall = FrameAdvanced = LogicGuard = 0;
     StepCount = StepsLeft = NetFrameCounter = 0;
-    StatusCheckDue = FrameRateApplied = QuitConfirmed = DisplayResetPending = DisplayChanging = 0;
-    IntroFilmsDone = SessionBuilt = LoadingScreenStarted = 0;
+    StatusCheckDue = MainWindow.FrameRateApplied = MainWindow.QuitConfirmed =
+        MainWindow.DisplayResetPending = DisplayChanging = 0;
+    MainWindow.IntroFilmsDone = SessionBuilt = LoadingScreenStarted = 0;
     BootstrapDelay = 0;
     PauseKeyDeadline = 0;
     WasPausedBeforeBossKey = DebugKeysOn = EggDamageOn = SoundsPausedByFreeze = 0;

@@ -106,8 +106,8 @@ void PlaceInTenths(Element& e, int frame) {
 bool WhollyOffScreen(const Element& e) {
     const Sprite* s = ElementSprite(e);
     if (!s) return true;
-    return s->screenX < -s->width || s->screenX > ScreenWidth || s->screenY < -s->height ||
-           s->screenY > ScreenHeight;
+    return s->screenX < -s->width || s->screenX > Startup.ScreenWidth || s->screenY < -s->height ||
+           s->screenY > Startup.ScreenHeight;
 }
 
 void EggSplashes(Element& e) {
@@ -116,7 +116,7 @@ void EggSplashes(Element& e) {
     switch (GameRand() % 4) {
         case 0:
             PlayEggSound(1);
-            SetMascotMood(ElementScreenX(e) < ScreenWidth / 2 ? 1 : 2);
+            SetMascotMood(ElementScreenX(e) < Startup.ScreenWidth / 2 ? 1 : 2);
             break;
         case 1:
             PlayEggSound(2);

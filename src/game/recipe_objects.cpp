@@ -130,7 +130,7 @@ int MotionByFlags(int element, Element& el, int seq0, int flags) {
         el.x += static_cast<float>(el.randomDrift) * el.fallFactor;
     } else if (flags & kInsAngel) {
         Sprite* sprite = ElementSprite(el);
-        if (sprite && SettingsBlock.detailLevel == kFullDetail &&
+        if (sprite && Profile.SettingsBlock.detailLevel == kFullDetail &&
             !(object && object->transparency == kNoTranslucency)) {
             sprite->translucent = 1;
             sprite->translucencyLevel = std::max(31 - el.sinkCounter / 3, 22);

@@ -68,14 +68,18 @@ bool TargetLocked() {
 void TakeScreenshot() {
     BackgroundBusy = 1;
     if (TargetLocked() || LockRenderTarget() == 0) {
-        const bool fits = ScreenWidth > 0 && ScreenHeight > 0 && ScreenWidth <= kBmpMaxWidth &&
-                          ScreenHeight <= kBmpMaxHeight && ViewOffsetX >= 0 && ViewOffsetY >= 0 &&
-                          ViewOffsetX + ScreenWidth <= RenderTargetPitch &&
-                          ViewOffsetY + ScreenHeight <= kWorkSurfaceSize;
+        const bool fits = Startup.ScreenWidth > 0 && Startup.ScreenHeight > 0 &&
+                          Startup.ScreenWidth <= kBmpMaxWidth &&
+                          Startup.ScreenHeight <= kBmpMaxHeight && ViewOffsetX >= 0 &&
+                          ViewOffsetY >= 0 &&
+                          ViewOffsetX + Startup.ScreenWidth <= RenderTargetPitch &&
+                          ViewOffsetY + Startup.ScreenHeight <= kWorkSurfaceSize;
         if (fits) {
-            BlitRect16(ViewOffsetX, ViewOffsetY, ScreenWidth, ScreenHeight, RenderTargetPitch,
-                       RenderTargetPixels, 0, 0, ScreenWidth, ScreenshotPixels.data(), 0);
-            RenderCalls.saveScreenshot(ScreenWidth, ScreenHeight, ScreenshotPixels.data());
+            BlitRect16(ViewOffsetX, ViewOffsetY, Startup.ScreenWidth, Startup.ScreenHeight,
+                       RenderTargetPitch, RenderTargetPixels, 0, 0, Startup.ScreenWidth,
+                       ScreenshotPixels.data(), 0);
+            RenderCalls.saveScreenshot(Startup.ScreenWidth, Startup.ScreenHeight,
+                                       ScreenshotPixels.data());
         }
     }
     BackgroundBusy = 0;
@@ -120,7 +124,8 @@ void DrawPlayState() {
     RenderCalls.drawStarFields();
     RenderCalls.drawStageOverlay();
     if (!SoftwareDrawMode) UnlockRenderTarget();
-    if (!DemoActive && !LevelStatsActive && CrosshairShown && !LevelEndLock && CrosshairInWindow) {
+    if (!DemoActive && !LevelStatsActive && CrosshairShown && !LevelEndLock &&
+        MainWindow.CrosshairInWindow) {
         if (MainMenuShown) {
             RenderCalls.drawCrosshair();
         } else {
@@ -147,8 +152,8 @@ void BlitBackground(bool keyed) {
     if (!BackgroundSurface.surface) return;
     const int w = sys::SurfaceWidth(BackgroundSurface.surface);
     const int h = sys::SurfaceHeight(BackgroundSurface.surface);
-    const int right = ScreenWidth < w ? ScreenWidth : w;
-    const int bottom = ScreenHeight < h ? ScreenHeight : h;
+    const int right = Startup.ScreenWidth < w ? Startup.ScreenWidth : w;
+    const int bottom = Startup.ScreenHeight < h ? Startup.ScreenHeight : h;
     if (right <= 0 || bottom <= 0) return;
     if (keyed)
         BackgroundSurface.BltKeyed(ViewOffsetX, ViewOffsetY, 0, 0, right, bottom);
@@ -197,7 +202,7 @@ void ResetCloseUpView() {
 
 const char* ProductNotice() {
     static char notice[64];
-    std::snprintf(notice, sizeof notice, "Quillfray 2 %s", VersionTag);
+    std::snprintf(notice, sizeof notice, "Quillfray 2 %s", Startup.VersionTag);
     return notice;
 }
 
@@ -252,7 +257,7 @@ void DrawMenuSceneView() {
         UnlockRenderTarget();
         DrawLayer(CloseUpLayer, true);
         const int frank = FindElementByName("FRANK");
-        if (frank >= 0) DrawElementSpriteAtScreen(frank, 0, ScreenHeight - 410);
+        if (frank >= 0) DrawElementSpriteAtScreen(frank, 0, Startup.ScreenHeight - 410);
         if (SnowOnScene) {
             for (int plane = 0; plane < kSnowPlaneCount; ++plane) DrawSnowPlane(plane);
         }
@@ -272,10 +277,10 @@ void DrawStageOverlay() {
             MenuScreen::Draw();
             if (RenderTargetPixels) {
                 // At the left edge and 30 pixels above the bottom at both sizes.
-                OutlinedTextDraw(0, 0xFFFF, OutlinedFont{FontsA[kNoticeFont].data()},
-                                 ViewOffsetX + kNoticeX, ViewOffsetY + ScreenHeight - kNoticeRise,
-                                 RenderTargetPitch, WorkHeight, RenderTargetPixels,
-                                 ProductNotice());
+                OutlinedTextDraw(
+                    0, 0xFFFF, OutlinedFont{FontsA[kNoticeFont].data()}, ViewOffsetX + kNoticeX,
+                    ViewOffsetY + Startup.ScreenHeight - kNoticeRise, RenderTargetPitch, WorkHeight,
+                    RenderTargetPixels, ProductNotice());
             }
         }
     } else if (AppState == kStatePlaying) {

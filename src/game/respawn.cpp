@@ -138,7 +138,7 @@ bool RespawnGroup(int index, const LevelObject& o) {
 float FlyYFor(const Element& e, const LevelObject* o, float band) {
     const int flyY = o ? o->flyY : kFlyYNotGiven;
     const auto centre = [&] {
-        return static_cast<float>(ScreenToWorldY(ScreenHeight / 2, e.depth));
+        return static_cast<float>(ScreenToWorldY(Startup.ScreenHeight / 2, e.depth));
     };
     if (flyY == kFlyYNotGiven) {
         if (LevelNumber != kLastCampaignLevel) return band;

@@ -188,8 +188,8 @@ void DrawLayerAlpha(int layer, int scrollX, int scrollY) {
     const int ox = ViewOffsetX + L.offsetX - scrollX, oy = ViewOffsetY + L.offsetY - scrollY;
     if (L.alphaKind == kAlphaColumnKind) {
         const int c0 = std::max(0, ViewOffsetX - ox), r0 = std::max(0, ViewOffsetY - oy);
-        const int c1 = std::min(L.imageWidth, ViewOffsetX + ScreenWidth - ox);
-        const int r1 = std::min(L.imageHeight, ViewOffsetY + ScreenHeight - oy);
+        const int c1 = std::min(L.imageWidth, ViewOffsetX + Startup.ScreenWidth - ox);
+        const int r1 = std::min(L.imageHeight, ViewOffsetY + Startup.ScreenHeight - oy);
         if (c1 <= c0 || r1 <= r0) return;
         TargetLock lock;
         if (!lock.ok) return;
@@ -275,8 +275,8 @@ bool PlaceTile(int surfaceSlot, int scrollX, int scrollY, int worldX, int worldY
     height = std::min(height, sys::SurfaceHeight(slot.surface));
     const long sx = static_cast<long>(worldX) - scrollX, sy = static_cast<long>(worldY) - scrollY;
     const long left = std::max(0L, -sx), top = std::max(0L, -sy);
-    const long right = std::min(static_cast<long>(width), ScreenWidth - sx);
-    const long bottom = std::min(static_cast<long>(height), ScreenHeight - sy);
+    const long right = std::min(static_cast<long>(width), Startup.ScreenWidth - sx);
+    const long bottom = std::min(static_cast<long>(height), Startup.ScreenHeight - sy);
     if (right <= left || bottom <= top) return false;
     t.slot = &slot;
     t.dstX = static_cast<int>(ViewOffsetX + sx + left);
@@ -364,7 +364,7 @@ bool KeepUncovered(const Sprite& s, std::array<uint64_t, kWorkSurfaceSize>& keep
 uint64_t ViewCells() {
     constexpr int kCell = sys::kVideoCoverCellWidth;
     const int x0 = std::clamp(ViewOffsetX, 0, sys::kVideoCoverWidth);
-    const int x1 = std::clamp(ViewOffsetX + ScreenWidth, x0, sys::kVideoCoverWidth);
+    const int x1 = std::clamp(ViewOffsetX + Startup.ScreenWidth, x0, sys::kVideoCoverWidth);
     const int c0 = x0 / kCell, c1 = (x1 + kCell - 1) / kCell;
     if (c1 <= c0) return 0;
     const uint64_t ones = c1 - c0 >= 64 ? ~uint64_t{0} : (uint64_t{1} << (c1 - c0)) - 1;
@@ -377,7 +377,7 @@ uint64_t ViewCells() {
 bool BuildLayerCover(int n) {
     if (EffectsBlendViewIntoSurface()) return false;
     const int y0 = std::clamp(ViewOffsetY, 0, kWorkSurfaceSize);
-    const int y1 = std::clamp(ViewOffsetY + ScreenHeight, y0, kWorkSurfaceSize);
+    const int y1 = std::clamp(ViewOffsetY + Startup.ScreenHeight, y0, kWorkSurfaceSize);
     std::array<uint64_t, kWorkSurfaceSize> keep;
     std::fill(keep.begin() + y0, keep.begin() + y1, 0);
     const int limit = ElementLimit();

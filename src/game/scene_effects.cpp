@@ -164,13 +164,14 @@ FlakeWindow FlakeWindowOf(const Sprite& s, int frameSlot) {
     const double scale = s.parallaxScale;
     FlakeWindow w;
     if (!s.parallax || !(scale >= 0.05 && scale <= 4.0) || s.width < 0 || s.height < 0 ||
-        s.width > kUsualSize || s.height > kUsualSize || ScreenWidth < 1 || ScreenHeight < 1 ||
-        ScreenWidth > kUsualScreen || ScreenHeight > kUsualScreen)
+        s.width > kUsualSize || s.height > kUsualSize || Startup.ScreenWidth < 1 ||
+        Startup.ScreenHeight < 1 || Startup.ScreenWidth > kUsualScreen ||
+        Startup.ScreenHeight > kUsualScreen)
         return w;
-    const double baseX = ScreenWidth / 2 - s.hotspotX + FrameShiftX[frameSlot];
-    const double baseY = ScreenHeight / 2 - s.hotspotY + FrameShiftY[frameSlot];
-    FlakeWindowAxis(scale, baseX, s.width, ScreenWidth, CameraX, w.left, w.right);
-    FlakeWindowAxis(scale, baseY, s.height, ScreenHeight, CameraY, w.top, w.bottom);
+    const double baseX = Startup.ScreenWidth / 2 - s.hotspotX + FrameShiftX[frameSlot];
+    const double baseY = Startup.ScreenHeight / 2 - s.hotspotY + FrameShiftY[frameSlot];
+    FlakeWindowAxis(scale, baseX, s.width, Startup.ScreenWidth, CameraX, w.left, w.right);
+    FlakeWindowAxis(scale, baseY, s.height, Startup.ScreenHeight, CameraY, w.top, w.bottom);
     w.known = true;
     return w;
 }
@@ -289,10 +290,10 @@ namespace {
 // covered cells (an empty one does too).
 bool HiddenUnder(const sys::VideoCover& cover, int x, int y, int w, int h) {
     if (!cover.cells) return false;
-    const int64_t x0 = ViewOffsetX + std::clamp<int64_t>(x, 0, ScreenWidth);
-    const int64_t x1 = ViewOffsetX + std::clamp<int64_t>(int64_t{x} + w, 0, ScreenWidth);
-    const int64_t y0 = ViewOffsetY + std::clamp<int64_t>(y, 0, ScreenHeight);
-    const int64_t y1 = ViewOffsetY + std::clamp<int64_t>(int64_t{y} + h, 0, ScreenHeight);
+    const int64_t x0 = ViewOffsetX + std::clamp<int64_t>(x, 0, Startup.ScreenWidth);
+    const int64_t x1 = ViewOffsetX + std::clamp<int64_t>(int64_t{x} + w, 0, Startup.ScreenWidth);
+    const int64_t y0 = ViewOffsetY + std::clamp<int64_t>(y, 0, Startup.ScreenHeight);
+    const int64_t y1 = ViewOffsetY + std::clamp<int64_t>(int64_t{y} + h, 0, Startup.ScreenHeight);
     if (x0 < 0 || y0 < 0 || x1 > sys::kVideoCoverWidth || y1 > kWorkSurfaceSize) return false;
     if (x1 <= x0 || y1 <= y0) return true;
     return sys::CoverHidesRect(cover, x0, y0, x1, y1);
@@ -322,7 +323,8 @@ void DrawDecals(int layer, sys::VideoCover cover) {
             continue;
         uint16_t* view =
             RenderTargetPixels + static_cast<size_t>(ViewOffsetY) * RenderTargetPitch + ViewOffsetX;
-        BlendInto(image, d.colour, view, RenderTargetPitch, ScreenWidth, ScreenHeight, x, y);
+        BlendInto(image, d.colour, view, RenderTargetPitch, Startup.ScreenWidth,
+                  Startup.ScreenHeight, x, y);
     }
 }
 
@@ -453,8 +455,8 @@ void UpdateLevelStartFade() {
         PlaySelectedMusic();
     }
     if (t <= 32 && t >= 0) FadeStepTowards(FadeTo.data(), FadeFrom.data());
-    if (RenderTargetPixels && Image16Width(FadeFrom.data()) == ScreenWidth &&
-        Image16Height(FadeFrom.data()) == ScreenHeight)
+    if (RenderTargetPixels && Image16Width(FadeFrom.data()) == Startup.ScreenWidth &&
+        Image16Height(FadeFrom.data()) == Startup.ScreenHeight)
         DrawImage16(ViewOffsetX, ViewOffsetY, FadeFrom.data());
 }
 

@@ -109,14 +109,14 @@ void StarField::LoadFrame(int k) {
     std::snprintf(name, sizeof name, "GWIAZDKA_F%02d.B16", k + 1);
     std::array<uint16_t, kStarImageWords>& frame = frames[k];
     frame.fill(0);
-    if (PakFileExists(GlobalPak, name)) {
-        const int size = PakFileSize(GlobalPak, name);
+    if (PakFileExists(Startup.GlobalPak, name)) {
+        const int size = PakFileSize(Startup.GlobalPak, name);
         if (size > kStarImageBytes) {
             DebugPrint("star frame %s refused: %d bytes, at most %d", name, size, kStarImageBytes);
             return;
         }
     }
-    const int loaded = LoadPakFileCounted(GlobalPak, name, frame.data(), kStarImageBytes);
+    const int loaded = LoadPakFileCounted(Startup.GlobalPak, name, frame.data(), kStarImageBytes);
     if (loaded < 0) {
         frame.fill(0);
         return;
@@ -183,8 +183,8 @@ void StarField::StarFieldInit(int rx, int ry, int groupCount, int perGroup, uint
 void StarField::StarFieldLoadPath(const char* fileName) {
     pathLength = 0;
     path.fill(0);
-    if (PakFileExists(GlobalPak, fileName)) {
-        const int size = PakFileSize(GlobalPak, fileName);
+    if (PakFileExists(Startup.GlobalPak, fileName)) {
+        const int size = PakFileSize(Startup.GlobalPak, fileName);
         if (size != kStarPathBytes) {
             DebugPrint("star path %s refused: %s", fileName,
                        StarPathCheckText(StarPathCheck::WrongSize));
@@ -192,7 +192,7 @@ void StarField::StarFieldLoadPath(const char* fileName) {
         }
     }
     // A missing entry goes through the archive's error handling here.
-    const int loaded = LoadPakFileCounted(GlobalPak, fileName, path.data(), kStarPathBytes);
+    const int loaded = LoadPakFileCounted(Startup.GlobalPak, fileName, path.data(), kStarPathBytes);
     if (loaded < 0) {
         path.fill(0);
         return;

@@ -113,7 +113,7 @@ bool Frozen() {
     return WorldFrozen.load() != 0;
 }
 int EffectsVolume() {
-    return SettingsBlock.effectsVolume;
+    return Profile.SettingsBlock.effectsVolume;
 }
 bool ValidWeapon(int w) {
     return w >= 1 && w < kWeaponRecordCount;
@@ -294,7 +294,7 @@ int TestShotPoint(int w, int x, int y) {
                 if (LayerShotResult != 0) {
                     if (layer.collisionKind == 1 && !Frozen()) {
                         QueueLocalEvent(CHANGE_STATE, i, kActionHitLayer, kLayerShotFlightSpeed);
-                        AddScore(30, MouseX, MouseY);
+                        AddScore(30, MainWindow.MouseX, MainWindow.MouseY);
                         ShotsHit += 1;
                     }
                     if (w != kWeaponShotgun && w != kWeaponLaser) return -1;
@@ -345,7 +345,7 @@ void FireBlock() {
             AutoSwitchWeapon();
         }
         if (BurstCounter > 0) BurstCounter -= 1;
-        hit = TestShotPoint(w, MouseX + ShotOffsetX, MouseY + ShotOffsetY);
+        hit = TestShotPoint(w, MainWindow.MouseX + ShotOffsetX, MainWindow.MouseY + ShotOffsetY);
     }
     if (Frozen()) return;
     if (AreaHitCount > 0) {

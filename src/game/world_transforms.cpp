@@ -76,9 +76,9 @@ ScreenPoint SpriteToWorld(int sprite, int depth) {
     const float scale = SafeScale(depth);
     ScreenPoint p;
     p.x = TruncClamped(static_cast<float>(CameraX) +
-                       static_cast<float>(s->screenX - ScreenWidth / 2) / scale);
+                       static_cast<float>(s->screenX - Startup.ScreenWidth / 2) / scale);
     p.y = TruncClamped(static_cast<float>(CameraY) +
-                       static_cast<float>(s->screenY - ScreenHeight / 2) / scale);
+                       static_cast<float>(s->screenY - Startup.ScreenHeight / 2) / scale);
     if (s->mirrored) p.x += s->width;
     return p;
 }
@@ -87,24 +87,26 @@ ScreenPoint WorldToScreenPoint(float x, float y, int depth) {
     const float s = ParallaxScaleAt(depth);
     const LevelLayer& main = MainLayerRecord();
     ScreenPoint p;
-    p.x = TruncClamped((x - static_cast<float>(CameraX)) * s + static_cast<float>(ScreenWidth / 2) +
-                       main.scrollX / 10.0f);
+    p.x = TruncClamped((x - static_cast<float>(CameraX)) * s +
+                       static_cast<float>(Startup.ScreenWidth / 2) + main.scrollX / 10.0f);
     p.y = TruncClamped((y - static_cast<float>(CameraY)) * s +
-                       static_cast<float>(ScreenHeight / 2) + main.scrollY / 10.0f);
+                       static_cast<float>(Startup.ScreenHeight / 2) + main.scrollY / 10.0f);
     return p;
 }
 
 ScreenPoint ScreenToWorld(int x, int y, int depth) {
     const float s = SafeScale(depth);
     ScreenPoint p;
-    p.x = TruncClamped(static_cast<float>(CameraX) + static_cast<float>(x - ScreenWidth / 2) / s);
+    p.x = TruncClamped(static_cast<float>(CameraX) +
+                       static_cast<float>(x - Startup.ScreenWidth / 2) / s);
     p.y = ScreenToWorldY(y, depth);
     return p;
 }
 
 int ScreenToWorldY(int y, int depth) {
     const float s = SafeScale(depth);
-    return TruncClamped(static_cast<float>(CameraY) + static_cast<float>(y - ScreenHeight / 2) / s);
+    return TruncClamped(static_cast<float>(CameraY) +
+                        static_cast<float>(y - Startup.ScreenHeight / 2) / s);
 }
 
 int NearestPlacePoint(int x, int maxDistance, int& offset) {

@@ -97,11 +97,11 @@ int BuildDisplay(int flags, int width, int height, int device) {
 }
 
 int FailCreation(int result, int flags) {
-    DisplayModeFlags = 0;
+    DisplayMode.DisplayModeFlags = 0;
     DisplayWidth = DisplayHeight = 0;
     WorkWidth = WorkHeight = 0;
     ViewOffsetX = ViewOffsetY = 0;
-    DisplayCreated = 0;
+    DisplayMode.DisplayCreated = 0;
     ReleaseDisplayObjects();
     if (flags == kFullScreen) sys::RestoreVideoMode();
     CloseDevice();
@@ -138,9 +138,9 @@ bool FindMode(int flags, int width, int height, int bpp, int device) {
 bool HandleCooperativeFailure(int result, int reason) {
     if (result == sys::kVideoErrWrongMode) {
         // Not from the present of a creation: a wrong mode that persists would recurse.
-        if (AppActive && reason != 20)
-            CreateDisplay(DisplayModeFlags, DisplayWidth, DisplayHeight, DisplayBpp, WorkWidth,
-                          WorkHeight, 0);
+        if (MainWindow.AppActive && reason != 20)
+            CreateDisplay(DisplayMode.DisplayModeFlags, DisplayWidth, DisplayHeight,
+                          DisplayMode.DisplayBpp, WorkWidth, WorkHeight, 0);
         DisplaySleep(10);
         return true;
     }
@@ -217,28 +217,29 @@ int CreateDisplay(int flags, int width, int height, int bpp, int workWidth, int 
         return -2;
     }
 
-    if (DisplayCreated != 0) {
+    if (DisplayMode.DisplayCreated != 0) {
         ReleaseAllSlotSurfaces();
         ReleaseDisplayObjects();
-        if (DisplayModeFlags == kFullScreen && flags == kWindowed) sys::RestoreVideoMode();
+        if (DisplayMode.DisplayModeFlags == kFullScreen && flags == kWindowed)
+            sys::RestoreVideoMode();
         CloseDevice();
     } else {
         DisplayWidth = width;
         DisplayHeight = height;
-        DisplayBpp = bpp;
+        DisplayMode.DisplayBpp = bpp;
         WorkWidth = workWidth;
         WorkHeight = workHeight;
         ViewOffsetX = ViewOffsetY = 0;
     }
 
-    DisplayModeFlags = flags;
+    DisplayMode.DisplayModeFlags = flags;
     if (int r = BuildDisplay(flags, width, height, device)) return FailCreation(r, flags);
 
-    DisplayCreated += 1;
+    DisplayMode.DisplayCreated += 1;
     DisplayInitialised = 1;
     RenderTarget = BackSurface;
     if (int r = ClearSurface(RenderTarget)) return FailCreation(r, flags);
-    sys::VideoSetTickRate(TscTicksPerSecond);
+    sys::VideoSetTickRate(Timers.TscTicksPerSecond);
     Trace("display %s %dx%d", flags == kWindowed ? "window" : "full screen", width, height);
     PresentFrame(20);
     DetectRefreshRate();
@@ -247,16 +248,16 @@ int CreateDisplay(int flags, int width, int height, int bpp, int workWidth, int 
 }
 
 int ChangeDisplayMode(int resize, int width, int height) {
-    DisplayBusy = 1;
+    PacingFlags.DisplayBusy = 1;
     int target = kFullScreen;
-    if (DisplayModeFlags == kFullScreen) {
-        const bool windowFits = DesktopBpp == DisplayBpp && DesktopWidth > DisplayWidth &&
-                                DesktopHeight > DisplayHeight &&
+    if (DisplayMode.DisplayModeFlags == kFullScreen) {
+        const bool windowFits = DesktopBpp == DisplayMode.DisplayBpp &&
+                                DesktopWidth > DisplayWidth && DesktopHeight > DisplayHeight &&
                                 (DesktopFormat != 15 || Is555Display != 0);
         if (windowFits) {
             target = kWindowed;
         } else if (width == DisplayWidth) {
-            DisplayBusy = 0;
+            PacingFlags.DisplayBusy = 0;
             return 0;
         }
     }
@@ -264,18 +265,18 @@ int ChangeDisplayMode(int resize, int width, int height) {
     if (resize) {
         DisplayWidth = width;
         DisplayHeight = height;
-        result =
-            CreateDisplay(DisplayModeFlags, -width, height, DisplayBpp, WorkWidth, WorkHeight, 0);
+        result = CreateDisplay(DisplayMode.DisplayModeFlags, -width, height, DisplayMode.DisplayBpp,
+                               WorkWidth, WorkHeight, 0);
     } else {
-        result = CreateDisplay(target, -DisplayWidth, DisplayHeight, DisplayBpp, WorkWidth,
-                               WorkHeight, 0);
+        result = CreateDisplay(target, -DisplayWidth, DisplayHeight, DisplayMode.DisplayBpp,
+                               WorkWidth, WorkHeight, 0);
     }
-    DisplayBusy = 0;
+    PacingFlags.DisplayBusy = 0;
     return result;
 }
 
 int PresentFrame(int reason) {
-    if (DisplayCreated == 0) return 0;
+    if (DisplayMode.DisplayCreated == 0) return 0;
     if (ViewOffsetX + DisplayWidth <= WorkWidth && ViewOffsetY + DisplayHeight <= WorkHeight)
         ViewRect = sys::VideoRect{ViewOffsetX, ViewOffsetY, ViewOffsetX + DisplayWidth,
                                   ViewOffsetY + DisplayHeight};
@@ -297,12 +298,12 @@ int PresentFrame(int reason) {
         }
     }
     if (result == 0 && reason < 10) PostPresentCallback();
-    DisplayBusy = 0;
+    PacingFlags.DisplayBusy = 0;
     return result;
 }
 
 void ResetDisplayMode() {
-    DisplayModeFlags = DisplayWidth = DisplayHeight = DisplayBpp = 0;
+    DisplayMode.DisplayModeFlags = DisplayWidth = DisplayHeight = DisplayMode.DisplayBpp = 0;
     WorkWidth = WorkHeight = Is555Display = 0;
     DesktopFormat = 16;
     ViewOffsetX = ViewOffsetY = 0;
@@ -312,12 +313,12 @@ void ResetDisplayMode() {
 
 void ShutdownDisplay() {
     if (!DisplayInitialised) return;
-    if (DisplayModeFlags == kFullScreen) sys::RestoreVideoMode();
+    if (DisplayMode.DisplayModeFlags == kFullScreen) sys::RestoreVideoMode();
     ReleaseAllSlotSurfaces();
     ReleaseDisplayObjects();
     CloseDevice();
     DisplayInitialised = 0;
-    DisplayCreated = 0;
+    DisplayMode.DisplayCreated = 0;
 }
 
 int LockRenderTarget() {

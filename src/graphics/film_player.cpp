@@ -61,7 +61,7 @@ void FilmFitWindow() {
     if (!sys::FilmNativeSize(&width, &height)) return;
     // The picture fills the game view's output rectangle; the window keeps its size, which
     // the window procedure pins for a windowed game.
-    if (DisplayModeFlags == kFullScreen) {
+    if (DisplayMode.DisplayModeFlags == kFullScreen) {
         width = DisplayWidth;
         height = DisplayHeight;
     }

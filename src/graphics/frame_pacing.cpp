@@ -41,15 +41,15 @@ int64_t Now() {
 }
 
 uint64_t TicksToNs(int64_t ticks) {
-    if (ticks <= 0 || TscTicksPerSecond <= 0) return 0;
+    if (ticks <= 0 || Timers.TscTicksPerSecond <= 0) return 0;
     return static_cast<uint64_t>(ticks) * sys::kNanosecondsPerSecond /
-           static_cast<uint64_t>(TscTicksPerSecond);
+           static_cast<uint64_t>(Timers.TscTicksPerSecond);
 }
 
 // A poll of the vertical blank gives up after 100 ms: a display that never reports one must
 // not hang start-up.
 int64_t PollLimitTicks() {
-    return TscTicksPerSecond / 10;
+    return Timers.TscTicksPerSecond / 10;
 }
 
 // Polls until the vertical-blank status is `wanted`; false when the display has no status or
@@ -98,21 +98,21 @@ void RunLogic() {
 }
 
 void RestartSchedule() {
-    FrameScheduleTime = 0;
+    PacingFlags.FrameScheduleTime = 0;
     LogicScheduleTime = 0;
     LateFrameCount = 0;
 }
 
 void UseTimerMode(int hz) {
     RefreshRate = hz;
-    FramePeriodTicks = static_cast<int32_t>(TscTicksPerSecond / hz);
+    FramePeriodTicks = static_cast<int32_t>(Timers.TscTicksPerSecond / hz);
     VsyncWindowTicks = FramePeriodTicks;
     VsyncLocked = 0;
 }
 
 void PaceLoading(int64_t now, int64_t period) {
-    if (now - FrameScheduleTime < period) return;
-    FrameScheduleTime = now;
+    if (now - PacingFlags.FrameScheduleTime < period) return;
+    PacingFlags.FrameScheduleTime = now;
     // While loading the logic runs whether or not the window is active.
     RunLogic();
     if ((LoadingCallCount & 1) != 0) Present();
@@ -121,14 +121,14 @@ void PaceLoading(int64_t now, int64_t period) {
 
 void PaceVsyncLocked(int64_t now, int64_t period, int64_t window) {
     bool frameTaken = false;
-    if (now - FrameScheduleTime > window) {
-        if (now - FrameScheduleTime < period) {
-            WaitForVerticalBlank(FrameScheduleTime + period, period);
+    if (now - PacingFlags.FrameScheduleTime > window) {
+        if (now - PacingFlags.FrameScheduleTime < period) {
+            WaitForVerticalBlank(PacingFlags.FrameScheduleTime + period, period);
             // Re-anchored to the blank at every present made in time.
-            FrameScheduleTime = Now();
+            PacingFlags.FrameScheduleTime = Now();
             PresentInTime();
         } else {
-            FrameScheduleTime += period;
+            PacingFlags.FrameScheduleTime += period;
             if (now - LogicScheduleTime < 2 * period || PresentEveryCall != 0) {
                 PresentInTime();
             } else {
@@ -139,14 +139,14 @@ void PaceVsyncLocked(int64_t now, int64_t period, int64_t window) {
     }
     if (now - LogicScheduleTime >= period || frameTaken) {
         LogicScheduleTime += period;
-        if (AppActive != 0) {
+        if (MainWindow.AppActive != 0) {
             RunLogic();
             if (!frameTaken) LateFrameCount += 1;
         }
         if (LateFrameCount > kLateFrameLimit) {
             VsyncLocked = 0;
             if (RefreshRate > 0 && RefreshRate < 100) {
-                FramePeriodTicks = static_cast<int32_t>(TscTicksPerSecond / RefreshRate);
+                FramePeriodTicks = static_cast<int32_t>(Timers.TscTicksPerSecond / RefreshRate);
                 VsyncWindowTicks = FramePeriodTicks;
             }
         }
@@ -155,22 +155,22 @@ void PaceVsyncLocked(int64_t now, int64_t period, int64_t window) {
 
 void PaceTimerMode(int64_t now, int64_t period) {
     if (now - LogicScheduleTime < period) return;
-    const int64_t lateness = now - FrameScheduleTime - period;
-    FrameScheduleTime += period;
-    LogicScheduleTime = FrameScheduleTime;
+    const int64_t lateness = now - PacingFlags.FrameScheduleTime - period;
+    PacingFlags.FrameScheduleTime += period;
+    LogicScheduleTime = PacingFlags.FrameScheduleTime;
     // A frame half a period late or more skips its present, never its logic call.
     if (lateness < (period >> 1) || PresentEveryCall != 0) Present();
-    if (AppActive != 0) RunLogic();
+    if (MainWindow.AppActive != 0) RunLogic();
 }
 
 // A scripted run: one logic call a frame, each presented, each one period on the script clock,
 // however long the machine takes for it. The loading screen keeps its own present rule.
 void PaceScripted() {
-    if (RefreshMeasurePending != 0) {
+    if (PacingFlags.RefreshMeasurePending != 0) {
         // The blank follows the wall clock, which a scripted run never reads.
         UseTimerMode(kTimerModeRate);
         RestartSchedule();
-        RefreshMeasurePending = 0;
+        PacingFlags.RefreshMeasurePending = 0;
     }
     if (LoadingPacing != 0) {
         // The loader pumps between its steps: each step counts as a fixed piece of work, and
@@ -181,7 +181,7 @@ void PaceScripted() {
     }
     Present();
     // An inactive window only repaints, as in timer mode.
-    if (AppActive == 0) return;
+    if (MainWindow.AppActive == 0) return;
     RunLogic();
     sys::StepScriptClock();
 }
@@ -208,9 +208,9 @@ void ResetFramePacing() {
     RefreshRate = 0;
     FramePeriodTicks = VsyncWindowTicks = 0;
     VsyncLocked = LateFrameCount = 0;
-    FrameScheduleTime = LogicScheduleTime = SecondEndTime = 0;
+    PacingFlags.FrameScheduleTime = LogicScheduleTime = SecondEndTime = 0;
     PresentsThisSecond = LogicCallsThisSecond = LoadingCallCount = 0;
-    RefreshMeasurePending = DisplayBusy = LoadingPacing = 0;
+    PacingFlags.RefreshMeasurePending = PacingFlags.DisplayBusy = LoadingPacing = 0;
     PresentEveryCall = 0;
 }
 
@@ -222,16 +222,16 @@ void UnlockPrimarySurface() {
 }
 
 void FrameTick() {
-    DisplayBusy = 1;
+    PacingFlags.DisplayBusy = 1;
     if (sys::ScriptClockInUse()) {
         PaceScripted();
-        DisplayBusy = 0;
+        PacingFlags.DisplayBusy = 0;
         return;
     }
-    if (RefreshMeasurePending != 0 && PacingDisplay.testCooperativeLevel() == 0 &&
+    if (PacingFlags.RefreshMeasurePending != 0 && PacingDisplay.testCooperativeLevel() == 0 &&
         PacingDisplay.hasPrimarySurface() != 0) {
         DetectRefreshRate();
-        RefreshMeasurePending = 0;
+        PacingFlags.RefreshMeasurePending = 0;
     }
 
     // `now` stays local: the logic callback may pump frames through a nested FrameTick.
@@ -239,11 +239,11 @@ void FrameTick() {
     const int64_t period = FramePeriodTicks;
     const int64_t window = VsyncWindowTicks;
 
-    if (now - FrameScheduleTime > TscTicksPerSecond ||
-        now - LogicScheduleTime > TscTicksPerSecond) {
+    if (now - PacingFlags.FrameScheduleTime > Timers.TscTicksPerSecond ||
+        now - LogicScheduleTime > Timers.TscTicksPerSecond) {
         // More than a second behind: due at once, with no burst of catch-up calls after.
         const int64_t behind = (VsyncLocked != 0 ? window : period) + 1;
-        FrameScheduleTime = now - behind;
+        PacingFlags.FrameScheduleTime = now - behind;
         LogicScheduleTime = now - behind;
         LateFrameCount = 0;
     }
@@ -253,7 +253,7 @@ void FrameTick() {
         if (LogicCallsThisSecond > 0 && PresentsThisSecond == 0) PacingDisplay.presentFrame(0);
         PresentsThisSecond = 0;
         LogicCallsThisSecond = 0;
-        SecondEndTime = now + TscTicksPerSecond;
+        SecondEndTime = now + Timers.TscTicksPerSecond;
     }
 
     if (LoadingPacing != 0) {
@@ -263,21 +263,21 @@ void FrameTick() {
     } else {
         PaceTimerMode(now, period);
     }
-    DisplayBusy = 0;
+    PacingFlags.DisplayBusy = 0;
 }
 
 int64_t FrameTicksUntilDue() {
-    if (RefreshMeasurePending != 0 || sys::ScriptClockInUse()) return 0;
+    if (PacingFlags.RefreshMeasurePending != 0 || sys::ScriptClockInUse()) return 0;
     const int64_t now = Now();
     const int64_t period = FramePeriodTicks;
     // The same tests as FrameTick's, as times still to wait.
-    const int64_t behind = std::max(now - FrameScheduleTime, now - LogicScheduleTime);
-    if (behind > TscTicksPerSecond) return 0;
+    const int64_t behind = std::max(now - PacingFlags.FrameScheduleTime, now - LogicScheduleTime);
+    if (behind > Timers.TscTicksPerSecond) return 0;
     int64_t wait;
     if (LoadingPacing != 0) {
-        wait = period - (now - FrameScheduleTime);
+        wait = period - (now - PacingFlags.FrameScheduleTime);
     } else if (VsyncLocked != 0) {
-        wait = std::min(VsyncWindowTicks + 1 - (now - FrameScheduleTime),
+        wait = std::min(VsyncWindowTicks + 1 - (now - PacingFlags.FrameScheduleTime),
                         period - (now - LogicScheduleTime));
     } else {
         wait = period - (now - LogicScheduleTime);
@@ -306,9 +306,9 @@ void DetectRefreshRate() {
         // display cannot be measured, and more attempts would only repeat the wait.
         if (t3 <= 0) break;
         t = t3;
-        const int64_t r1 = TscTicksPerSecond / t1;
-        const int64_t r2 = TscTicksPerSecond / t2;
-        const int64_t r3 = TscTicksPerSecond / t3;
+        const int64_t r1 = Timers.TscTicksPerSecond / t1;
+        const int64_t r2 = Timers.TscTicksPerSecond / t2;
+        const int64_t r3 = Timers.TscTicksPerSecond / t3;
         if (r3 != 0 && r1 == r3 && r2 / r3 <= 1 && r1 > 50) {
             RefreshRate = static_cast<int>(r3);
             accepted = true;

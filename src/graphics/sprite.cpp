@@ -233,17 +233,18 @@ bool Sprite::Place(int worldX, int worldY, int depthValue, SpriteFrame* frameVal
         height = SpriteFrameHeight(frame);
     }
 
-    const int halfW = ScreenWidth / 2, halfH = ScreenHeight / 2;
+    const int halfW = Startup.ScreenWidth / 2, halfH = Startup.ScreenHeight / 2;
     bool inRange = true;
     if (parallax) {
         ParallaxRange& r = range_;
         if (!r.valid || r.depth != depth || r.hotspotX != hotspotX ||
-            r.screenWidth != ScreenWidth || r.scrollWidth != ScrollWidth) {
+            r.screenWidth != Startup.ScreenWidth || r.scrollWidth != ScrollWidth) {
             const float scale = static_cast<float>(100 - depth) / 200.0f + 0.2f;
             const float reach = static_cast<float>(halfW + hotspotX) / scale +
-                                static_cast<float>(ScrollWidth - ScreenWidth) / 2.0f +
+                                static_cast<float>(ScrollWidth - Startup.ScreenWidth) / 2.0f +
                                 2.0f * static_cast<float>(hotspotX);
-            r = ParallaxRange{depth, hotspotX, ScreenWidth, ScrollWidth, scale, reach, true};
+            r = ParallaxRange{depth, hotspotX, Startup.ScreenWidth, ScrollWidth, scale,
+                              reach, true};
         }
         float s = r.scale;
         parallaxScale = s;
@@ -277,9 +278,9 @@ bool Sprite::Place(int worldX, int worldY, int depthValue, SpriteFrame* frameVal
     }
 
     visible = frame != nullptr && screenX + width > 0 && screenY + height > 0 &&
-              screenX < ScreenWidth && screenY < ScreenHeight;
-    ClipToScreen(screenX, width, ScreenWidth, srcX, dstX, clipWidth);
-    ClipToScreen(screenY, height, ScreenHeight, srcY, dstY, clipHeight);
+              screenX < Startup.ScreenWidth && screenY < Startup.ScreenHeight;
+    ClipToScreen(screenX, width, Startup.ScreenWidth, srcX, dstX, clipWidth);
+    ClipToScreen(screenY, height, Startup.ScreenHeight, srcY, dstY, clipHeight);
 
     if (visible && frame != lastDecodedFrame && !frameStream) {
         DecodeFrame(frame, nullptr);

@@ -85,7 +85,7 @@ LoadedFrame LoadActorFrame(int number, const char* name) {
     if (length < 0 || length >= kFramePathSize) LevelFatal(kNameTooLong, name);
     ActorDef& def = Current();
     LoadedFrame frame;
-    int archive = ActorReading.globalFrames ? GlobalPak : LevelPak;
+    int archive = ActorReading.globalFrames ? Startup.GlobalPak : LevelPak;
     frame.slot = LoadFrame(archive, number, path, def.FrameStreams != 0, frame.bytes, frame.width,
                            frame.height);
     // The spawner sizes an element's surface by the largest frame of its actor.

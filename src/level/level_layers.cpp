@@ -157,7 +157,7 @@ void ReadLayerLine(int script, int n, int a, int b) {
         layer.flightSpeedX = word[9] == 'L' ? 30 : -30;
         char sound[kScriptWordSize];
         ReadUpperWord(script, sound, sizeof sound);
-        layer.flightSound = LoadSoundFrom(GlobalPak, sound);
+        layer.flightSound = LoadSoundFrom(Startup.GlobalPak, sound);
     } else if (std::strcmp(word, "CLOUD") == 0 || std::strcmp(word, "SKY") == 0) {
         layer.collisionKind = 0;
         (word[0] == 'C' ? layer.cloud : layer.sky) = 1;
@@ -189,14 +189,15 @@ void CheckCameraStart(const ScriptPlace& line, int a, int b) {
         int span;
         const char* name;
     };
-    const Start starts[] = {{a, ScrollWidth - ScreenWidth, "x"},
-                            {b, ScrollHeight - ScreenHeight, "y"}};
+    const Start starts[] = {{a, ScrollWidth - Startup.ScreenWidth, "x"},
+                            {b, ScrollHeight - Startup.ScreenHeight, "y"}};
     for (const Start& start : starts) {
         int last = std::max(start.span, 0) / 16;
         if (start.value >= 0 && start.value <= last) continue;
         NoteScriptWordAt(line, std::to_string(start.value),
                          std::string("the camera's start ") + start.name + " is 0 to " +
-                             std::to_string(last) + " steps at " + std::to_string(ScreenWidth) +
+                             std::to_string(last) + " steps at " +
+                             std::to_string(Startup.ScreenWidth) +
                              " pixels: the game starts the view outside the level");
     }
 }
@@ -219,13 +220,13 @@ void ParseLayersSection(int script) {
     if (NameHoldsLevelDigits(LevelPakName, kSecondBonusLevel)) {
         main.extentX = 10870;
         scriptCamera = false;
-        a = ScreenWidth == 640 ? 45 : 30;
-        b = ScreenWidth == 640 ? 25 : 10;
+        a = Startup.ScreenWidth == 640 ? 45 : 30;
+        b = Startup.ScreenWidth == 640 ? 25 : 10;
     } else if (NameHoldsLevelDigits(LevelPakName, kSecondBossLevel)) {
         main.extentX = 8000;
         main.extentY = 22400;
         scriptCamera = false;
-        if (ScreenWidth == 640) a = 16;
+        if (Startup.ScreenWidth == 640) a = 16;
     } else if (NameHoldsLevelDigits(LevelPakName, kMenuSceneLevel)) {
         main.extentX = 11160;
     } else {
@@ -251,8 +252,8 @@ void ParseLayersSection(int script) {
     if (main.factorX == 0 || main.factorY == 0)
         LevelFatal(kLayerZeroFactor, LayerFileNames[MainLayer]);
 
-    const int w = ScreenWidth;
-    const int h = ScreenHeight;
+    const int w = Startup.ScreenWidth;
+    const int h = Startup.ScreenHeight;
     for (int i = 0; i < LayerCount; ++i) {
         LevelLayer& layer = LevelLayers[i];
         if (i != MainLayer) {
@@ -377,14 +378,14 @@ int Bound(int margin, int depth, int screen, int scroll, int side) {
 }  // namespace
 
 int LayerMinX(int margin, int depth) {
-    return Bound(margin, depth, ScreenWidth, ScrollWidth, -1);
+    return Bound(margin, depth, Startup.ScreenWidth, ScrollWidth, -1);
 }
 int LayerMaxX(int margin, int depth) {
-    return Bound(margin, depth, ScreenWidth, ScrollWidth, 1);
+    return Bound(margin, depth, Startup.ScreenWidth, ScrollWidth, 1);
 }
 int LayerMinY(int margin, int depth) {
-    return Bound(margin, depth, ScreenHeight, ScrollHeight, -1);
+    return Bound(margin, depth, Startup.ScreenHeight, ScrollHeight, -1);
 }
 int LayerMaxY(int margin, int depth) {
-    return Bound(margin, depth, ScreenHeight, ScrollHeight, 1);
+    return Bound(margin, depth, Startup.ScreenHeight, ScrollHeight, 1);
 }

@@ -132,11 +132,11 @@ int LoadFrame(int archive, int number, const char* name, bool stream, int& bytes
 
 int LoadGlobalPakFileAlloc(const char* name, uint8_t*& out) {
     out = nullptr;
-    int size = PakFileSize(GlobalPak, name);
+    int size = PakFileSize(Startup.GlobalPak, name);
     if (size < 0) return size;
     size_t room = static_cast<size_t>(size) / 2 * 2 + 4;
     out = new uint8_t[room]();
-    return LoadPakFileCounted(GlobalPak, name, out, size);
+    return LoadPakFileCounted(Startup.GlobalPak, name, out, size);
 }
 
 namespace {

@@ -86,7 +86,7 @@ void TakeGlobalActor() {
     std::snprintf(name, sizeof name, "%s\\actor.txt", ScriptWord2);
     SetSizeNumber(n);
     GlobalActorSizeNumber = n;
-    SwitchTo(GlobalPak, name, ScriptSource::GlobalActors);
+    SwitchTo(Startup.GlobalPak, name, ScriptSource::GlobalActors);
 }
 
 void TakeGlobalObject() {
@@ -122,7 +122,7 @@ void TakeGlobalObject() {
     SetSizeNumber(n);
     GlobalObjectScale = static_cast<float>(n / 50.0);
     SetDepthFactor(n);
-    SwitchTo(GlobalPak, name, ScriptSource::GlobalObjects);
+    SwitchTo(Startup.GlobalPak, name, ScriptSource::GlobalObjects);
 }
 
 void Include() {
@@ -425,7 +425,7 @@ void ParseSoundList(int script, SoundList& list) {
             return;
         }
         size_t i = static_cast<size_t>(list.count);
-        list.ids[i] = static_cast<int16_t>(LoadSoundFrom(GlobalPak, ScriptWord2));
+        list.ids[i] = static_cast<int16_t>(LoadSoundFrom(Startup.GlobalPak, ScriptWord2));
         list.p1[i] = ScriptShort(p1);
         list.p2[i] = ScriptShort(p2);
         ++list.count;

@@ -63,7 +63,7 @@ NetworkMenuCalls& Calls() {
 }
 
 bool Lan() {
-    return SettingsBlock.netConnectionType == kNetConnectionLan;
+    return Profile.SettingsBlock.netConnectionType == kNetConnectionLan;
 }
 
 void SetState(int state) {
@@ -90,7 +90,7 @@ int Name() {
     if (r == 0 && !DialogExists(Dialogs.windows[DialogTextInput])) r = -1;
     if (r == 0) return 0;
     if (r == 1) {
-        NetStrCopy(PlayerNickname, name, sizeof PlayerNickname);
+        NetStrCopy(Profile.PlayerNickname, name, sizeof Profile.PlayerNickname);
         LobbyJoinUrl[0] = 0;
         NetMenuStep = 0;
         SetState(Lan() ? NetMenuConnectState : NetMenuLobbyConnectState);
@@ -105,7 +105,7 @@ int Connect() {
     const bool host = !lan && LobbyJoinUrl[0] == 0;
     const int r = Calls().connectStep(
         GameSession, host, kNetGameSessionKey, kLimitFromOptions, Texts.title.data(),
-        PlayerNickname, Texts.password.data(), Texts.reserved.data(), Texts.level.data(),
+        Profile.PlayerNickname, Texts.password.data(), Texts.reserved.data(), Texts.level.data(),
         lan ? "" : LobbyJoinUrl, !lan && !host, kGameProvider, lan, &NetMenuStep, kNoPort);
     if (r == 0) return 0;
     CopyNetOptionsToMenu();
@@ -209,8 +209,8 @@ int Back() {
     // The reopened main menu activates its cursor item.
     Calls().reopenMainMenu(kInputActivate);
     MainMenuShown = 1;
-    RefreshMeasurePending = 1;
-    FrameRateApplied = 0;
+    PacingFlags.RefreshMeasurePending = 1;
+    MainWindow.FrameRateApplied = 0;
     SinglePlayerFlag = 1;
     NetIsHost = 0;
     NetIsClient = 0;
@@ -219,8 +219,8 @@ int Back() {
 
 int LobbyConnect() {
     const int r = Calls().connectStep(LobbySession, false, kNetServerSessionKey, kLimitFromOptions,
-                                      "", PlayerNickname, "", "", "", ServerAddress, false,
-                                      kLobbyProvider, false, &NetMenuStep, kNoPort);
+                                      "", Profile.PlayerNickname, "", "", "", Profile.ServerAddress,
+                                      false, kLobbyProvider, false, &NetMenuStep, kNoPort);
     if (r == 0) return 0;
     CopyNetOptionsToMenu();
     if (r == kConnectDone) {
@@ -283,17 +283,17 @@ int Upload() {
     }
     const HighScoreEntry a = ReadHighScoreEntry(HighScoresA, 0);
     const HighScoreEntry b = ReadHighScoreEntry(HighScoresB, 0);
-    const int r = Calls().hiscoreSubmitStep(LobbySession, ProfileName, ProfileCity, ProfileEmail,
-                                            a.name.data(), a.level, a.submitted ? 0 : a.score,
-                                            b.name.data(), b.level, b.submitted ? 0 : b.score,
-                                            HighScoresC, HighScoresD, &HiscoreStep);
+    const int r = Calls().hiscoreSubmitStep(
+        LobbySession, Profile.ProfileName, Profile.ProfileCity, Profile.ProfileEmail, a.name.data(),
+        a.level, a.submitted ? 0 : a.score, b.name.data(), b.level, b.submitted ? 0 : b.score,
+        HighScoresC, HighScoresD, &HiscoreStep);
     if (r == 0) return 0;
     if (r > 0) {
         HighScoresA.SetSubmitted(0, 1);
         HighScoresB.SetSubmitted(0, 1);
-        StoreProfileText(ProfileText::Name, ProfileName);
-        StoreProfileText(ProfileText::City, ProfileCity);
-        StoreProfileText(ProfileText::Email, ProfileEmail);
+        StoreProfileText(ProfileText::Name, Profile.ProfileName);
+        StoreProfileText(ProfileText::City, Profile.ProfileCity);
+        StoreProfileText(ProfileText::Email, Profile.ProfileEmail);
         Calls().saveSettings();
     }
     LeaveUpload();
@@ -301,7 +301,7 @@ int Upload() {
 }
 
 void ReopenMainMenu(int input) {
-    MenuScreen::Open(ScreenWidth, ScreenHeight, MenuFileName, &FontsA, "Menu_00");
+    MenuScreen::Open(Startup.ScreenWidth, Startup.ScreenHeight, MenuFileName, &FontsA, "Menu_00");
     MenuScreen::Run(input);
 }
 
@@ -370,7 +370,7 @@ void PollNetworkError() {
 }
 
 void StartNetworkGame() {
-    SettingsBlock.difficulty = 1;
+    Profile.SettingsBlock.difficulty = 1;
     GameMode = kGameModeClassic;
     // The menu runs once more with its pending input and the level load is requested there.
     Calls().newNetworkGame();

@@ -105,8 +105,8 @@ void LoadFont(int pak, const char* pattern, int n, std::array<uint8_t, N>& buffe
 // or a late frame by less than half a period; at least one, so a flag that FrameTick cannot
 // serve yet is never spun on.
 int IdleWaitMs(int64_t ticks) {
-    if (TscTicksPerSecond <= 0) return 1;
-    const int64_t ms = (ticks * 1000 + TscTicksPerSecond - 1) / TscTicksPerSecond;
+    if (Timers.TscTicksPerSecond <= 0) return 1;
+    const int64_t ms = (ticks * 1000 + Timers.TscTicksPerSecond - 1) / Timers.TscTicksPerSecond;
     return static_cast<int>(std::clamp<int64_t>(ms, 1, kIdleWaitMaxMs));
 }
 
@@ -124,7 +124,7 @@ void RunMainLoop() {
                 return;
             }
             if (!Dialogs.ForwardMessage(m)) sys::DispatchMessage(m);
-        } else if (AppActive != 0) {
+        } else if (MainWindow.AppActive != 0) {
             const uint64_t calls = LogicCallCount;
             FrameTick();
             // Nothing was due: wait for the next event until the next frame is due, rather
@@ -201,9 +201,9 @@ bool OpenWindow(void* previousInstance) {
 ScreenLayout LoadProfile(int* settingsResult) {
     CrashReporterServices.shutdownDisplay = ShutdownDisplay;
     CrashHandlerInstall();
-    DifficultySettingPtr = &SettingsBlock.difficulty;
-    NetOption2Ptr = &SettingsBlock.netChickens;
-    NetOption4Ptr = &SettingsBlock.netAmmunition;
+    DifficultySettingPtr = &Profile.SettingsBlock.difficulty;
+    NetOption2Ptr = &Profile.SettingsBlock.netChickens;
+    NetOption4Ptr = &Profile.SettingsBlock.netAmmunition;
     NetPlayerCountPtr = &NetClientCount;
     // No installer makes the key here: the first start makes it as one would.
     ProfileFrontEndCalls.setBoardRow = HighScoreBoard::SetEntry;
@@ -212,11 +212,12 @@ ScreenLayout LoadProfile(int* settingsResult) {
     CreateProfileKeyIfMissing();
     *settingsResult = LoadSettings();
     std::snprintf(MenuFileName, sizeof MenuFileName, "%s", "MENU.CFG");
-    const ScreenLayout layout = LayoutForResolution(SettingsBlock.resolution);
-    ScreenWidth = layout.width;
-    ScreenHeight = layout.height;
+    const ScreenLayout layout = LayoutForResolution(Profile.SettingsBlock.resolution);
+    Startup.ScreenWidth = layout.width;
+    Startup.ScreenHeight = layout.height;
     SetLoadProgressCallback(LoadingMessagePump);
-    Trace("startup profile %dx%d %s", ScreenWidth, ScreenHeight, InWindow != 0 ? "window" : "full");
+    Trace("startup profile %dx%d %s", Startup.ScreenWidth, Startup.ScreenHeight,
+          Profile.InWindow != 0 ? "window" : "full");
     return layout;
 }
 
@@ -228,10 +229,10 @@ void StartTimersAndInput(int settingsResult) {
         ResetUnreadSettingsToDefaults();
         LoadSettings();
     }
-    InitInput(AppWin, AppInstance);
+    InitInput(AppWin, Startup.AppInstance);
     CreateKeyboard();
     InitCommonControls();
-    CursorOverWindow = 1;
+    MainWindow.CursorOverWindow = 1;
     ComInitialize();
     AltMusicCounter = static_cast<short>(GameRand() % 2);
     Trace("startup timers and input");
@@ -240,9 +241,9 @@ void StartTimersAndInput(int settingsResult) {
 // 22-25. Display and frame callbacks.
 void OpenDisplay(const ScreenLayout& layout) {
     InitDisplay(AppWin, OnDisplayRecreated);
-    CreateDisplay(InWindow != 0 ? 1 : 2, ScreenWidth, ScreenHeight, 16, kWorkSurfaceSize,
-                  kWorkSurfaceSize, 0);
-    InitialDisplayDone = 1;
+    CreateDisplay(Profile.InWindow != 0 ? 1 : 2, Startup.ScreenWidth, Startup.ScreenHeight, 16,
+                  kWorkSurfaceSize, kWorkSurfaceSize, 0);
+    Startup.InitialDisplayDone = 1;
     ViewOffsetX = layout.viewOffsetX;
     ViewOffsetY = layout.viewOffsetY;
     FrameCallback = GameLogicFrame;
@@ -254,20 +255,22 @@ void OpenDisplay(const ScreenLayout& layout) {
 void LoadGameData() {
     ResetMusicChannels();
     ResetGameProgress();
-    std::snprintf(VersionTag, sizeof VersionTag, "%s", "V.2.00");
-    GlobalPak = OpenPak("global.pak", kPakOpenFlags);
-    GraphicsPak = GlobalPak;
-    SoundPak = GlobalPak;
+    std::snprintf(Startup.VersionTag, sizeof Startup.VersionTag, "%s", "V.2.00");
+    Startup.GlobalPak = OpenPak("global.pak", kPakOpenFlags);
+    Startup.GraphicsPak = Startup.GlobalPak;
+    Startup.SoundPak = Startup.GlobalPak;
     LoadGameCfg();
     LoadTextPictures();
     for (int n = 1; n <= kFontsPerTable; ++n)
-        LoadFont(LanguagePak, "A%d.FNT", n, FontsA[n - 1], FontBytes[n - 1]);
+        LoadFont(Startup.LanguagePak, "A%d.FNT", n, FontsA[n - 1], Startup.FontBytes[n - 1]);
     for (int n = 1; n <= kFontsPerTable; ++n)
-        LoadFont(GlobalPak, "L%d.FNT", n, FontsL[n - 1], FontBytes[kFontsPerTable + n - 1]);
+        LoadFont(Startup.GlobalPak, "L%d.FNT", n, FontsL[n - 1],
+                 Startup.FontBytes[kFontsPerTable + n - 1]);
     for (int n = 1; n <= kFontsPerTable; ++n)
-        LoadFont(GlobalPak, "SL%d.FNT", n, FontsSL[n - 1], FontBytes[2 * kFontsPerTable + n - 1]);
+        LoadFont(Startup.GlobalPak, "SL%d.FNT", n, FontsSL[n - 1],
+                 Startup.FontBytes[2 * kFontsPerTable + n - 1]);
     InitStarFields();
-    BackgroundSurface.Create(ScreenWidth, ScreenHeight, UseVideoMemory);
+    BackgroundSurface.Create(Startup.ScreenWidth, Startup.ScreenHeight, UseVideoMemory);
     MenuScreen::SetSoundCallback(PlayMenuEventSound);
     NameKeyboard::SetSoundCallback(PlayMenuClickSound);
     Trace("startup data");
@@ -285,7 +288,7 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     if (CommandLineWantsSystemMemory(commandLine)) UseVideoMemory = 0;
     GameSession.initialised = 0;
     LobbySession.initialised = 0;
-    AppInstance = instance;
+    Startup.AppInstance = instance;
 
     if (!OpenWindow(previousInstance)) {
         EndProcess(0);
@@ -300,10 +303,10 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     StartTimersAndInput(settingsResult);
 
     // 18-19. Language.
-    LanguagePak = OpenPak("language.pak", kPakOpenFlags);
-    LoadLanguageStrings(LanguagePak);
-    MakeLanguageTag(LanguageId, LanguageTag, sizeof LanguageTag);
-    Trace("startup language %s", LanguageTag);
+    Startup.LanguagePak = OpenPak("language.pak", kPakOpenFlags);
+    LoadLanguageStrings(Startup.LanguagePak);
+    MakeLanguageTag(LanguageId, Startup.LanguageTag, sizeof Startup.LanguageTag);
+    Trace("startup language %s", Startup.LanguageTag);
 
     // 20-21. Game clock and sound.
     StartGameClock();

@@ -57,7 +57,7 @@ void UpdateMusicChannel(int channel) {
             SoundSetVolume(channel, m.volume);
             return;
         }
-        int target = SettingsBlock.musicVolume;
+        int target = Profile.SettingsBlock.musicVolume;
         if (m.volume < target) {
             m.volume += m.fadeInStep;
             if (m.volume > target) m.volume = target;
@@ -119,8 +119,8 @@ void StopMusic() {
 }
 
 void PlaySelectedMusic() {
-    MusicModePlaying = int16_t(SettingsBlock.musicMode);
-    switch (SettingsBlock.musicMode) {
+    Profile.MusicModePlaying = int16_t(Profile.SettingsBlock.musicMode);
+    switch (Profile.SettingsBlock.musicMode) {
         case 0:
             PlayMusic(LevelMusicNameA);
             break;
@@ -139,8 +139,8 @@ void PlayJingle(const char* name) {
     char file[kMusicNameSize];
     MusicFileName(name, file);
     const int channel = OtherMusicChannel(ActiveMusicChannel);
-    const int r =
-        MusicPlayFile(channel, file, 0, 0, kMusicFlags, kMusicRate, SettingsBlock.effectsVolume);
+    const int r = MusicPlayFile(channel, file, 0, 0, kMusicFlags, kMusicRate,
+                                Profile.SettingsBlock.effectsVolume);
     Trace("jingle %d %s %d", channel, file, r);
 }
 

@@ -45,7 +45,7 @@ void ComputePositionalSound(int volumePercent, int x, int widthPercent, int* out
         } else {
             pan = int(p);
             int64_t share =
-                (128 - std::abs(pan - 127)) * int64_t(SettingsBlock.effectsVolume) / 128;
+                (128 - std::abs(pan - 127)) * int64_t(Profile.SettingsBlock.effectsVolume) / 128;
             volume = ClampToInt(int64_t(volumePercent) * share / 100);
         }
     }
@@ -62,11 +62,11 @@ int PanFromScreenX(int x) {
 }
 
 int ScaleEffectsVolume(int percent) {
-    return ClampToInt(int64_t(percent) * 128 / 100 * SettingsBlock.effectsVolume / 100);
+    return ClampToInt(int64_t(percent) * 128 / 100 * Profile.SettingsBlock.effectsVolume / 100);
 }
 
 int GetEffectsVolume() {
-    return SettingsBlock.effectsVolume;
+    return Profile.SettingsBlock.effectsVolume;
 }
 
 int LoopSoundPitch(LoopSoundState& state, const LoopSoundSource& source, int64_t gameTick) {

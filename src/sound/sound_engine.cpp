@@ -108,7 +108,7 @@ int SoundInit(void*, int rate) {
     else
         result = h;
 
-    if (result == 0 && TimersInitialised) {
+    if (result == 0 && Timers.TimersInitialised) {
         if (!g_decoderTablesBuilt) {
             InitMusicDecoderTables();
             g_decoderTablesBuilt = true;

@@ -51,7 +51,7 @@ protected:
         std::map<int, DropRecord> drops;
         for (int s = 0; s < steps; ++s) {
             if (follow >= 0) LookAt(follow);
-            Step(PlayInput{MouseX, MouseY});
+            Step(PlayInput{MainWindow.MouseX, MainWindow.MouseY});
             for (int k = 0; k < kSpecialPool; ++k) {
                 const int i = SpecialPoolStart + k;
                 const Element& e = Elements[i];
@@ -97,7 +97,7 @@ TEST_F(SampleSpecialsTest, AShotHenLosesTwoFeathersThatFallWhilePlayingTheirFram
     for (int round = 0; round < 60; ++round) {
         const int hen = HenInFlight(round % 8);
         if (hen < 0 || std::string(ActorName(hen)) != "KC_PHEN30") {
-            Steps(10, PlayInput{MouseX, MouseY});
+            Steps(10, PlayInput{MainWindow.MouseX, MainWindow.MouseY});
             continue;
         }
         if (!ShootDown(hen, 240) || Elements[hen].actionState != kActionFallDown) continue;

@@ -95,7 +95,7 @@ TEST_F(SampleStarTrailTest, TheShotBalloonStartsATrailThatStaysOnTheSceneAndDies
             ++drawnFrames;
             mostChanged = std::max(mostChanged, LastTrail.changed);
             EXPECT_GE(LastTrail.x0, -20);
-            EXPECT_LE(LastTrail.x1, ScreenWidth + 20);
+            EXPECT_LE(LastTrail.x1, Startup.ScreenWidth + 20);
         }
     }
     EXPECT_GT(drawnFrames, 50);
@@ -105,7 +105,7 @@ TEST_F(SampleStarTrailTest, TheShotBalloonStartsATrailThatStaysOnTheSceneAndDies
     int scrolled = 0;
     for (int s = 0; s < 60; ++s) {
         const int camera = Camera(), originX = field.originX;
-        Step(PlayInput{ScreenWidth - 2, 240});
+        Step(PlayInput{Startup.ScreenWidth - 2, 240});
         EXPECT_EQ(field.originX - originX, camera - Camera()) << s;
         scrolled += std::abs(Camera() - camera);
     }

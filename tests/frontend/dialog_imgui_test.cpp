@@ -64,7 +64,7 @@ protected:
         ResetDialogManagerState();
         sys::DialogSetCodePage(1252);
         sys::UseNanosecondCounter();
-        TscTicksPerSecond = 1000000000;
+        Timers.TscTicksPerSecond = 1000000000;
         ResetWindowProcState();
         WindowProcServices = {Nothing, NothingInt, ActivateInput, NothingInt, NothingInt, NoKey};
         Activations.clear();
@@ -127,7 +127,8 @@ protected:
         sys::VideoCaptureNextPresent();
         EXPECT_EQ(PresentFrame(0), 0);
         EXPECT_TRUE(sys::VideoCapturedOutput(&out.pixels, &out.w, &out.h))
-            << "cooperative level " << TestCooperativeLevel() << " created " << DisplayCreated;
+            << "cooperative level " << TestCooperativeLevel() << " created "
+            << DisplayMode.DisplayCreated;
         Pump();
         return out;
     }

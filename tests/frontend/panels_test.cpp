@@ -71,11 +71,11 @@ protected:
         LogicInput = {KeyDownStub, KeyPressedStub, PollStub};
         Down.clear();
         Fresh.clear();
-        SettingsBlock = SettingsRecord{};
+        Profile.SettingsBlock = SettingsRecord{};
         for (int n = 80; n < 150; ++n)
             std::snprintf(LanguageStringTable[n].data(), kLanguageStringBytes, "S%d", n);
-        ScreenWidth = 640;
-        ScreenHeight = 480;
+        Startup.ScreenWidth = 640;
+        Startup.ScreenHeight = 480;
         AppState = kStatePlaying;
         MenuInput = 0;
     }
@@ -102,7 +102,7 @@ protected:
     }
     static void Click() {
         ResetInputState();
-        MouseButtons = 1;
+        MainWindow.MouseButtons = 1;
     }
     static bool MusicRequested(const char* name) {
         for (const MusicChannel& c : MusicChannels)
@@ -131,7 +131,7 @@ TEST_F(PanelsTest, TheMenusBoardStepsItsRowsAndFliesTheMenuBackOnAClickOrTheSkip
             Fresh.insert(SkipKey());
         }
         PollHighScoreBoard();
-        MouseButtons = 0;
+        MainWindow.MouseButtons = 0;
         Down.clear();
         Fresh.clear();
         EXPECT_EQ(HighScoreBoard::state, kInputFlyOut);
@@ -205,7 +205,7 @@ TEST_F(PanelsTest, OpenStatisticsFillsTheScreenByModeAndThePollEndsIt) {
         ResetMusicChannels();
         GameMode = c.mode;
         LevelNumber = 5;
-        SettingsBlock.musicMode = c.musicMode;
+        Profile.SettingsBlock.musicMode = c.musicMode;
         LevelClock = c.clock;
         ShotsFired = 20;
         ShotsHit = 15;
@@ -305,7 +305,7 @@ protected:
             std::memcpy(FontsA[k].data(), menutest::Fonts()[k].data(), menutest::kFontBytes);
         ResetProfileStore();
         ResetSettingsToDefaults();
-        SettingsBlock.musicMode = 0;
+        Profile.SettingsBlock.musicMode = 0;
         ResetScreenBannerState();
         ResetCreditsScreenState();
         InitScreenBanner(640, 480, "XXX");
@@ -315,7 +315,7 @@ protected:
         SinglePlayerFlag = 1;
         LevelNumber = 5;
         CampaignRound = 0;
-        std::snprintf(LastHighScoreName, sizeof LastHighScoreName, "Bob");
+        std::snprintf(Profile.LastHighScoreName, sizeof Profile.LastHighScoreName, "Bob");
     }
     void TearDown() override {
         for (auto& font : FontsA) font.fill(0);
@@ -343,7 +343,7 @@ protected:
         ASSERT_GT(StepUntil(BannerRests), 0);
         Click();
         Step();
-        MouseButtons = 0;
+        MainWindow.MouseButtons = 0;
     }
     // Whether the board's rows hold name with score.
     static bool BoardHas(const char* name, int score) {
@@ -363,11 +363,11 @@ TEST_F(PanelScenarioTest, ASinglePlayersTimeUpLeadsThroughResultsAndNameEntryToT
         SCOPED_TRACE(c.mode);
         ResetProfileStore();
         ResetSettingsToDefaults();
-        SettingsBlock.musicMode = 0;
+        Profile.SettingsBlock.musicMode = 0;
         ResetMusicChannels();
         Dialog = FakeNameDialog{};
         Dialog.text = "Ann";
-        std::snprintf(LastHighScoreName, sizeof LastHighScoreName, "Bob");
+        std::snprintf(Profile.LastHighScoreName, sizeof Profile.LastHighScoreName, "Bob");
         GameMode = c.mode;
         CampaignRound = c.round;
         HighScoreEntryThreshold = c.mode == 0 ? GetLowestScoreA() : GetLowestScoreB();
@@ -397,7 +397,7 @@ TEST_F(PanelScenarioTest, ASinglePlayersTimeUpLeadsThroughResultsAndNameEntryToT
 
         // The answer: the entry in the mode's table, the name remembered, the board over the demo.
         ASSERT_GT(StepUntil([] { return NameEntryPending == 0; }), 0);
-        EXPECT_STREQ(LastHighScoreName, "Ann");
+        EXPECT_STREQ(Profile.LastHighScoreName, "Ann");
         EXPECT_STREQ(StoredProfileText(ProfileText::LastHighScoreName), "Ann");
         EXPECT_EQ(ActivePanel, kPanelBoard);
         EXPECT_EQ(AppState, kStatePlaying);
@@ -501,7 +501,7 @@ TEST_F(PanelScenarioTest, TheSkipKeyIsPressedForTimeUpAndHeldForTheOtherBanners)
             if (way == 2) {
                 Click();
                 Step();
-                MouseButtons = 0;
+                MainWindow.MouseButtons = 0;
                 EXPECT_EQ(ScreenBanner::transition, kInputShow);
                 continue;
             }
@@ -577,7 +577,7 @@ TEST(RecordFinalScoreTest, EveryCopyNamesTheSameWinnerAndNeverOneWhoLeft) {
             const size_t own = static_cast<size_t>(NormalizePlayerSlot(local));
             for (size_t s = 0; s < kPlayerSlotCount; ++s)
                 std::snprintf(PlayerNames[s], kPlayerNameSize, "%s", names[s]);
-            std::snprintf(PlayerNickname, sizeof PlayerNickname, "%s", names[own]);
+            std::snprintf(Profile.PlayerNickname, sizeof Profile.PlayerNickname, "%s", names[own]);
             LocalPlayerSlot = local;
             NetIsHost = local < 0 ? 1 : 0;
             NetIsClient = local < 0 ? 0 : 1;
@@ -594,7 +594,7 @@ TEST(RecordFinalScoreTest, EveryCopyNamesTheSameWinnerAndNeverOneWhoLeft) {
     NetIsHost = NetIsClient = 0;
     LocalPlayerSlot = -1;
     Score = 0;
-    PlayerNickname[0] = 0;
+    Profile.PlayerNickname[0] = 0;
     ResetGameEventsState();
     ResetSettingsHandshakeState();
 }
@@ -602,7 +602,7 @@ TEST(RecordFinalScoreTest, EveryCopyNamesTheSameWinnerAndNeverOneWhoLeft) {
 TEST_F(PanelScenarioTest, ANetworkTimeUpShowsTheBestPlayerAndReturnsToTheMenu) {
     SinglePlayerFlag = 0;
     LocalPlayerSlot = 1;
-    std::snprintf(PlayerNickname, sizeof PlayerNickname, "Local");
+    std::snprintf(Profile.PlayerNickname, sizeof Profile.PlayerNickname, "Local");
     std::snprintf(PlayerNames[0], kPlayerNameSize, "Zero");
     std::snprintf(PlayerNames[2], kPlayerNameSize, "A name of thirty letters ok");
     PlayerScores = {300, 0, 700, 200};
@@ -649,7 +649,7 @@ TEST_F(PanelScenarioTest, GameOverShowsItsBannerUntilItsDeadlineAndKeepsThePanel
 }
 
 TEST_F(PanelScenarioTest, TheDemoCycleAlternatesBannerAndTablesEvery800Calls) {
-    SettingsBlock.highestLevel = 99;  // the demo does not end here
+    Profile.SettingsBlock.highestLevel = 99;  // the demo does not end here
     DemoNextTable = 1;
     StartDemoLevel(0);
     EXPECT_EQ(ActivePanel, kPanelDemoBanner);
@@ -701,7 +701,7 @@ TEST_F(PanelScenarioTest, EverySecondBoardOfTheDemoEndsItOnTheLastLevelsOrAsksFo
         SCOPED_TRACE(std::to_string(c.counter) + " level " + std::to_string(c.level));
         DemoCycleCounter = c.counter;
         LevelNumber = c.level;
-        SettingsBlock.highestLevel = c.highest;
+        Profile.SettingsBlock.highestLevel = c.highest;
         NextDemoLevelRequest = 1;
         DemoEnded = 0;
         FrankPowerStart = 77;
@@ -737,7 +737,7 @@ TEST_F(PanelScenarioTest, TheDemosBoardGoesOnToTheNextDemoLevelOrTheMenuOnInput)
     AppState = kStatePlaying;
     Click();
     Step();
-    MouseButtons = 0;
+    MainWindow.MouseButtons = 0;
     EXPECT_EQ(DemoBannerClosedByInput, 1);
     ASSERT_GT(StepUntil([] { return DemoBannerShown == 0; }), 0);
     EXPECT_EQ(AppState, kStateFading);
@@ -784,7 +784,7 @@ TEST_F(PanelScenarioTest, EveryClickOnTheDemosPanelsFadesToTheMenuAtEveryChangeO
         ResetScreenBannerState();
         InitScreenBanner(640, 480, "XXX");
         ResetHighScoreBoardState();
-        SettingsBlock.highestLevel = 99;
+        Profile.SettingsBlock.highestLevel = 99;
         StartDemoLevel(c.board ? 1 : 0);
         if (c.board) ASSERT_EQ(HighScoreBoardShown, 1);
         if (c.clickAfterCalls >= 0) {
@@ -797,7 +797,7 @@ TEST_F(PanelScenarioTest, EveryClickOnTheDemosPanelsFadesToTheMenuAtEveryChangeO
         if (c.cycleEndsFirst) cycleEnds();
         Click();
         Step();
-        MouseButtons = 0;
+        MainWindow.MouseButtons = 0;
         if (c.cycleEndsOnRest) {
             if (c.board)
                 ASSERT_GT(StepUntil(boardStill), 0);
@@ -815,7 +815,7 @@ TEST_F(PanelScenarioTest, EveryClickOnTheDemosPanelsFadesToTheMenuAtEveryChangeO
 // A click during the fade to the next demo level lands on the banner that flies in over it;
 // the level's start shows that banner anew, and the click still leads to the menu.
 TEST_F(PanelScenarioTest, AClickDuringTheFadeToTheNextDemoLevelLeadsToTheMenu) {
-    SettingsBlock.highestLevel = 99;
+    Profile.SettingsBlock.highestLevel = 99;
     LevelNumber = 6;
     StartDemoLevel(1);
     ASSERT_GT(StepUntil([] { return HighScoreBoardResult == kPanelShown; }), 0);
@@ -827,7 +827,7 @@ TEST_F(PanelScenarioTest, AClickDuringTheFadeToTheNextDemoLevelLeadsToTheMenu) {
     EXPECT_EQ(DemoBannerShown, 1);
     Click();
     Step();
-    MouseButtons = 0;
+    MainWindow.MouseButtons = 0;
     // The next level's start: the banner made anew, the demo begun with its banner.
     InitScreenBanner(640, 480, "XXX");
     StartDemoLevel(0);
@@ -862,7 +862,7 @@ TEST_F(PanelScenarioTest, ANameInputThatFailsOrIsCancelledKeepsThePresetOrGivesD
         Dialog.answer = c.answer;
         Dialog.text = c.typed;
         NameEntryDialog = {FakeShow, FakeResult};
-        std::snprintf(LastHighScoreName, sizeof LastHighScoreName, "%s", c.preset);
+        std::snprintf(Profile.LastHighScoreName, sizeof Profile.LastHighScoreName, "%s", c.preset);
         GameMode = 1;
         Score = GetTopScoreB() + 5;
         OpenNameEntry();
@@ -871,7 +871,7 @@ TEST_F(PanelScenarioTest, ANameInputThatFailsOrIsCancelledKeepsThePresetOrGivesD
         Step();
         EXPECT_EQ(NameEntryPending, c.openAnswer < 0 ? 0 : 1);
         ASSERT_GT(StepUntil([] { return NameEntryPending == 0; }), 0);
-        EXPECT_STREQ(LastHighScoreName, c.entered);
+        EXPECT_STREQ(Profile.LastHighScoreName, c.entered);
         EXPECT_STREQ(StoredProfileText(ProfileText::LastHighScoreName), c.remembered);
         EXPECT_EQ(ActivePanel, kPanelBoard);
         EXPECT_TRUE(BoardHas(c.entered[0] == '.'               ? "..."
@@ -904,8 +904,8 @@ protected:
         entries[1].data.assign(menu.begin(), menu.end());
         entries[1].text = true;
         qftool::WritePak(dir_ + "/language.pak", entries);
-        LanguagePak = OpenPak("language.pak", kPakReadOnlyFlags);
-        ASSERT_GE(LanguagePak, 0);
+        Startup.LanguagePak = OpenPak("language.pak", kPakReadOnlyFlags);
+        ASSERT_GE(Startup.LanguagePak, 0);
         std::snprintf(MenuFileName, sizeof MenuFileName, "MENU.CFG");
         ResetMenuScreenState();
     }
@@ -913,7 +913,7 @@ protected:
         ResetMenuScreenState();
         ResetCreditsScreenState();
         CloseAllPaks();
-        LanguagePak = -1;
+        Startup.LanguagePak = -1;
         SetFileBaseDirectory("");
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
@@ -928,15 +928,15 @@ TEST_F(PanelCreditsTest, TheCreditsCloseOnAHeldKeyOrAfterTheLastPageAndTheMenuCo
         ResetMenuScreenState();
         AppState = kStateMainMenu;
         ActivePanel = kPanelMenu;
-        RefreshMeasurePending = 0;
-        FrameRateApplied = 1;
+        PacingFlags.RefreshMeasurePending = 0;
+        MainWindow.FrameRateApplied = 1;
         OpenCredits();
         EXPECT_EQ(ActivePanel, kPanelCredits);
         EXPECT_EQ(CreditsShown, 1);
         EXPECT_EQ(std::string(CreditsScreen::section.data()), "Credit_00");
         ASSERT_GT(StepUntil([] { return CreditsPageShown == 1; }), 0);
         if (way == 0) Down.insert(SkipKey());
-        if (way == 1) MouseButtons = 1;
+        if (way == 1) MainWindow.MouseButtons = 1;
         std::set<std::string> pages;
         ASSERT_GT(StepUntil(
                       [&] {
@@ -946,12 +946,12 @@ TEST_F(PanelCreditsTest, TheCreditsCloseOnAHeldKeyOrAfterTheLastPageAndTheMenuCo
                       20000),
                   0);
         Down.clear();
-        MouseButtons = 0;
+        MainWindow.MouseButtons = 0;
         EXPECT_EQ(ActivePanel, kPanelMenu);
         EXPECT_EQ(CreditsResult, kCreditsEnded);
         EXPECT_STREQ(MenuScreen::CurrentSection(), "Menu_00");
-        EXPECT_EQ(RefreshMeasurePending, 1);
-        EXPECT_EQ(FrameRateApplied, 0);
+        EXPECT_EQ(PacingFlags.RefreshMeasurePending, 1);
+        EXPECT_EQ(MainWindow.FrameRateApplied, 0);
         // Without input both pages were shown, the last one ending them; a hide ends the first.
         EXPECT_EQ(pages.size(), way == 2 ? 2u : 1u);
         EXPECT_EQ(std::string(CreditsScreen::section.data()), "Credit_00");

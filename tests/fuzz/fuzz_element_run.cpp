@@ -209,8 +209,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static constexpr int kLevels[] = {6, 21, 10, 12};
     LevelNumber = kLevels[(mode >> 4) % 4];
     GameMode = (mode >> 6) & 1;
-    ScreenWidth = 640;
-    ScreenHeight = 480;
+    Startup.ScreenWidth = 640;
+    Startup.ScreenHeight = 480;
     LayerCount = 2;
     LevelLayers[0].depth = 40;
     LevelLayers[1].depth = 60;

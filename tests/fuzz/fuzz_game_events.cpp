@@ -40,8 +40,8 @@ void RunAs(bool host, const uint8_t* data, size_t size) {
     Elements[kCrosshair].x = 320.0f;
     Elements[kCrosshair].y = 240.0f;
     ElementCount = kCrosshair + 1;
-    MouseX = 320;
-    MouseY = 240;
+    MainWindow.MouseX = 320;
+    MainWindow.MouseY = 240;
     SinglePlayerFlag = 0;
     NetIsHost = host ? 1 : 0;
     NetIsClient = host ? 0 : 1;
@@ -70,7 +70,8 @@ void RunAs(bool host, const uint8_t* data, size_t size) {
     const Element& sight = Elements[kCrosshair];
     if (sight.actionState != kActionSight || sight.x != 320.0f || sight.y != 240.0f)
         __builtin_trap();
-    if (MouseX != 320 || MouseY != 240 || PlayerPaused[3] != 0) __builtin_trap();
+    if (MainWindow.MouseX != 320 || MainWindow.MouseY != 240 || PlayerPaused[3] != 0)
+        __builtin_trap();
 }
 
 }  // namespace

@@ -136,8 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BuildElements(in);
     BuildGroups(in);
     LayerCount = 2;
-    ScreenWidth = 640;
-    ScreenHeight = 480;
+    Startup.ScreenWidth = 640;
+    Startup.ScreenHeight = 480;
     SinglePlayerFlag = static_cast<uint8_t>(in.Byte() % 2);
     NetIsHost = static_cast<uint8_t>(in.Byte() % 2);
     ResetPoolCounts();

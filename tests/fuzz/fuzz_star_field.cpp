@@ -66,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> frame = in.Bytes(frameBytes);
     const std::string pak = dir + "/global.pak";
     WriteArchive(pak, path, frame);
-    GlobalPak = OpenPak(pak.c_str(), 0);
-    if (GlobalPak < 0) return 0;
+    Startup.GlobalPak = OpenPak(pak.c_str(), 0);
+    if (Startup.GlobalPak < 0) return 0;
 
     GameSrand(1);
     const int groups = in.Byte() % 30, per = in.Byte() % 4;
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         UnlockRenderTarget();
     }
     CloseAllPaks();
-    GlobalPak = -1;
+    Startup.GlobalPak = -1;
 
     // Boss values are any int: every bar size takes them.
     static const int kSizes[][2] = {{100, 2}, {160, 4}, {60, 2}};

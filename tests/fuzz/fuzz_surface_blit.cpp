@@ -34,7 +34,7 @@ struct Reader {
 };
 
 void EnsureDisplay() {
-    if (DisplayCreated) return;
+    if (DisplayMode.DisplayCreated) return;
     InitDisplay(nullptr, nullptr);
     CreateDisplay(1, 640, 480, 16, 1024, 1024, 0);
     ViewOffsetX = 192;

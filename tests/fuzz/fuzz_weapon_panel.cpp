@@ -62,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (missing < 12) HudSpriteTable[missing].clear();
     MakeHudSpriteFrames();
 
-    MouseX = 320;
-    MouseY = 240;
+    MainWindow.MouseX = 320;
+    MainWindow.MouseY = 240;
     WeaponPanel::magazineSizes = {0, 5, 10, 20, 20, 15, 15};
     WeaponPanel::pendingMagazineSizes.fill(0);
     WeaponPanel::Reset(640, 480, CountChange);
@@ -104,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 WeaponPanel::Reload(static_cast<int8_t>(in.Take(1)));
                 break;
             case 8:
-                MouseX = static_cast<int16_t>(in.Take(2));
-                MouseY = static_cast<int16_t>(in.Take(2));
+                MainWindow.MouseX = static_cast<int16_t>(in.Take(2));
+                MainWindow.MouseY = static_cast<int16_t>(in.Take(2));
                 break;
             case 9:
                 (void)WeaponPanel::HoverTick();

@@ -25,14 +25,14 @@ protected:
         sys::NullVideoReset();
         ASSERT_EQ(InitDisplay(nullptr, nullptr), 0);
         ASSERT_EQ(CreateDisplay(1, 640, 480, 16, 1024, 1024, 0), 0);
-        ScreenWidth = 640;
-        ScreenHeight = 480;
+        Startup.ScreenWidth = 640;
+        Startup.ScreenHeight = 480;
         ViewOffsetX = 192;
         ViewOffsetY = 272;
         ASSERT_EQ(BackgroundSurface.Create(640, 480, true), 0);
         sys::FillVideoSurface(BackgroundSurface.surface, nullptr, 0);
         AppState = kStateBossKey;
-        GlobalPak = -1;
+        Startup.GlobalPak = -1;
     }
     void TearDown() override {
         UnlockRenderTarget();
@@ -41,7 +41,7 @@ protected:
         sys::NullVideoReset();
         ResetLogicStepState();
         LevelStartFadeTicks = 0;
-        InitialDisplayDone = 0;
+        Startup.InitialDisplayDone = 0;
         IoFixture::TearDown();
     }
     static std::vector<uint16_t> Surface() {
@@ -132,7 +132,7 @@ TEST_F(BackgroundTest, RestoreCopiesOnlyWhatFitsASmallerSurface) {
 }
 
 TEST_F(BackgroundTest, DisplayRecreationRefillsTheBackgroundByState) {
-    InitialDisplayDone = 1;
+    Startup.InitialDisplayDone = 1;
     LevelSurfacesReady = 0;
     // In the panels a saved copy comes back.
     AppState = kStateLevelPanels;
@@ -150,7 +150,7 @@ TEST_F(BackgroundTest, DisplayRecreationRefillsTheBackgroundByState) {
     EXPECT_TRUE(All(Surface(), 1));
     RestoreBackground();  // the copy is still there for the panels
     // Before the first display is done, nothing is made.
-    InitialDisplayDone = 0;
+    Startup.InitialDisplayDone = 0;
     BackgroundSurface.Release();
     OnDisplayRecreated();
     EXPECT_EQ(BackgroundSurface.surface, nullptr);

@@ -71,9 +71,9 @@ protected:
         LevelLayers.fill(LevelLayer{});
         LayerCount = 0;
         MainLayer = 0;
-        ScreenWidth = 640;
-        ScreenHeight = 480;
-        SettingsBlock = SettingsRecord{};
+        Startup.ScreenWidth = 640;
+        Startup.ScreenHeight = 480;
+        Profile.SettingsBlock = SettingsRecord{};
         LevelNumber = 5;
         LevelStartFadeTicks = 0;
         DemoActive = 0;
@@ -83,8 +83,8 @@ protected:
         CameraX = CameraY = 0;
         CameraScrollRequest = 0;
         RestMascotFace();
-        MouseX = 320;
-        MouseY = 240;
+        MainWindow.MouseX = 320;
+        MainWindow.MouseY = 240;
         EdgeScrollOn = 1;
         ResetQuake();
         GameTick = 0;
@@ -311,8 +311,8 @@ TEST_F(CameraTest, PointerBandsAndCameraKeysGiveTheSteps) {
         Reset();
         Layers(25600, 7200);
         Scroll(9600, 1184);
-        MouseX = c.x;
-        MouseY = c.y;
+        MainWindow.MouseX = c.x;
+        MainWindow.MouseY = c.y;
         g_held = std::set<int>(c.keys.begin(), c.keys.end());
         SteerCrosshair();
         EXPECT_EQ(CameraX, 16 * c.stepsX) << c.x << "," << c.y;
@@ -324,8 +324,8 @@ TEST_F(CameraTest, PointerBandsAndCameraKeysGiveTheSteps) {
 }
 
 TEST_F(CameraTest, TheCameraKeysAreTheFirstFourOfTheKeyTable) {
-    SettingsBlock.keyCodes[kKeySlotCameraLeft] = 0x1E;
-    SettingsBlock.keyCodes[kKeySlotCameraDown] = 0x1F;
+    Profile.SettingsBlock.keyCodes[kKeySlotCameraLeft] = 0x1E;
+    Profile.SettingsBlock.keyCodes[kKeySlotCameraDown] = 0x1F;
     g_held = {kLeftArrow};
     SteerCrosshair();
     EXPECT_EQ(CameraX, 0);
@@ -337,7 +337,7 @@ TEST_F(CameraTest, TheCameraKeysAreTheFirstFourOfTheKeyTable) {
 
 TEST_F(CameraTest, TheChooserStopsEdgeScrollingUnlessLeftShiftIsHeld) {
     EdgeScrollOn = 0;
-    MouseX = 10;
+    MainWindow.MouseX = 10;
     g_held = {kLeftArrow, kUpArrow};
     SteerCrosshair();
     EXPECT_EQ(CameraX, 0);
@@ -351,8 +351,8 @@ TEST_F(CameraTest, TheChooserStopsEdgeScrollingUnlessLeftShiftIsHeld) {
 TEST_F(CameraTest, TheBossEntryScrollTakesTheCameraFromThePlayer) {
     LevelNumber = 10;
     BossPhase10 = 2;
-    MouseX = 10;
-    MouseY = 5;
+    MainWindow.MouseX = 10;
+    MainWindow.MouseY = 5;
     g_held = {kLeftArrow, kRightArrow, kUpArrow, kDownArrow};
     SteerCrosshair();
     EXPECT_EQ(CameraX, 0);
@@ -385,7 +385,7 @@ TEST_F(CameraTest, LevelTenBoundsBeforeAndDuringTheBoss) {
         {640, 4, 0, ScrollCameraRight, 19000, true},
     };
     for (const Case& c : cases) {
-        ScreenWidth = c.width;
+        Startup.ScreenWidth = c.width;
         BossPhase10 = c.phase;
         DemoActive = c.demo;
         Scroll(c.start, 1184);
@@ -398,7 +398,7 @@ TEST_F(CameraTest, LevelTenBoundsBeforeAndDuringTheBoss) {
 TEST_F(CameraTest, TheBossEntryEndsTheFirstTimeTheScrollPassesItsMark) {
     LevelNumber = 10;
     for (auto [width, mark] : {std::pair{640, 17550.0f}, std::pair{800, 16550.0f}}) {
-        ScreenWidth = width;
+        Startup.ScreenWidth = width;
         BossPhase10 = 2;
         BossPhaseTicks = 77;
         Scroll(17000, 1184);
@@ -557,7 +557,7 @@ TEST_F(CameraLogicStepTest, EdgeScrollingRunsOncePerCallOnlyInOpenPlay) {
         WorldFrozen = c.frozen;
         CameraScrollRequest = c.request;
         TimerTicks = 25;  // two steps in this call
-        MouseX = 630;
+        MainWindow.MouseX = 630;
         GameLogicFrame();
         EXPECT_EQ(CameraX, c.cameraX) << c.name;
     }
@@ -584,7 +584,7 @@ protected:
     void SetUp() override {
         CameraTest::SetUp();
         sys::AudioNullFailOpen(0);
-        if (!TimersInitialised) InitTimers();
+        if (!Timers.TimersInitialised) InitTimers();
         ASSERT_EQ(SoundInit(nullptr, 44100), 0);
         ASSERT_EQ(StopTimer(0), 0);
         for (int slot : {kNearSlot, kFarSlot}) {

@@ -69,7 +69,7 @@ protected:
         NetIsHost = 0;
         LocalPlayerSlot = 0;
         GameTick = 30;
-        SettingsBlock = SettingsRecord{};
+        Profile.SettingsBlock = SettingsRecord{};
         GameSrand(1);
     }
     static Element& El(int e) { return Elements[e]; }
@@ -395,7 +395,7 @@ TEST_F(ComboTest, ACompleteLayoutPaysItsBonusOnceByDifficulty) {
     };
     for (const Case& c : cases) {
         Reset();
-        SettingsBlock.difficulty = c.difficulty;
+        Profile.SettingsBlock.difficulty = c.difficulty;
         LayoutCount = 1;
         LayoutDef& l = LayoutDefs[0];
         l.cellCount = 3;

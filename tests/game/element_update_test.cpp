@@ -213,13 +213,13 @@ TEST_F(ElementUpdateTest, CrosshairSpeedUpRectangles) {
     };
     for (const Case& c : cases) {
         LocalQueue.count = 0;
-        MouseX = c.x;
-        MouseY = c.y;
+        MainWindow.MouseX = c.x;
+        MainWindow.MouseY = c.y;
         CrosshairSpeedUp(e, c.widened);
         EXPECT_EQ(LocalQueue.count, c.queued ? 1 : 0) << c.x << "," << c.y << " " << c.widened;
     }
     LocalQueue.count = 0;
-    MouseX = MouseY = 104;
+    MainWindow.MouseX = MainWindow.MouseY = 104;
     CrosshairSpeedUp(e, true);
     ASSERT_EQ(LocalQueue.count, 1);
     EXPECT_EQ(LocalQueue.events[0].type, 4);  // CHANGE_STATE
@@ -250,10 +250,10 @@ TEST_F(ElementUpdateTest, SpeedDecayAndMovement) {
     MoveAvoiderHorizontally(e);
     EXPECT_EQ(El(e).x, 91.0f);
     SinglePlayerFlag = 0;
-    SettingsBlock.netSpeed = 50;
+    Profile.SettingsBlock.netSpeed = 50;
     MoveFlyerHorizontally(e);
     EXPECT_EQ(El(e).x, 88.0f);
-    SettingsBlock.netSpeed = 100;
+    Profile.SettingsBlock.netSpeed = 100;
     WorldFrozen = 1;  // frozen flyers do not move
     MoveFlyerHorizontally(e);
     MoveAvoiderHorizontally(e);

@@ -115,7 +115,7 @@ TEST_F(LoadedLevelFrameTest, OnePlayFrameShowsTheLayersAndTheElementInTheirOrder
     ASSERT_GT(ex1, ex0);
     const auto onElement = [&](int x, int y) { return x >= ex0 && x < ex1 && y >= ey0 && y < ey1; };
     const auto inView = [&](int x, int y) {
-        return x >= 0 && y >= 0 && x < ScreenWidth && y < ScreenHeight;
+        return x >= 0 && y >= 0 && x < Startup.ScreenWidth && y < Startup.ScreenHeight;
     };
 
     // The element, in front of both layers.

@@ -43,7 +43,7 @@ protected:
         SinglePlayerFlag = 1;
         LevelClock = 0;
         LevelClockRunning = 1;
-        SettingsBlock.difficulty = 1;
+        Profile.SettingsBlock.difficulty = 1;
         ChIdxTable.fill(-1);
         ChNrTable.fill(-1);
         LevelParams.mamaPar = {};
@@ -192,8 +192,8 @@ TEST_F(LevelScriptTest, TheMenuSceneShowsTheCloseUpAndTheStartPromptStartsOneGam
 
     auto* assets = LoadGameplayAssetsCall;
     LoadGameplayAssetsCall = [] {};
-    SettingsBlock.musicMode = 2;  // no music files here
-    LeftButtonHeld = 1;
+    Profile.SettingsBlock.musicMode = 2;  // no music files here
+    MainWindow.LeftButtonHeld = 1;
     const int frame = El(0).recipeFrame;
     Tick(0);
     EXPECT_EQ(El(0).recipeFrame, frame + 1) << "no prompt yet: the click does nothing";
@@ -471,7 +471,7 @@ TEST_F(LevelScriptTest, ClassicOverPaysTheTimeBonusInTensFivesAndOnes) {
         SCOPED_TRACE(c.difficulty);
         SetUp();
         GameMode = 1;
-        SettingsBlock.difficulty = c.difficulty;
+        Profile.SettingsBlock.difficulty = c.difficulty;
         LevelClock = 27;
         LevelTargetReached = 1;  // the bonus is paid past the target all the same
         AlarmPlaying = 1;

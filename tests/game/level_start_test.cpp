@@ -209,7 +209,7 @@ TEST_F(LevelStartArchiveTest, TheMenuSceneAfterANetworkGameGoesBackToTheNetworkM
         int state;
     };
     const Case cases[] = {{1, 1, NetMenuConnectState}, {1, 2, NetMenuLobbyState}, {0, 1, 0}};
-    const int savedConnection = SettingsBlock.netConnectionType;
+    const int savedConnection = Profile.SettingsBlock.netConnectionType;
     for (const Case& c : cases) {
         SinglePlayerFlag = 0;
         NetIsClient = 1;
@@ -217,13 +217,13 @@ TEST_F(LevelStartArchiveTest, TheMenuSceneAfterANetworkGameGoesBackToTheNetworkM
         NetworkMenuState = 0;
         NetMenuStep = 9;
         NetworkMenuActive = c.active;
-        SettingsBlock.netConnectionType = c.connection;
+        Profile.SettingsBlock.netConnectionType = c.connection;
         StartLevel();  // no start handshake on the menu scene
         EXPECT_EQ(NetworkMenuState, c.state) << c.connection;
         EXPECT_EQ(NetMenuStep, c.active ? 0 : 9);
         EXPECT_EQ(WaitingForStart, 0);
     }
-    SettingsBlock.netConnectionType = savedConnection;
+    Profile.SettingsBlock.netConnectionType = savedConnection;
 }
 
 TEST_F(LevelStartArchiveTest, HiddenTargetsLiveFromLevelFiveAndTheBossIndicesOnlyOnLevelTen) {

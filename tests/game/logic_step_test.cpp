@@ -34,7 +34,7 @@ LogicStepInput ScriptedKeys() {
 
 // The quit's fade ended: the quit confirmed and the window asked to close.
 void ExpectTheCloseAsked() {
-    EXPECT_EQ(QuitConfirmed, 1);
+    EXPECT_EQ(MainWindow.QuitConfirmed, 1);
     sys::Message m;
     ASSERT_TRUE(sys::PeekMessage(&m));
     EXPECT_EQ(m.message, sys::WM_CLOSE);
@@ -50,7 +50,7 @@ protected:
         LevelStartFadeTicks = 0;
         ResetPanelsState();
         WaitingForStart = 0;
-        RefreshMeasurePending = 0;
+        PacingFlags.RefreshMeasurePending = 0;
         AppState = kStateLevelLoaded;  // a state whose step runs only menus and panels
     }
     void TearDown() override { RestoreAfterLogicCalls(); }
@@ -154,12 +154,12 @@ TEST_F(LogicStepTest, FadeActionsRunInTheirOrderAndSomeEndTheCall) {
     FadeStep = 31;
     FadeTarget = 7;
     GameLogicFrame();
-    EXPECT_EQ(QuitConfirmed, 0);
+    EXPECT_EQ(MainWindow.QuitConfirmed, 0);
 }
 
 TEST_F(LogicStepTest, TheEleventhCallAfterTheIntroOpensTheMainMenuOverARunningWorld) {
     AppState = kStateIntroFilms;
-    IntroFilmsDone = 1;
+    MainWindow.IntroFilmsDone = 1;
     for (int i = 0; i < 10; ++i) GameLogicFrame();
     EXPECT_EQ(SessionBuilt, 0);
     EXPECT_EQ(AppState, kStateIntroFilms);
@@ -171,7 +171,7 @@ TEST_F(LogicStepTest, TheEleventhCallAfterTheIntroOpensTheMainMenuOverARunningWo
     EXPECT_EQ(MainMenuShown, 1);
     EXPECT_EQ(MenuInput, kInputShow);
     EXPECT_EQ(LoadingScreenStarted, 1);
-    EXPECT_EQ(RefreshMeasurePending, 1);
+    EXPECT_EQ(PacingFlags.RefreshMeasurePending, 1);
     // The bootstrap freezes the world; the menu scene's step lets it run again.
     EXPECT_EQ(WorldFrozen.load(), 0);
     for (int i = 0; i < 20; ++i) GameLogicFrame();
@@ -189,7 +189,7 @@ TEST_F(LogicStepTest, AQuitAroundTheStartUpAfterTheFilmsWinsOverEveryLaterState)
         SCOPED_TRACE(quitAt);
         SetUp();
         AppState = kStateIntroFilms;
-        IntroFilmsDone = 1;
+        MainWindow.IntroFilmsDone = 1;
         for (int i = 0; i < quitAt; ++i) GameLogicFrame();
         ASSERT_TRUE(RunMainMenuCommand(kCmdQuit));
         for (int i = 0; i < 20; ++i) {
@@ -206,7 +206,7 @@ TEST_F(LogicStepTest, AQuitAroundTheStartUpAfterTheFilmsWinsOverEveryLaterState)
     SetUp();
     LoadLevelCall = [](const char*) { RunMainMenuCommand(kCmdQuit); };
     AppState = kStateIntroFilms;
-    IntroFilmsDone = 1;
+    MainWindow.IntroFilmsDone = 1;
     for (int i = 0; i < 11; ++i) GameLogicFrame();
     EXPECT_EQ(SessionBuilt, 1);
     expectQuitFade("after the load");
@@ -240,22 +240,22 @@ TEST_F(LogicStepTest, LoadingSendsTheLocalEventsOnlyOnce) {
 }
 
 TEST_F(LogicStepTest, DisplayResetEndsTheCallAndAsksForANewMeasurement) {
-    DisplayResetPending = 1;
-    FrameRateApplied = 1;
+    MainWindow.DisplayResetPending = 1;
+    MainWindow.FrameRateApplied = 1;
     LogicGuard = 1;
     GameLogicFrame();
-    EXPECT_EQ(DisplayResetPending, 0);
+    EXPECT_EQ(MainWindow.DisplayResetPending, 0);
     EXPECT_EQ(DisplayChanging, 0);
     EXPECT_EQ(LogicGuard, 0);
-    EXPECT_EQ(RefreshMeasurePending, 1);
-    EXPECT_EQ(FrameRateApplied, 0);
+    EXPECT_EQ(PacingFlags.RefreshMeasurePending, 1);
+    EXPECT_EQ(MainWindow.FrameRateApplied, 0);
     EXPECT_EQ(UiTick, 0u);
 }
 
 TEST_F(LogicStepTest, BossAndPauseKeysShareOneDeadline) {
     constexpr int bossKey = 0x30, pauseKey = 0x19;
-    SettingsBlock.keyCodes[kKeySlotBossKey] = bossKey;
-    SettingsBlock.keyCodes[kKeySlotPause] = pauseKey;
+    Profile.SettingsBlock.keyCodes[kKeySlotBossKey] = bossKey;
+    Profile.SettingsBlock.keyCodes[kKeySlotPause] = pauseKey;
     AppState = kStateMainMenu;
     g_pressed = {bossKey};
     GameLogicFrame();
@@ -275,7 +275,7 @@ TEST_F(LogicStepTest, BossAndPauseKeysShareOneDeadline) {
 
 TEST_F(LogicStepTest, TheBossKeyGivesBackTheGameAsItWasPausedOrNot) {
     constexpr int bossKey = 0x30;
-    SettingsBlock.keyCodes[kKeySlotBossKey] = bossKey;
+    Profile.SettingsBlock.keyCodes[kKeySlotBossKey] = bossKey;
     for (uint8_t pausedBefore : {0, 1}) {
         SCOPED_TRACE(int{pausedBefore});
         PauseKeyDeadline = KeyDebounceCount;
@@ -328,13 +328,13 @@ TEST_F(LogicStepTest, FireInputsFollowTheBindings) {
     for (const Case& c : cases) {
         SetUp();
         AppState = c.state;
-        SettingsBlock.keyCodes[kKeySlotPrimaryFire] = static_cast<uint8_t>(c.primary);
-        SettingsBlock.keyCodes[kKeySlotSecondaryFire] = static_cast<uint8_t>(c.secondary);
+        Profile.SettingsBlock.keyCodes[kKeySlotPrimaryFire] = static_cast<uint8_t>(c.primary);
+        Profile.SettingsBlock.keyCodes[kKeySlotSecondaryFire] = static_cast<uint8_t>(c.secondary);
         PrimaryFireIsKey = c.primaryIsKey;
         SecondaryFireIsKey = c.secondaryIsKey;
         g_held = c.held;
-        LeftButtonHeld = c.left;
-        RightButtonHeld = c.right;
+        MainWindow.LeftButtonHeld = c.left;
+        MainWindow.RightButtonHeld = c.right;
         GameLogicFrame();
         EXPECT_EQ(FireInputs[0], c.wantPrimary) << c.state << " " << c.primary;
         EXPECT_EQ(FireInputs[1], c.wantSecondary) << c.state << " " << c.primary;
@@ -343,7 +343,7 @@ TEST_F(LogicStepTest, FireInputsFollowTheBindings) {
 
 TEST_F(LogicStepTest, AClickSkipsTheFilmOnceAMinute) {
     AppState = kStateIntroFilms;
-    LeftButtonHeld = 1;
+    MainWindow.LeftButtonHeld = 1;
     GameLogicFrame();
     EXPECT_EQ(FilmsSkipped, 1);
     EXPECT_EQ(FilmSkipAfter, 61);

@@ -67,10 +67,10 @@ protected:
         LocalPlayerSlot = -1;
         LevelStartFadeTicks = 0;
         GameTick = 600;
-        ScreenWidth = 640;
-        ScreenHeight = 480;
+        Startup.ScreenWidth = 640;
+        Startup.ScreenHeight = 480;
         ScrollHeight = 600;
-        SettingsBlock.detailLevel = 2;
+        Profile.SettingsBlock.detailLevel = 2;
         ResetLevelRandomSounds();
         BombSounds = {-1, -1};
         RecipeTimer1 = 0;

@@ -32,8 +32,8 @@ RenderFrameCalls Recording() {
         return 0;
     };
     c.saveScreenshot = [](int w, int h, const uint16_t* p) {
-        EXPECT_EQ(w, ScreenWidth);
-        EXPECT_EQ(h, ScreenHeight);
+        EXPECT_EQ(w, Startup.ScreenWidth);
+        EXPECT_EQ(h, Startup.ScreenHeight);
         EXPECT_NE(p, nullptr);
         ++g_shots;
         return 0;
@@ -71,7 +71,7 @@ protected:
         LevelFlowBusy = 0;
         DemoActive = LevelStatsActive = LevelEndLock = MainMenuShown = 0;
         CrosshairShown = 1;
-        CrosshairInWindow = 1;
+        MainWindow.CrosshairInWindow = 1;
         CurrentWeapon = 1;
     }
     Calls Frame(int state) {
@@ -151,9 +151,9 @@ TEST_F(RenderFrameTest, CrosshairAndGunRulesOfPlay) {
         EXPECT_EQ(Frame(kStatePlaying), with({}));
         *flag = 0;
     }
-    CrosshairInWindow = 0;
+    MainWindow.CrosshairInWindow = 0;
     EXPECT_EQ(Frame(kStatePlaying), with({}));
-    CrosshairInWindow = 1;
+    MainWindow.CrosshairInWindow = 1;
     CrosshairShown = 0;
     EXPECT_EQ(Frame(kStatePlaying), with({}));
 }

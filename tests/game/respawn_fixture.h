@@ -37,8 +37,8 @@ protected:
         GameMode = 0;
         LevelNumber = 5;
         ResetBossPhase();
-        ScreenWidth = 640;
-        ScreenHeight = 480;
+        Startup.ScreenWidth = 640;
+        Startup.ScreenHeight = 480;
         ScrollWidth = 2000;
         ScrollHeight = 1000;
         LevelParams = LevelParameters{};

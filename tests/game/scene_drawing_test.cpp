@@ -204,7 +204,7 @@ void PlainDecal(const std::vector<uint8_t>& image, uint16_t colour, std::vector<
     const int w = image[0] | (image[1] << 8), h = image[2] | (image[3] << 8);
     std::vector<uint16_t> block(static_cast<size_t>(w) * h, 0);
     auto inside = [](int px, int py) {
-        return px >= 0 && py >= 0 && px < ScreenWidth && py < ScreenHeight;
+        return px >= 0 && py >= 0 && px < Startup.ScreenWidth && py < Startup.ScreenHeight;
     };
     auto at = [&](int px, int py) -> uint16_t& {
         return work[static_cast<size_t>(ViewOffsetY + py) * 1024 + ViewOffsetX + px];

@@ -68,13 +68,15 @@ double EdgeWorld(Edge edge, int depth) {
     const double s = ParallaxScale(depth);
     switch (edge) {
         case Edge::Left:
-            return CameraX + (-kFlakeSize - (ScreenWidth / 2 - kHotX + kShiftX)) / s;
+            return CameraX + (-kFlakeSize - (Startup.ScreenWidth / 2 - kHotX + kShiftX)) / s;
         case Edge::Right:
-            return CameraX + (ScreenWidth - (ScreenWidth / 2 - kHotX + kShiftX)) / s;
+            return CameraX +
+                   (Startup.ScreenWidth - (Startup.ScreenWidth / 2 - kHotX + kShiftX)) / s;
         case Edge::Top:
-            return CameraY + (-kFlakeSize - (ScreenHeight / 2 - kHotY + kShiftY)) / s;
+            return CameraY + (-kFlakeSize - (Startup.ScreenHeight / 2 - kHotY + kShiftY)) / s;
         case Edge::Bottom:
-            return CameraY + (ScreenHeight - (ScreenHeight / 2 - kHotY + kShiftY)) / s;
+            return CameraY +
+                   (Startup.ScreenHeight - (Startup.ScreenHeight / 2 - kHotY + kShiftY)) / s;
     }
     return 0;
 }
@@ -136,8 +138,8 @@ TEST_F(SnowTest, SkippingFlakesOffTheScreenDrawsAndLeavesTheSpriteAsPlacingEvery
                                         << " last on " << c.lastOn);
         CameraX = c.cameraX;
         CameraY = c.cameraY;
-        ScreenWidth = c.width;
-        ScreenHeight = c.height;
+        Startup.ScreenWidth = c.width;
+        Startup.ScreenHeight = c.height;
         const int depth = SnowDepth[c.plane];
         const std::vector<SnowFlake> flakes = EdgeFlakes(c.edge, depth, c.firstOn, c.lastOn);
         ASSERT_LE(flakes.size(), static_cast<size_t>(kSnowFlakeMax));

@@ -34,8 +34,8 @@ protected:
         MakeCrosshairFrames();
         ResetFiringState();
         ResetCrosshairTilt();
-        LastCrosshairX = MouseX = 300;
-        MouseY = 200;
+        LastCrosshairX = MainWindow.MouseX = 300;
+        MainWindow.MouseY = 200;
         FlameFrameCounter = 0;
         ResetRenderFrameLevelState();
         ResetSmokeSpriteSet();
@@ -67,7 +67,7 @@ TEST_F(SpriteHolderTest, TheCrosshairTiltsWithTheMouseAndReturnsUpright) {
         CrosshairTilt = kCrosshairTiltUpright;
         std::vector<int> tilts;
         for (int i = 0; i < c.updates; ++i) {
-            MouseX += c.step;
+            MainWindow.MouseX += c.step;
             SightState(sight_);
             tilts.push_back(CrosshairTilt);
         }
@@ -117,8 +117,8 @@ TEST_F(SpriteHolderTest, TheCrosshairShowsTheWeaponsFrameForItsTiltCentredOnTheM
         EXPECT_EQ(Sight().mirrored, c.mirrored);
         // The own hotspot sits on the mouse (mirrored about the frame's width).
         const int hx = c.mirrored ? c.width - 5 : 5;
-        EXPECT_EQ(Sight().dstX, MouseX - hx);
-        EXPECT_EQ(Sight().dstY, MouseY - 5);
+        EXPECT_EQ(Sight().dstX, MainWindow.MouseX - hx);
+        EXPECT_EQ(Sight().dstY, MainWindow.MouseY - 5);
     }
     // The laser flash runs down every fourth tick.
     CurrentWeapon = kWeaponLaser;

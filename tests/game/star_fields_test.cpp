@@ -69,7 +69,7 @@ protected:
         UnlockRenderTarget();
         ShutdownDisplay();
         sys::NullVideoReset();
-        GlobalPak = -1;
+        Startup.GlobalPak = -1;
         IoFixture::TearDown();
     }
     // The global archive of the test: the frames and the named paths.
@@ -92,8 +92,8 @@ protected:
         }
         CloseAllPaks();
         qftool::WritePak(Path("global.pak"), entries);
-        GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
-        ASSERT_GE(GlobalPak, 0);
+        Startup.GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
+        ASSERT_GE(Startup.GlobalPak, 0);
     }
     void Ready(const std::vector<uint8_t>& path, int groups = 3, int per = 2) {
         Archive({{"p.bin", path}});

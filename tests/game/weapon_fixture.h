@@ -75,7 +75,7 @@ inline void ResetWeaponState() {
         WeaponSoundTable[w].empty = EmptySlot(w);
         WeaponSoundTable[w].reload = ReloadSlot(w);
     }
-    SettingsBlock.effectsVolume = 90;
+    Profile.SettingsBlock.effectsVolume = 90;
     WeaponPanel::magazineSizes = {0, 5, 10, 20, 20, 15, 15};
     WeaponPanel::pendingMagazineSizes.fill(0);
     WeaponPanel::Reset(640, 480, OnWeaponChanged);
@@ -93,8 +93,8 @@ inline void ResetWeaponState() {
     SinglePlayerFlag = 1;
     NetIsHost = 0;
     LocalPlayerSlot = -1;
-    MouseX = 200;
-    MouseY = 300;
+    MainWindow.MouseX = 200;
+    MainWindow.MouseY = 300;
     SoundRecorder::calls.clear();
 }
 

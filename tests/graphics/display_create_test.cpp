@@ -47,8 +47,8 @@ TEST_F(DisplayTest, FailureAtEachCreationStepTearsTheDisplayDown) {
                 const int opensBefore = sys::NullVideoState().deviceOpens;
 
                 EXPECT_EQ(CreateDisplay(flags, 640, 480, 16, 1024, 1024, 0), -1);
-                EXPECT_EQ(DisplayCreated, 0);
-                EXPECT_EQ(DisplayModeFlags, 0);
+                EXPECT_EQ(DisplayMode.DisplayCreated, 0);
+                EXPECT_EQ(DisplayMode.DisplayModeFlags, 0);
                 EXPECT_EQ(DisplayWidth, 0);
                 EXPECT_EQ(WorkWidth, 0);
                 EXPECT_EQ(ViewOffsetX, 0);
@@ -93,7 +93,7 @@ TEST_F(DisplayTest, CreationPresentsOnceWithoutTheRenderCallbackAndReloadsOnce) 
     EXPECT_EQ(sys::NullVideoState().presents, 1);
     EXPECT_EQ(g_postPresents, 0);
     EXPECT_EQ(g_reloads, 1);
-    EXPECT_EQ(DisplayCreated, 1);
+    EXPECT_EQ(DisplayMode.DisplayCreated, 1);
     EXPECT_EQ(DisplayInitialised, 1);
     EXPECT_EQ(RenderTarget, BackSurface);
     EXPECT_EQ(sys::SurfaceWidth(RenderTarget), 1024);
@@ -110,8 +110,8 @@ TEST_F(DisplayTest, RecreationReleasesSlotSurfacesButKeepsTheSlots) {
     g_reloads = 0;
 
     ASSERT_EQ(ChangeDisplayMode(0, 0, 0), 0);
-    EXPECT_EQ(DisplayModeFlags, 2);
-    EXPECT_EQ(DisplayCreated, 2);
+    EXPECT_EQ(DisplayMode.DisplayModeFlags, 2);
+    EXPECT_EQ(DisplayMode.DisplayCreated, 2);
     EXPECT_EQ(g_reloads, 1);
     EXPECT_EQ(SurfaceTable[0].surface, nullptr);
     EXPECT_EQ(SurfaceTable[0].pixels, nullptr);
@@ -148,12 +148,12 @@ TEST_F(DisplayTest, ToggleTargets) {
         Reset();
         sys::NullVideoSetDesktop(c.desktopW, c.desktopH, c.desktopBpp, c.probe);
         ASSERT_EQ(Start(c.startFlags), 0) << c.what;
-        ASSERT_EQ(DisplayModeFlags, c.startFlags) << c.what;
-        const int creations = DisplayCreated;
+        ASSERT_EQ(DisplayMode.DisplayModeFlags, c.startFlags) << c.what;
+        const int creations = DisplayMode.DisplayCreated;
         EXPECT_EQ(ChangeDisplayMode(c.resize, c.width, c.height), 0) << c.what;
-        EXPECT_EQ(DisplayBusy, 0) << c.what;
-        EXPECT_EQ(DisplayModeFlags, c.wantFlags) << c.what;
-        EXPECT_EQ(DisplayCreated, creations + (c.recreated ? 1 : 0)) << c.what;
+        EXPECT_EQ(PacingFlags.DisplayBusy, 0) << c.what;
+        EXPECT_EQ(DisplayMode.DisplayModeFlags, c.wantFlags) << c.what;
+        EXPECT_EQ(DisplayMode.DisplayCreated, creations + (c.recreated ? 1 : 0)) << c.what;
         if (c.resize) {
             EXPECT_EQ(DisplayWidth, c.width) << c.what;
             EXPECT_EQ(sys::NullVideoState().windowW, c.width) << c.what;
@@ -167,8 +167,8 @@ TEST_F(DisplayTest, ToggleThatFailsClearsTheBusyFlag) {
     ASSERT_EQ(Start(1), 0);
     sys::NullVideoInjectFault(sys::VideoFault::SetMode, sys::kVideoErrUnsupported, 1);
     EXPECT_EQ(ChangeDisplayMode(0, 0, 0), -1);
-    EXPECT_EQ(DisplayBusy, 0);
-    EXPECT_EQ(DisplayCreated, 0);
+    EXPECT_EQ(PacingFlags.DisplayBusy, 0);
+    EXPECT_EQ(DisplayMode.DisplayCreated, 0);
 }
 
 TEST_F(DisplayTest, ResizedViewStillPresentsFromTheOldOffsets) {
@@ -187,7 +187,7 @@ TEST_F(DisplayTest, ShutdownReleasesEverythingOnce) {
     ASSERT_EQ(SurfaceTable[2].Create(10, 10, true), 0);
     ShutdownDisplay();
     const sys::NullVideoRecord& r = sys::NullVideoState();
-    EXPECT_EQ(DisplayCreated, 0);
+    EXPECT_EQ(DisplayMode.DisplayCreated, 0);
     EXPECT_EQ(DisplayInitialised, 0);
     EXPECT_EQ(r.liveSurfaces, 0);
     EXPECT_FALSE(r.fullScreen);

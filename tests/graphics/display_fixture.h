@@ -34,11 +34,11 @@ protected:
         BackgroundSurface.Release();
         sys::NullVideoReset();
         sys::ResetManualClock();
-        TscTicksPerSecond = 1000000000;
+        Timers.TscTicksPerSecond = 1000000000;
         sys::ResetMessageBoxRecord();
         ResetDisplayMode();
-        DisplayBusy = 0;
-        AppActive = 1;
+        PacingFlags.DisplayBusy = 0;
+        MainWindow.AppActive = 1;
         UseVideoMemory = 1;
         g_reloads = g_postPresents = 0;
     }

@@ -88,9 +88,9 @@ TEST_F(DisplayTest, ModeChoiceFollowsTheDesktopAndTheListedMasks) {
         for (const sys::VideoMode& m : c.modes) sys::NullVideoAddMode(0, m);
         ASSERT_EQ(InitDisplay(nullptr, CountReload), 0) << c.what;
         EXPECT_EQ(CreateDisplay(c.flags, 640, 480, 16, 1024, 1024, 0), c.result) << c.what;
-        EXPECT_EQ(DisplayModeFlags, c.modeFlags) << c.what;
+        EXPECT_EQ(DisplayMode.DisplayModeFlags, c.modeFlags) << c.what;
         EXPECT_EQ(Is555Display, c.is555) << c.what;
-        EXPECT_EQ(DisplayCreated, c.result == 0 ? 1 : 0) << c.what;
+        EXPECT_EQ(DisplayMode.DisplayCreated, c.result == 0 ? 1 : 0) << c.what;
         if (c.result == 0) {
             EXPECT_EQ(sys::NullVideoState().fullScreen, c.modeFlags == 2) << c.what;
             EXPECT_EQ(sys::MessageBoxCount(), 0) << c.what;
@@ -162,11 +162,11 @@ TEST_F(DisplayTest, NegativeWidthKeepsTheDesktopDataAndThe555Flag) {
     EXPECT_EQ(DesktopBpp, 16);
     EXPECT_EQ(DesktopWidth, 1920);
     EXPECT_EQ(Is555Display, 1);
-    EXPECT_EQ(DisplayModeFlags, 1);
+    EXPECT_EQ(DisplayMode.DisplayModeFlags, 1);
     // A positive width reads the desktop again.
     ASSERT_EQ(CreateDisplay(1, 640, 480, 16, 1024, 1024, 0), 0);
     EXPECT_EQ(DesktopBpp, 32);
-    EXPECT_EQ(DisplayModeFlags, 2);
+    EXPECT_EQ(DisplayMode.DisplayModeFlags, 2);
 }
 
 TEST_F(DisplayTest, UnusableModeChangesNothing) {
@@ -178,8 +178,8 @@ TEST_F(DisplayTest, UnusableModeChangesNothing) {
         EXPECT_EQ(CreateDisplay(2, 640, 480, bpp, 1024, 1024, 0), -2);
         EXPECT_EQ(LastBox(), "Unknown Error.");
     }
-    EXPECT_EQ(DisplayCreated, 1);
-    EXPECT_EQ(DisplayModeFlags, 1);
+    EXPECT_EQ(DisplayMode.DisplayCreated, 1);
+    EXPECT_EQ(DisplayMode.DisplayModeFlags, 1);
     EXPECT_NE(SurfaceTable[3].surface, nullptr);
     EXPECT_NE(RenderTarget, nullptr);
     EXPECT_EQ(sys::NullVideoState().deviceOpens, opens);

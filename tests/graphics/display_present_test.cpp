@@ -30,7 +30,7 @@ bool FrontShowsView(uint16_t seed) {
 
 TEST_F(DisplayTest, NothingIsPresentedBeforeCreation) {
     PostPresentCallback = CountPostPresent;
-    DisplayBusy = 1;
+    PacingFlags.DisplayBusy = 1;
     EXPECT_EQ(PresentFrame(0), 0);
     EXPECT_EQ(g_postPresents, 0);
     EXPECT_EQ(sys::NullVideoState().presents, 0);
@@ -45,11 +45,11 @@ TEST_F(DisplayTest, PresentShowsTheViewThenRunsTheRenderCallback) {
             Reset();
             ASSERT_EQ(Start(flags, width, width == 640 ? 480 : 600), 0);
             PaintView(static_cast<uint16_t>(width + flags));
-            DisplayBusy = 1;
+            PacingFlags.DisplayBusy = 1;
             EXPECT_EQ(PresentFrame(0), 0);
             EXPECT_TRUE(FrontShowsView(static_cast<uint16_t>(width + flags)));
             EXPECT_EQ(g_postPresents, 1);
-            EXPECT_EQ(DisplayBusy, 0);
+            EXPECT_EQ(PacingFlags.DisplayBusy, 0);
             // Reasons of 10 and more present without the render callback.
             EXPECT_EQ(PresentFrame(10), 0);
             EXPECT_EQ(PresentFrame(20), 0);
@@ -97,9 +97,9 @@ TEST_F(DisplayTest, CooperativeLevelAnswers) {
     for (const Case& c : cases) {
         Reset();
         ASSERT_EQ(Start(), 0);
-        AppActive = c.appActive;
+        MainWindow.AppActive = c.appActive;
         sys::NullVideoSetCooperativeLevel(c.level);
-        const int creations = DisplayCreated, presents = sys::NullVideoState().presents;
+        const int creations = DisplayMode.DisplayCreated, presents = sys::NullVideoState().presents;
         // Creating measures the refresh rate, which moves the manual clock: time only this.
         const uint64_t before = sys::MonotonicNs();
         EXPECT_EQ(PresentFrame(0), 0) << c.what;
@@ -109,7 +109,7 @@ TEST_F(DisplayTest, CooperativeLevelAnswers) {
         } else {
             EXPECT_GE(slept, c.sleptMs * 1000000) << c.what;
         }
-        EXPECT_EQ(DisplayCreated, creations + (c.recreated ? 1 : 0)) << c.what;
+        EXPECT_EQ(DisplayMode.DisplayCreated, creations + (c.recreated ? 1 : 0)) << c.what;
         // The answer persists, so not even the re-creation's own present shows anything.
         EXPECT_EQ(sys::NullVideoState().presents, presents + (c.presented ? 1 : 0)) << c.what;
         EXPECT_EQ(g_postPresents, c.presented ? 1 : 0) << c.what;
@@ -122,12 +122,12 @@ TEST_F(DisplayTest, DisplayChangeRecreatesAWindowedDisplayOnce) {
     sys::NullVideoSetDesktop(1600, 900, 16, 0xFFFF);
     sys::NullVideoDisplayChanged();
     EXPECT_EQ(PresentFrame(0), 0);
-    EXPECT_EQ(DisplayCreated, 2);
+    EXPECT_EQ(DisplayMode.DisplayCreated, 2);
     EXPECT_EQ(DesktopWidth, 1600);  // the desktop was read again
     EXPECT_EQ(g_postPresents, 0);
     PaintView(5);
     EXPECT_EQ(PresentFrame(0), 0);
-    EXPECT_EQ(DisplayCreated, 2);
+    EXPECT_EQ(DisplayMode.DisplayCreated, 2);
     EXPECT_TRUE(FrontShowsView(5));
     EXPECT_EQ(g_postPresents, 1);
 }
@@ -136,7 +136,8 @@ TEST_F(DisplayTest, PersistingWrongModeDoesNotRecurse) {
     ASSERT_EQ(Start(1), 0);
     sys::NullVideoSetCooperativeLevel(sys::kVideoErrWrongMode);
     EXPECT_EQ(PresentFrame(0), 0);
-    EXPECT_EQ(DisplayCreated, 2);  // one re-creation; its own present does not start another
+    EXPECT_EQ(DisplayMode.DisplayCreated,
+              2);  // one re-creation; its own present does not start another
     EXPECT_EQ(g_postPresents, 0);
 }
 
@@ -151,7 +152,7 @@ TEST_F(DisplayTest, LostSurfacesAreRestoredAndReloadedOnce) {
     EXPECT_EQ(g_reloads, 1);
     EXPECT_EQ(g_postPresents, 0);
     EXPECT_EQ(sys::NullVideoState().presents, presents);  // the blit is not repeated
-    EXPECT_EQ(DisplayCreated, 1);
+    EXPECT_EQ(DisplayMode.DisplayCreated, 1);
     EXPECT_EQ(PresentFrame(0), 0);
     EXPECT_TRUE(FrontShowsView(9));
     EXPECT_EQ(g_postPresents, 1);
@@ -176,7 +177,7 @@ TEST_F(DisplayTest, FailedRestore) {
         sys::NullVideoInjectFault(sys::VideoFault::Restore, c.restoreResult, 1);
         EXPECT_EQ(PresentFrame(0), c.answer) << c.what;
         EXPECT_EQ(g_reloads, c.recreated ? 1 : 0) << c.what;
-        EXPECT_EQ(DisplayCreated, c.recreated ? 2 : 1) << c.what;
+        EXPECT_EQ(DisplayMode.DisplayCreated, c.recreated ? 2 : 1) << c.what;
         EXPECT_EQ(g_postPresents, 0) << c.what;
         EXPECT_EQ(sys::MessageBoxCount(), 0) << c.what;
         // Still lost unless re-created: the next present restores again.

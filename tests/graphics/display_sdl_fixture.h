@@ -82,7 +82,7 @@ protected:
         sys::SetBackend(sys::Backend::Real);
         // A counter of known rate without calibrating one (that would take real time).
         sys::UseNanosecondCounter();
-        TscTicksPerSecond = 1000000000;
+        Timers.TscTicksPerSecond = 1000000000;
         window_ = sys::VideoCreateTestWindow(300, 300);
         ASSERT_NE(window_, nullptr);
         g_sdlReloads = 0;

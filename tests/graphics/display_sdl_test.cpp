@@ -55,7 +55,7 @@ TEST_P(DisplayPathTest, ViewFillsTheOutputInBothModesAndSizes) {
             const int height = width == 640 ? 480 : 600;
             ShutdownDisplay();
             ASSERT_EQ(Start(flags, width, height), 0);
-            EXPECT_EQ(DisplayModeFlags, flags);
+            EXPECT_EQ(DisplayMode.DisplayModeFlags, flags);
             EXPECT_EQ(DesktopBpp, 16);
             PaintQuadrants();
             const Output out = PresentAndRead();
@@ -97,12 +97,12 @@ TEST_P(DisplayPathTest, ToggleShowsTheSamePicture) {
     PaintQuadrants();
     ExpectViewAt(PresentAndRead(), sys::VideoRect{0, 0, 640, 480});
     ASSERT_EQ(ChangeDisplayMode(0, 0, 0), 0);
-    ASSERT_EQ(DisplayModeFlags, 2);
+    ASSERT_EQ(DisplayMode.DisplayModeFlags, 2);
     PaintQuadrants();  // the work surface was made anew
     Output out = PresentAndRead();
     ExpectViewAt(out, sys::FitViewRect(out.w, out.h, 640, 480));
     ASSERT_EQ(ChangeDisplayMode(0, 0, 0), 0);
-    ASSERT_EQ(DisplayModeFlags, 1);
+    ASSERT_EQ(DisplayMode.DisplayModeFlags, 1);
     PaintQuadrants();
     out = PresentAndRead();
     EXPECT_EQ(out.w, 640);

@@ -40,7 +40,7 @@ protected:
         FilmClose();
         sys::NullFilmReset();
         sys::ResetMainWindow();
-        DisplayModeFlags = kWindowed;
+        DisplayMode.DisplayModeFlags = kWindowed;
     }
 };
 
@@ -134,7 +134,7 @@ TEST_F(FilmPlayerTest, FitWindowTakesTheNativeSizeOrTheDisplaysInFullScreen) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.film + std::to_string(c.flags));
         FilmFitWidth = FilmFitHeight = 0;
-        DisplayModeFlags = c.flags;
+        DisplayMode.DisplayModeFlags = c.flags;
         ASSERT_EQ(FilmPlay(c.film, 100), 0);
         EXPECT_EQ(FilmFitWidth, c.width);
         EXPECT_EQ(FilmFitHeight, c.height);

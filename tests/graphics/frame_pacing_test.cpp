@@ -54,7 +54,7 @@ int FakeVerticalBlank() {
 
 int FakePresent(int) {
     g_display.presents.push_back({Now(), FakeVerticalBlank()});
-    DisplayBusy = 0;  // as the display does after its present
+    PacingFlags.DisplayBusy = 0;  // as the display does after its present
     return 0;
 }
 int FakeCooperative() {
@@ -81,14 +81,14 @@ class FramePacingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         sys::ResetManualClock();
-        TscTicksPerSecond = kSecond;
+        Timers.TscTicksPerSecond = kSecond;
         ResetFramePacing();
         g_display = FakeDisplay{};
         g_display.origin = Now() + 3 * kMs;
         PacingDisplay = {FakePresent,       FakeCooperative, FakePrimary,
                          FakeVerticalBlank, FakeLock,        FakeLock};
         FrameCallback = CountingLogic;
-        AppActive = 1;
+        MainWindow.AppActive = 1;
     }
     void TearDown() override {
         PacingDisplay = DefaultPacingDisplayHooks();
@@ -131,7 +131,7 @@ TEST_F(FramePacingTest, MeasuredRatesChooseTheMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hz);
         Display(c.hz);
-        FrameScheduleTime = LogicScheduleTime = 123;
+        PacingFlags.FrameScheduleTime = LogicScheduleTime = 123;
         LateFrameCount = 7;
         DetectRefreshRate();
         const int64_t t = g_display.intervals[0];
@@ -151,7 +151,7 @@ TEST_F(FramePacingTest, MeasuredRatesChooseTheMode) {
                 EXPECT_EQ(VsyncWindowTicks, kSixtieth);
                 break;
         }
-        EXPECT_EQ(FrameScheduleTime, 0);
+        EXPECT_EQ(PacingFlags.FrameScheduleTime, 0);
         EXPECT_EQ(LogicScheduleTime, 0);
         EXPECT_EQ(LateFrameCount, 0);
     }
@@ -216,7 +216,7 @@ TEST_F(FramePacingTest, TimerModeRunsAtItsRateAndAnInactiveWindowRunsNoLogic) {
     for (int active : {1, 0}) {
         SCOPED_TRACE(active);
         ASSERT_EQ(SetFrameRate(60), 1);
-        AppActive = active;
+        MainWindow.AppActive = active;
         RunFor(kSecond / 2);
         ClearCounts();
         RunFor(kSecond);
@@ -282,7 +282,7 @@ TEST_F(FramePacingTest, AnAccountingSecondWithLogicButNoPresentForcesOne) {
         RunFor(kSecond / 10);
         ClearCounts();
         const int64_t now = Now();
-        FrameScheduleTime = LogicScheduleTime = now;  // nothing due
+        PacingFlags.FrameScheduleTime = LogicScheduleTime = now;  // nothing due
         SecondEndTime = now - 1;
         LogicCallsThisSecond = c.logicCalls;
         PresentsThisSecond = c.presents;
@@ -327,16 +327,16 @@ TEST_F(FramePacingTest, MoreThan150LateFramesLeaveLockedPacing) {
         RunFor(kSecond / 10);
         // A logic call falls due while the present is not: a logic call without a frame.
         const int64_t now = Now();
-        FrameScheduleTime = now;
+        PacingFlags.FrameScheduleTime = now;
         LogicScheduleTime = now - measured;
         SecondEndTime = now + kSecond;
         LateFrameCount = c.late;
-        AppActive = c.active;
+        MainWindow.AppActive = c.active;
         FrameTick();
         EXPECT_EQ(VsyncLocked, c.lockedAfter);
         EXPECT_EQ(FramePeriodTicks, c.lockedAfter ? measured : kSecond / 75);
         EXPECT_EQ(RefreshRate, 75);
-        AppActive = 1;
+        MainWindow.AppActive = 1;
     }
 }
 
@@ -354,7 +354,7 @@ TEST_F(FramePacingTest, SlowLogicEventuallyLeavesLockedPacingForTimerModeAtTheSa
 TEST_F(FramePacingTest, LoadingPacingRunsLogicEveryPeriodAndPresentsEverySecondCall) {
     SetFrameRate(60);
     LoadingPacing = 1;
-    AppActive = 0;  // loading runs whether or not the window is active
+    MainWindow.AppActive = 0;  // loading runs whether or not the window is active
     RunFor(kSecond);
     EXPECT_NEAR(g_display.logicCalls.size(), 60, 1);
     EXPECT_NEAR(g_display.presents.size(), 30, 1);
@@ -385,7 +385,7 @@ TEST_F(FramePacingTest, SetFrameRateForcesTimerModeUnlessWithin1Hz) {
         RefreshRate = c.rate;
         VsyncLocked = 1;
         FramePeriodTicks = VsyncWindowTicks = 77;
-        FrameScheduleTime = LogicScheduleTime = 5;
+        PacingFlags.FrameScheduleTime = LogicScheduleTime = 5;
         LateFrameCount = 3;
         EXPECT_EQ(SetFrameRate(c.hz), c.answer);
         if (c.answer == 0) {
@@ -397,7 +397,7 @@ TEST_F(FramePacingTest, SetFrameRateForcesTimerModeUnlessWithin1Hz) {
             EXPECT_EQ(RefreshRate, c.hz);
             EXPECT_EQ(FramePeriodTicks, kSecond / c.hz);
             EXPECT_EQ(VsyncWindowTicks, kSecond / c.hz);
-            EXPECT_EQ(FrameScheduleTime, 0);
+            EXPECT_EQ(PacingFlags.FrameScheduleTime, 0);
             EXPECT_EQ(LateFrameCount, 0);
         }
     }
@@ -406,21 +406,21 @@ TEST_F(FramePacingTest, SetFrameRateForcesTimerModeUnlessWithin1Hz) {
 TEST_F(FramePacingTest, APendingMeasurementWaitsForTheDisplay) {
     Display(72.5);
     SetFrameRate(60);
-    RefreshMeasurePending = 1;
+    PacingFlags.RefreshMeasurePending = 1;
     g_display.cooperative = -1;
     FrameTick();
-    EXPECT_EQ(RefreshMeasurePending, 1);
+    EXPECT_EQ(PacingFlags.RefreshMeasurePending, 1);
     g_display.cooperative = 0;
     g_display.primary = 0;
     FrameTick();
-    EXPECT_EQ(RefreshMeasurePending, 1);
+    EXPECT_EQ(PacingFlags.RefreshMeasurePending, 1);
     EXPECT_EQ(VsyncLocked, 0);
     g_display.primary = 1;
     FrameTick();
-    EXPECT_EQ(RefreshMeasurePending, 0);
+    EXPECT_EQ(PacingFlags.RefreshMeasurePending, 0);
     EXPECT_EQ(RefreshRate, 70);
     EXPECT_EQ(VsyncLocked, 1);
-    EXPECT_EQ(DisplayBusy, 0);
+    EXPECT_EQ(PacingFlags.DisplayBusy, 0);
 }
 
 // The main loop sleeps FrameTicksUntilDue while nothing is due: a tick earlier FrameTick must
@@ -455,10 +455,10 @@ TEST_F(FramePacingTest, TheTimeUntilDueEndsWhereFrameTickActs) {
         }
     }
     // A measurement asked for, or a schedule more than a second behind: due at once.
-    RefreshMeasurePending = 1;
+    PacingFlags.RefreshMeasurePending = 1;
     EXPECT_EQ(FrameTicksUntilDue(), 0);
-    RefreshMeasurePending = 0;
-    FrameScheduleTime = Now() - 2 * kSecond;
+    PacingFlags.RefreshMeasurePending = 0;
+    PacingFlags.FrameScheduleTime = Now() - 2 * kSecond;
     EXPECT_EQ(FrameTicksUntilDue(), 0);
 }
 
@@ -479,7 +479,7 @@ TEST_F(FramePacingTest, FrameTickCanBeEnteredFromTheLogicCall) {
     g_nested = 0;
     FrameCallback = LogicThatPumpsFrames;
     RunFor(kSecond / 10);
-    EXPECT_EQ(DisplayBusy, 0);
+    EXPECT_EQ(PacingFlags.DisplayBusy, 0);
     EXPECT_EQ(LoadingPacing, 1);
     EXPECT_GE(LoadingCallCount, 4);
     EXPECT_EQ(LogicCallsThisSecond, static_cast<int>(g_display.logicCalls.size()));
@@ -492,14 +492,14 @@ TEST_F(FramePacingTest, FrameTickCanBeEnteredFromTheLogicCall) {
 // millisecond each, so loading calls fall due every 17 pumps.
 TEST_F(FramePacingTest, OnTheScriptClockEachTickIsOneCallOfASixtieth) {
     Display(60.0);
-    RefreshMeasurePending = 1;
+    PacingFlags.RefreshMeasurePending = 1;
     sys::UseScriptClock(false);
     g_display.logicCost = 40 * kMs;  // a machine far too slow for real time
     const int64_t start = Now();
     for (int i = 0; i < 120; ++i) FrameTick();
     EXPECT_EQ(g_display.logicCalls.size(), 120u);
     EXPECT_EQ(g_display.presents.size(), 120u);
-    EXPECT_EQ(RefreshMeasurePending, 0);
+    EXPECT_EQ(PacingFlags.RefreshMeasurePending, 0);
     EXPECT_EQ(RefreshRate, 60);
     // The calls' own time counts too: two seconds of steps and 120 calls of 40 ms.
     EXPECT_EQ(Now() - start, 2 * kSecond + 120 * 40 * kMs);

@@ -64,12 +64,12 @@ class SpriteTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // Slot surfaces and the work surface need a display (the null back end's).
-        if (!DisplayCreated) {
+        if (!DisplayMode.DisplayCreated) {
             InitDisplay(nullptr, nullptr);
             CreateDisplay(1, 640, 480, 16, 1024, 1024, 0);
         }
-        ScreenWidth = 640;
-        ScreenHeight = 480;
+        Startup.ScreenWidth = 640;
+        Startup.ScreenHeight = 480;
         CameraX = CameraY = 0;
         ScrollWidth = 640;
         ViewOffsetX = ViewOffsetY = 0;

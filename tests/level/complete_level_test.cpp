@@ -267,7 +267,7 @@ TEST_F(CompleteLevelTest, SurfacesDroppedByADisplayChangeAreRebuiltAsTheyWere) {
 
     // The display is made again: every surface is gone, and the reload hook rebuilds them.
     SurfaceReloadCallback = OnDisplayRecreated;
-    ASSERT_EQ(CreateDisplay(1, ScreenWidth, ScreenHeight, 16, 1024, 1024, 0), 0);
+    ASSERT_EQ(CreateDisplay(1, Startup.ScreenWidth, Startup.ScreenHeight, 16, 1024, 1024, 0), 0);
     SurfaceReloadCallback = nullptr;
 
     EXPECT_EQ(LevelSurfaceCount, surfaces);

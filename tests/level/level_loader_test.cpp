@@ -112,10 +112,10 @@ TEST_F(LevelLoaderTest, LoadPumpsUntilEachRequestIsServed) {
 
 TEST_F(LevelLoaderTest, ResetKeepsOnlyTheGlobalSounds) {
     OpenGlobal({PakEntry("G1.WAV", {1}), PakEntry("G2.WAV", {2}), PakEntry("L1.WAV", {3})});
-    LoadSound(GlobalPak, "G1.WAV");
-    LoadSound(GlobalPak, "G2.WAV");
+    LoadSound(Startup.GlobalPak, "G1.WAV");
+    LoadSound(Startup.GlobalPak, "G2.WAV");
     FirstLevelSoundId = NextSoundId;
-    LoadSound(GlobalPak, "L1.WAV");
+    LoadSound(Startup.GlobalPak, "L1.WAV");
     TrackLevelBlock(new uint8_t[4]);
     ResetLevelData();
     EXPECT_EQ(NextSoundId, 3);
@@ -123,7 +123,7 @@ TEST_F(LevelLoaderTest, ResetKeepsOnlyTheGlobalSounds) {
     EXPECT_EQ(LevelBlockCount, 0);
     // The global sounds' names are forgotten: a level naming one loads its own copy.
     EXPECT_EQ(FindLevelSound("G1.WAV"), -1);
-    EXPECT_EQ(LoadSound(GlobalPak, "G1.WAV"), 3);
+    EXPECT_EQ(LoadSound(Startup.GlobalPak, "G1.WAV"), 3);
 }
 
 TEST_F(LevelLoaderTest, LoadingALevelTwiceAndABAGiveIdenticalDumps) {
@@ -186,7 +186,7 @@ protected:
     void SetUp() override {
         LevelLoaderTest::SetUp();
         sys::AudioNullFailOpen(0);
-        if (!TimersInitialised) InitTimers();
+        if (!Timers.TimersInitialised) InitTimers();
         ASSERT_EQ(SoundInit(nullptr, 44100), 0);
         ASSERT_EQ(StopTimer(0), 0);  // the test is the pump
         pcm_ = qftool::WavPcmBytes(std::vector<int16_t>(4096, 3000));
@@ -268,14 +268,14 @@ TEST_F(LevelLoaderTest, DeferredStepsRunInTheRenderCallbackUnderRealPacing) {
                 PakEntry("MAIN.LAY", qftool::WriteLayerImage(layer))});
     sys::NullVideoReset();
     sys::ResetManualClock();
-    TscTicksPerSecond = static_cast<int64_t>(sys::kNanosecondsPerSecond);
+    Timers.TscTicksPerSecond = static_cast<int64_t>(sys::kNanosecondsPerSecond);
     ASSERT_EQ(InitDisplay(nullptr, nullptr), 0);
     ASSERT_EQ(CreateDisplay(1, 640, 480, 16, 1024, 1024, 0), 0);
     PacingDisplay = DefaultPacingDisplayHooks();
     PostPresentCallback = RenderFrame;
     FrameCallback = LoadOnFirstLogicCall;
     SetFrameRate(60);
-    AppActive = 1;
+    MainWindow.AppActive = 1;
     AppState = kStateLoading;
     LevelLoadPending = 1;
     LoadingPacing = 1;
@@ -296,7 +296,7 @@ TEST_F(LevelLoaderTest, DeferredStepsRunInTheRenderCallbackUnderRealPacing) {
     EXPECT_EQ(LevelSurfaceCount, 4);
     // Loading pacing presents every second period: each request waits for a present.
     EXPECT_GE(PacedPumps, 2);
-    EXPECT_EQ(DisplayBusy, 0);
+    EXPECT_EQ(PacingFlags.DisplayBusy, 0);
 
     LevelLoadPending = 0;
     LoadingPacing = 0;

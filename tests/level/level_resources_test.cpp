@@ -74,22 +74,22 @@ TEST_F(LevelResourcesTest, SoundRegistry) {
     OpenGlobal({PakEntry("SHOT.WAV", {1, 2, 3}), PakEntry("SAMOLOT.WAV", {4}),
                 PakEntry("BOMBA.WAV", {5}), PakEntry("X.WAV", {6})});
     // "R" asks for frequency control; the name without it is the same sound.
-    int shot = LoadSoundFrom(GlobalPak, "shot.wavR");
+    int shot = LoadSoundFrom(Startup.GlobalPak, "shot.wavR");
     EXPECT_EQ(shot, 1);
-    EXPECT_EQ(LoadSound(GlobalPak, "SHOT.WAV"), shot);
+    EXPECT_EQ(LoadSound(Startup.GlobalPak, "SHOT.WAV"), shot);
     EXPECT_EQ(FindLevelSound("shot.wav"), shot);
     EXPECT_STREQ(LevelSoundNames[shot].data(), "SHOT.WAV");
     // Always a fresh copy.
-    int plane1 = LoadSound(GlobalPak, "SAMOLOT.WAV");
-    int plane2 = LoadSound(GlobalPak, "SAMOLOT.WAV");
+    int plane1 = LoadSound(Startup.GlobalPak, "SAMOLOT.WAV");
+    int plane2 = LoadSound(Startup.GlobalPak, "SAMOLOT.WAV");
     EXPECT_NE(plane1, plane2);
     // The bomb is a level sound of its own until the gameplay assets name it.
-    int bomb1 = LoadSound(GlobalPak, "BOMBA.WAV");
-    int bomb2 = LoadSound(GlobalPak, "BOMBA.WAV");
+    int bomb1 = LoadSound(Startup.GlobalPak, "BOMBA.WAV");
+    int bomb2 = LoadSound(Startup.GlobalPak, "BOMBA.WAV");
     EXPECT_NE(bomb1, bomb2);
     BombSoundName = "BOMBA.WAV";
     int next = NextSoundId;
-    EXPECT_EQ(LoadSound(GlobalPak, "BOMBA.WAV"), 999);
+    EXPECT_EQ(LoadSound(Startup.GlobalPak, "BOMBA.WAV"), 999);
     EXPECT_EQ(FindLevelSound("XXX"), 999);
     EXPECT_EQ(NextSoundId, next);
     EXPECT_EQ(HighestSoundId, bomb2);
@@ -105,19 +105,19 @@ TEST_F(LevelResourcesTest, SoundNameLengthLimit) {
     EXPECT_EQ(sys::LastMessageBox().caption, "Za dluga nazwa dzwieku");
     EXPECT_EQ(sys::LastMessageBox().text, name32);
     std::string huge(500, 'B');
-    EXPECT_FATAL(LoadSound(GlobalPak, huge.c_str()), 1);
+    EXPECT_FATAL(LoadSound(Startup.GlobalPak, huge.c_str()), 1);
     // A 32-character name that loses its "R" fits.
     std::string withR = std::string(31, 'X') + "R";
-    EXPECT_FATAL(LoadSound(GlobalPak, withR.c_str()), kLoadFailed.exitCode);
+    EXPECT_FATAL(LoadSound(Startup.GlobalPak, withR.c_str()), kLoadFailed.exitCode);
 }
 
 TEST_F(LevelResourcesTest, SoundLimitsAreFatal) {
     OpenGlobal({PakEntry("BIG.WAV", std::vector<uint8_t>(kLoadBufferSize + 1, 0)),
                 PakEntry("A.WAV", {1})});
-    EXPECT_FATAL(LoadSound(GlobalPak, "BIG.WAV"), kSoundTooLarge.exitCode);
+    EXPECT_FATAL(LoadSound(Startup.GlobalPak, "BIG.WAV"), kSoundTooLarge.exitCode);
     EXPECT_EQ(NextSoundId, 1);
     NextSoundId = kLastSoundId;
-    EXPECT_EQ(LoadSound(GlobalPak, "A.WAV"), kLastSoundId);
+    EXPECT_EQ(LoadSound(Startup.GlobalPak, "A.WAV"), kLastSoundId);
     EXPECT_FATAL(RegisterSound(LoadBuffer.data(), 1, false), kTooManySounds.exitCode);
     NextSoundId = 1;
 }

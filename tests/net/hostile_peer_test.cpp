@@ -291,8 +291,8 @@ TEST_F(HostilePeer, TheRoomAndTheGameHoldAgainstALyingClient) {
     Elements[1].y = 240.0f;
     ElementCount = 2;
     LayerCount = 1;
-    MouseX = 320;
-    MouseY = 240;
+    MainWindow.MouseX = 320;
+    MainWindow.MouseY = 240;
     WaitingForStart = 0;
 
     // About 6000 lying events: out-of-range indexes, states, slots, coordinates, pause words.
@@ -333,8 +333,8 @@ TEST_F(HostilePeer, TheRoomAndTheGameHoldAgainstALyingClient) {
     EXPECT_EQ(Elements[1].actionState, kActionSight);
     EXPECT_EQ(Elements[1].x, 320.0f);
     EXPECT_EQ(Elements[1].y, 240.0f);
-    EXPECT_EQ(MouseX, 320);
-    EXPECT_EQ(MouseY, 240);
+    EXPECT_EQ(MainWindow.MouseX, 320);
+    EXPECT_EQ(MainWindow.MouseY, 240);
     EXPECT_GE(Elements[0].actionState, 0);
     EXPECT_LT(Elements[0].actionState, kActionNameCount);
     EXPECT_EQ(PlayerPaused[3], 0);

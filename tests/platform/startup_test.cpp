@@ -354,8 +354,8 @@ TEST_F(InputScriptTest, WaitBannerHoldsUntilThatBannerRestsAndEndsTheRunWhenItNe
 TEST_F(InputScriptTest, AimWaitsForACountedTargetInFullViewAndPointsAtItsMiddle) {
     std::string error;
     ASSERT_TRUE(ParseInputScript("1 aim\n1 down left\n", &error)) << error;
-    ScreenWidth = 640;
-    ScreenHeight = 480;
+    Startup.ScreenWidth = 640;
+    Startup.ScreenHeight = 480;
     AppState = kStatePlaying;
     std::snprintf(ActorDefs[0].Name, sizeof ActorDefs[0].Name, "KC_PHEN30");
     std::snprintf(ActorDefs[1].Name, sizeof ActorDefs[1].Name, "CLOUD");
@@ -436,8 +436,8 @@ TEST_F(InputScriptTest, AimAtNothingEndsTheRunAfterItsLimit) {
 TEST_F(InputScriptTest, ShootClicksAgainUntilTheElementIsDownAndReloadsAnEmptyWeapon) {
     std::string error;
     ASSERT_TRUE(ParseInputScript("1 shoot TRIO1 40\n2 close\n", &error)) << error;
-    ScreenWidth = 640;
-    ScreenHeight = 480;
+    Startup.ScreenWidth = 640;
+    Startup.ScreenHeight = 480;
     AppState = kStatePlaying;
     Sprite sprite(0);
     sprite.visible = 1;

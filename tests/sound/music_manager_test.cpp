@@ -42,11 +42,11 @@ protected:
         SetFileBaseDirectory(dir.string());
         savedHandler = IoErrorHandler;
         IoErrorHandler = NoRetry;
-        savedSettings = SettingsBlock;
+        savedSettings = Profile.SettingsBlock;
         for (const char* name : {"A.MUZ", "B.MUZ", "LA.MUZ", "LB.MUZ"}) Write(name, 400, 0);
         Write("JINGLE.MUZ", 120, -1);
         sys::AudioNullFailOpen(0);
-        if (!TimersInitialised) InitTimers();
+        if (!Timers.TimersInitialised) InitTimers();
         ASSERT_EQ(SoundInit(nullptr, 44100), 0);
         StopTimer(0);
         ResetMusicChannels();
@@ -56,7 +56,7 @@ protected:
         SoundShutdown();
         EXPECT_EQ(sys::AudioNullLiveBuffers(), 0);
         ResetMusicChannels();
-        SettingsBlock = savedSettings;
+        Profile.SettingsBlock = savedSettings;
         IoErrorHandler = savedHandler;
         SetFileBaseDirectory("");
         std::filesystem::remove_all(dir);
@@ -177,7 +177,7 @@ TEST_F(MusicManagerTest, JingleIsHeardToItsEndOverDuckedMusic) {
     DuckMusic(64 / 5, 10);
     PlayJingle("JINGLE.PCM");
     EXPECT_TRUE(Playing(5));
-    EXPECT_EQ(LastVolume(5), SoundVolumeToBuffer(SettingsBlock.effectsVolume));
+    EXPECT_EQ(LastVolume(5), SoundVolumeToBuffer(Profile.SettingsBlock.effectsVolume));
     EXPECT_STREQ(M(5).requestedName, "");
     // 120 frames: about 12.5 s of jingle; the service must not cut it.
     for (int call = 0; call < 100; ++call) {
@@ -189,7 +189,7 @@ TEST_F(MusicManagerTest, JingleIsHeardToItsEndOverDuckedMusic) {
 }
 
 TEST_F(MusicManagerTest, TopMusicVolumePlaysAsTheLoudest) {
-    SettingsBlock.musicVolume = 128;
+    Profile.SettingsBlock.musicVolume = 128;
     PlayMusic("A.MUZ");
     Service(40);
     EXPECT_EQ(M(6).volume, 128);
@@ -205,9 +205,9 @@ TEST_F(MusicManagerTest, SelectedMusicByMode) {
     } cases[] = {{0, "LA.MUZ"}, {1, "LB.MUZ"}, {2, ""}};
     for (const auto& c : cases) {
         ResetMusicChannels();
-        SettingsBlock.musicMode = c.mode;
+        Profile.SettingsBlock.musicMode = c.mode;
         PlaySelectedMusic();
-        EXPECT_EQ(MusicModePlaying, c.mode);
+        EXPECT_EQ(Profile.MusicModePlaying, c.mode);
         EXPECT_STREQ(M(6).requestedName, c.requested) << c.mode;
         EXPECT_STREQ(M(5).requestedName, "") << c.mode;
     }

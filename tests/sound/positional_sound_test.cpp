@@ -14,13 +14,13 @@ class PositionalSoundTest : public ::testing::Test {
 protected:
     void SetUp() override {
         savedWidth = DisplayWidth;
-        savedSettings = SettingsBlock;
+        savedSettings = Profile.SettingsBlock;
         DisplayWidth = 640;
-        SettingsBlock.effectsVolume = 75;
+        Profile.SettingsBlock.effectsVolume = 75;
     }
     void TearDown() override {
         DisplayWidth = savedWidth;
-        SettingsBlock = savedSettings;
+        Profile.SettingsBlock = savedSettings;
     }
     int savedWidth = 0;
     SettingsRecord savedSettings;
@@ -78,7 +78,7 @@ TEST_F(PositionalSoundTest, PanFromScreenXAndEffectsScaling) {
     EXPECT_EQ(ScaleEffectsVolume(100), 96);
     EXPECT_EQ(ScaleEffectsVolume(50), 48);
     EXPECT_EQ(ScaleEffectsVolume(0), 0);
-    SettingsBlock.effectsVolume = 100;
+    Profile.SettingsBlock.effectsVolume = 100;
     EXPECT_EQ(ScaleEffectsVolume(100), 128);
     EXPECT_EQ(GetEffectsVolume(), 100);
 }
@@ -103,7 +103,7 @@ protected:
     void SetUp() override {
         PositionalSoundTest::SetUp();
         sys::AudioNullFailOpen(0);
-        if (!TimersInitialised) InitTimers();
+        if (!Timers.TimersInitialised) InitTimers();
         ASSERT_EQ(SoundInit(nullptr, 44100), 0);
         StopTimer(0);
         std::vector<uint8_t> pcm(8820, 0x10);

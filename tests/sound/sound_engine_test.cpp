@@ -60,7 +60,7 @@ protected:
     void SetUp() override {
         sys::AudioNullFailOpen(0);
         sys::AudioNullFailLocks(0, 0);
-        if (!TimersInitialised) InitTimers();
+        if (!Timers.TimersInitialised) InitTimers();
         ASSERT_EQ(SoundInit(nullptr, 44100), 0);
         ASSERT_EQ(SoundReady, 1);
         // The pump runs as timer slot 0; the tests drive it themselves.
@@ -398,7 +398,7 @@ TEST_F(SoundEngineTest, PumpTickSkipsWhileSuspendedOrLocked) {
 
 TEST(SoundSilent, EveryOperationIsHarmlessWithoutADevice) {
     sys::AudioNullFailOpen(sys::AudioErrNoDevice);
-    if (!TimersInitialised) InitTimers();
+    if (!Timers.TimersInitialised) InitTimers();
     EXPECT_EQ(SoundInit(nullptr, 44100), sys::AudioErrNoDevice);
     sys::AudioNullFailOpen(0);
     EXPECT_FALSE(SoundDevice);

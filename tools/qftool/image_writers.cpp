@@ -181,14 +181,14 @@ public:
           pitch_(RenderTargetPitch),
           viewX_(ViewOffsetX),
           viewY_(ViewOffsetY),
-          screenW_(ScreenWidth),
-          screenH_(ScreenHeight) {
+          screenW_(Startup.ScreenWidth),
+          screenH_(Startup.ScreenHeight) {
         SoftwareDrawMode = 1;
         AlphaSpritesEnabled = 1;
         RenderTargetPixels = target;
         RenderTargetPitch = kWorkSurfaceSize;
         ViewOffsetX = ViewOffsetY = 0;
-        ScreenWidth = ScreenHeight = kWorkSurfaceSize;
+        Startup.ScreenWidth = Startup.ScreenHeight = kWorkSurfaceSize;
     }
     ~SoftwareDrawScope() {
         SoftwareDrawMode = mode_;
@@ -197,8 +197,8 @@ public:
         RenderTargetPitch = pitch_;
         ViewOffsetX = viewX_;
         ViewOffsetY = viewY_;
-        ScreenWidth = screenW_;
-        ScreenHeight = screenH_;
+        Startup.ScreenWidth = screenW_;
+        Startup.ScreenHeight = screenH_;
     }
 
 private:

@@ -355,17 +355,17 @@ std::string PrepareLevelLoad(const LevelDumpOptions& options) {
     SinglePlayerFlag = options.network ? 0 : 1;
     GameMode = options.mode;
     LevelNumber = options.levelNumber >= 0 ? options.levelNumber : DigitsOf(base);
-    ScreenWidth = options.screenWidth == 800 ? 800 : 640;
-    ScreenHeight = options.screenWidth == 800 ? 600 : 480;
+    Startup.ScreenWidth = options.screenWidth == 800 ? 800 : 640;
+    Startup.ScreenHeight = options.screenWidth == 800 ? 600 : 480;
     GameSrand(options.seed);
     LevelLoadPump = DirectLevelPump;
     // The spawn and the tile build make surfaces: the null display at the dump's screen.
     ShutdownDisplay();
     InitDisplay(nullptr, nullptr);
-    CreateDisplay(1, ScreenWidth, ScreenHeight, 16, 1024, 1024, 0);
+    CreateDisplay(1, Startup.ScreenWidth, Startup.ScreenHeight, 16, 1024, 1024, 0);
 
-    if (GlobalPak >= 0) ClosePak(GlobalPak);
-    GlobalPak = OpenPak(globalPath.string().c_str(), kPakReadOnlyFlags);
+    if (Startup.GlobalPak >= 0) ClosePak(Startup.GlobalPak);
+    Startup.GlobalPak = OpenPak(globalPath.string().c_str(), kPakReadOnlyFlags);
     return base;
 }
 
@@ -375,8 +375,8 @@ void PrintLevelTables(const LevelDumpOptions& options, std::ostream& out) {
         r("format", 1)("level", Quoted(options.levelPak.c_str()))("difficulty", options.difficulty);
         r("mode", options.mode == 0 ? "arcade" : "classic")("network", options.network ? 1 : 0);
         r("clients", options.network ? options.clients : 0)("netOption2", options.netOption2);
-        r("netOption4", options.netOption4)("LevelNumber", LevelNumber)("screen", ScreenWidth)(
-            "seed", options.seed);
+        r("netOption4", options.netOption4)("LevelNumber", LevelNumber)(
+            "screen", Startup.ScreenWidth)("seed", options.seed);
     }
     {
         Record r(out, "LEVEL", "0");
