@@ -99,10 +99,10 @@ struct Level {
         CreateDisplay(1, kW, kH, 16, 1024, 1024, 0);
         Startup.ScreenWidth = kW;
         Startup.ScreenHeight = kH;
-        ViewOffsetX = (1024 - kW) / 2;
-        ViewOffsetY = (1024 - kH) / 2;
-        ScrollWidth = 1536;
-        ScrollHeight = 1024;
+        Video.ViewOffsetX = (1024 - kW) / 2;
+        Video.ViewOffsetY = (1024 - kH) / 2;
+        CameraPosition.ScrollWidth = 1536;
+        CameraPosition.ScrollHeight = 1024;
         SinglePlayerFlag = 1;
         // The pointer in the middle: at an edge it would scroll the view off the elements.
         MainWindow.MouseX = kW / 2;
@@ -156,7 +156,7 @@ struct Level {
         // Detail level 6.
         LayerDrawFlagOn = 1;
         LayerDrawFlagAlways = 1;
-        AlphaSpritesEnabled = 1;
+        Sprites.AlphaSpritesEnabled = 1;
         for (int k = 0; k < 9; ++k) DecalFlashFrames[k] = decal.data();
         BuildPropActors();
         // An arcade level ends once its TAKE list wants no more: this one asks for plenty, so

@@ -251,8 +251,8 @@ void StoreMusicMode(int mode) {
 // The live music volume: stored, played on the active channel and kept as its volume.
 void ApplyMusicVolume(int volume) {
     StoreSetting(&SettingsRecord::musicVolume, volume);
-    Calls().soundSetVolume(ActiveMusicChannel, Profile.SettingsBlock.musicVolume);
-    MusicChannelFor(ActiveMusicChannel).volume = Profile.SettingsBlock.musicVolume;
+    Calls().soundSetVolume(Music.ActiveMusicChannel, Profile.SettingsBlock.musicVolume);
+    MusicChannelFor(Music.ActiveMusicChannel).volume = Profile.SettingsBlock.musicVolume;
 }
 
 void StartCampaignFromMenu(int mode) {
@@ -308,7 +308,7 @@ void QuitProgram() {
     FadeTarget = kFadeTargetQuit;
     QuitRequested = 1;
     Calls().stopAllSounds();
-    for (MusicChannel& channel : MusicChannels)
+    for (MusicChannel& channel : Music.MusicChannels)
         channel.fadeOutStep = std::max(1, channel.volume / 32);
     Calls().stopMusic();
 }
@@ -441,7 +441,7 @@ constexpr std::array<DetailMapping, 3> kDetailMappings = {{{0, 0, 0}, {4, 1, 1},
 void ApplyDetailSetting() {
     const DetailMapping& m = kDetailMappings[std::clamp(Profile.SettingsBlock.detailLevel, 0, 2)];
     RenderDetailLevel = m.renderLevel;
-    AlphaSpritesEnabled = m.alphaSprites;
+    Sprites.AlphaSpritesEnabled = m.alphaSprites;
     TextEdgeBlending = m.edgeBlending;
     Calls().applyDetailLevel(RenderDetailLevel);
 }
@@ -530,7 +530,8 @@ void SwitchResolution(int width, int height) {
         Calls().changeDisplayMode(1, oldWidth, oldHeight);
     }
     BackgroundSurface.Release();
-    BackgroundSurface.Create(Startup.ScreenWidth, Startup.ScreenHeight, UseVideoMemory);
+    BackgroundSurface.Create(Startup.ScreenWidth, Startup.ScreenHeight,
+                             SurfaceSlots.UseVideoMemory);
     Calls().loadBackgroundPicture();
     RecreateUiObjects();
     OpenMenuAt("Menu_00");

@@ -171,11 +171,12 @@ void LoadBackgroundPicture() {
 
 void CaptureBackBuffer() {
     if (!BackgroundSurface.surface || !RenderTarget) return;
-    const bool wasLocked = RenderTargetPixels != nullptr;
+    const bool wasLocked = Video.RenderTargetPixels != nullptr;
     if (wasLocked) UnlockRenderTarget();
     const int w = std::min(Startup.ScreenWidth, sys::SurfaceWidth(BackgroundSurface.surface));
     const int h = std::min(Startup.ScreenHeight, sys::SurfaceHeight(BackgroundSurface.surface));
-    const sys::VideoRect view{ViewOffsetX, ViewOffsetY, ViewOffsetX + w, ViewOffsetY + h};
+    const sys::VideoRect view{Video.ViewOffsetX, Video.ViewOffsetY, Video.ViewOffsetX + w,
+                              Video.ViewOffsetY + h};
     sys::BlitVideoSurface(BackgroundSurface.surface, 0, 0, RenderTarget, view, false);
     if (wasLocked) LockRenderTarget();
 }
@@ -196,8 +197,8 @@ void BackgroundToImage(uint16_t* image) {
 
 void DrawCrosshair() {
     if (!CrosshairShown) return;
-    Sprite* crosshair = SpriteTable[0];
-    Sprite* gun = SpriteTable[1];
+    Sprite* crosshair = Sprites.SpriteTable[0];
+    Sprite* gun = Sprites.SpriteTable[1];
     if (!crosshair || !crosshair->frame) return;
     crosshair->Place(MainWindow.MouseX, MainWindow.MouseY, 0, crosshair->frame, -1, false);
     // The gun: the first FLY frame of element 1's actor, without its alpha part.
@@ -206,18 +207,19 @@ void DrawCrosshair() {
     if (gun && holder.actorIndex >= 0 && holder.actorIndex < kActorDefCount) {
         const ActorDef& actor = ActorDefs[holder.actorIndex];
         const int frame = actor.FlyFrameCount > 0 ? actor.FlyFrames[0] : -1;
-        if (frame >= 0 && frame < kLastFrameSlot && FrameTable[frame]) {
+        if (frame >= 0 && frame < kLastFrameSlot && FrameStore.FrameTable[frame]) {
             gun->alphaPart = 0;
-            gun->Place(MainWindow.MouseX, MainWindow.MouseY, 0, FrameTable[frame], frame, false);
+            gun->Place(MainWindow.MouseX, MainWindow.MouseY, 0, FrameStore.FrameTable[frame], frame,
+                       false);
             gunPlaced = true;
         }
     }
-    const bool wasLocked = RenderTargetPixels != nullptr;
+    const bool wasLocked = Video.RenderTargetPixels != nullptr;
     if (wasLocked) UnlockRenderTarget();
-    const uint8_t alpha = AlphaSpritesEnabled;
-    AlphaSpritesEnabled = 1;
+    const uint8_t alpha = Sprites.AlphaSpritesEnabled;
+    Sprites.AlphaSpritesEnabled = 1;
     crosshair->Draw();
-    AlphaSpritesEnabled = alpha;
+    Sprites.AlphaSpritesEnabled = alpha;
     if (gunPlaced) gun->Draw();
     if (wasLocked) LockRenderTarget();
 }

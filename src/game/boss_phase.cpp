@@ -133,7 +133,7 @@ void EnterBossKey() {
     SavedWorldFrozen = WorldFrozen;
     AppState = kStateBossKey;
     WorldFrozen = 1;
-    SoundSetVolume(ActiveMusicChannel, 0);
+    SoundSetVolume(Music.ActiveMusicChannel, 0);
     SoundTogglePause(kMusicChannelB);
     SoundTogglePause(kMusicChannelA);
 }
@@ -143,7 +143,7 @@ void LeaveBossKey() {
     AppState = SavedAppState;
     SoundTogglePause(kMusicChannelA);
     SoundTogglePause(kMusicChannelB);
-    SoundSetVolume(ActiveMusicChannel, MusicChannelFor(ActiveMusicChannel).volume);
+    SoundSetVolume(Music.ActiveMusicChannel, MusicChannelFor(Music.ActiveMusicChannel).volume);
 }
 
 std::array<int, kBossPoleCount> GaugeElements = {-1, -1, -1, -1, -1};

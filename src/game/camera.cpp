@@ -79,7 +79,7 @@ void StepOrTurnY(bool allowed, int sign, short turn) {
         LevelLayer& l = LevelLayers[i];
         l.scrollY += static_cast<float>(sign) * static_cast<float>(l.factorY);
     }
-    CameraY += sign * kCameraStep;
+    CameraPosition.CameraY += sign * kCameraStep;
 }
 
 // The last scroll in pixels that still leaves one step before the far edge.
@@ -113,7 +113,7 @@ void ScrollCameraLeft() {
     // Script factors are unchecked: the sum runs wide.
     if (static_cast<float>(int64_t{bound} + main->factorX) <= main->scrollX) {
         MoveLayersX(-1);
-        CameraX -= kCameraStep;
+        CameraPosition.CameraX -= kCameraStep;
         if (CrosshairTilt > kTiltStep) CrosshairTilt -= kTiltStep;
     } else if (DemoActive) {
         CameraScrollRequest = 2;
@@ -128,7 +128,7 @@ void ScrollCameraRight() {
         const int bound = FarBound(main->extentX, Startup.ScreenWidth, main->factorX);
         if (static_cast<float>(bound) >= main->scrollX / 10.0f) {
             MoveLayersX(1, true);
-            CameraX += kCameraStep / 2;
+            CameraPosition.CameraX += kCameraStep / 2;
         }
         return;
     }
@@ -141,7 +141,7 @@ void ScrollCameraRight() {
     const bool entryScroll = LevelNumber == kLastCampaignLevel && BossPhase10 == BossPhaseEntry;
     if (static_cast<float>(bound) >= main->scrollX / 10.0f) {
         MoveLayersX(1);
-        CameraX += kCameraStep;
+        CameraPosition.CameraX += kCameraStep;
         if (CrosshairTilt <= 180) CrosshairTilt += kTiltStep;
         if (entryScroll && main->scrollX > (At640() ? kLevel10EntryEnd640 : kLevel10EntryEnd800))
             BossArrives();
@@ -223,7 +223,7 @@ void PlayAmbientSound() {
     const float scroll = main ? main->scrollX / 10.0f : 0.0f;
     const int x = static_cast<int>(static_cast<float>(s.x) - scroll);
     ComputePositionalSound(s.volume, x, s.width, nullptr, nullptr);
-    SamplePlay(s.sound, PositionalVolume, PositionalPan, 0);
+    SamplePlay(s.sound, PositionalSound.PositionalVolume, PositionalSound.PositionalPan, 0);
 }
 
 void StopAllSounds() {

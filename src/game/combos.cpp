@@ -94,7 +94,7 @@ void PlayCentred(int sound) {
 
 void PlayAt(int sound, int volume, int x, int width) {
     ComputePositionalSound(volume, x, width, nullptr, nullptr);
-    SamplePlay(sound, PositionalVolume, PositionalPan, 0);
+    SamplePlay(sound, PositionalSound.PositionalVolume, PositionalSound.PositionalPan, 0);
 }
 
 // Scroll of a layer in tenths; a layer outside the table counts as unscrolled.

@@ -145,7 +145,8 @@ inline const ActorDef* ActorOfElement(const Element& el) {
 
 // A FrameTable slot that holds a frame (the last slot is never one).
 inline bool UsableFrameSlot(long frame) {
-    return frame >= 0 && frame < kLastFrameSlot && FrameTable[static_cast<size_t>(frame)];
+    return frame >= 0 && frame < kLastFrameSlot &&
+           FrameStore.FrameTable[static_cast<size_t>(frame)];
 }
 
 // The size-stride term of depth mode; the size group is recomputed first.
@@ -181,7 +182,7 @@ inline bool PlaceElement(int element, int frame, bool mirrorHotspot) {
     if (!sprite || !UsableFrameSlot(frame)) return ElementInRange(element);
     const bool inRange =
         sprite->Place(static_cast<int>(el.x), static_cast<int>(el.y), el.depth,
-                      FrameTable[static_cast<size_t>(frame)], frame, mirrorHotspot);
+                      FrameStore.FrameTable[static_cast<size_t>(frame)], frame, mirrorHotspot);
     ElementPlacedInRange[static_cast<size_t>(element)] = inRange ? 1 : 0;
     return inRange;
 }

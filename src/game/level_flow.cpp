@@ -360,7 +360,7 @@ void BeginPlay() {
 void BeginLoadingScreen() {
     Trace("flow loading screen");
     LoadingScreenDone = 0;
-    LoadingPacing = 1;
+    Pacing.LoadingPacing = 1;
     LoadBackgroundPicture();
     ResetMusicChannels();
     SoundStop(kMusicChannelA);
@@ -373,7 +373,7 @@ void BeginLoadingScreen() {
 void OnLoadingEvent(int code) {
     if (code == 0) {
         LoadingScreenDone = 1;
-        LoadingPacing = 0;
+        Pacing.LoadingPacing = 0;
     } else if (code == 2) {
         LoadingTickDue = 1;
         LoadingRunnerX = LoadingScreen::RunnerX();
@@ -422,7 +422,7 @@ void StartGameSession() {
     WriteSettingsToMenu(5);
 
     // Decoded again into the surfaces of the new display objects.
-    for (Sprite* sprite : SpriteTable)
+    for (Sprite* sprite : Sprites.SpriteTable)
         if (sprite != nullptr) sprite->lastDecodedFrame = nullptr;
     ResetWeaponClips();
 }
@@ -549,9 +549,9 @@ void RunFadeTransition() {
         BackgroundToImage(FadeTo.data());
     }
     if (FadeStep < kFadeSteps) FadeStepTowards(FadeTo.data(), FadeFrom.data());
-    if (RenderTargetPixels && Image16Width(FadeFrom.data()) == Startup.ScreenWidth &&
+    if (Video.RenderTargetPixels && Image16Width(FadeFrom.data()) == Startup.ScreenWidth &&
         Image16Height(FadeFrom.data()) == Startup.ScreenHeight)
-        DrawImage16(ViewOffsetX, ViewOffsetY, FadeFrom.data());
+        DrawImage16(Video.ViewOffsetX, Video.ViewOffsetY, FadeFrom.data());
     FadeStep += 1;
 }
 

@@ -337,8 +337,8 @@ void StartLevel() {
             const Element& e = Elements[i];
             if (e.actorIndex < 0 || FlightState(e.actionState)) continue;
             if (e.spriteIndex >= 0 && e.spriteIndex < kSpriteTableSize &&
-                SpriteTable[e.spriteIndex])
-                SpriteTable[e.spriteIndex]->alphaPart = 0;
+                Sprites.SpriteTable[e.spriteIndex])
+                Sprites.SpriteTable[e.spriteIndex]->alphaPart = 0;
         }
     }
 

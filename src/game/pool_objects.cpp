@@ -62,7 +62,7 @@ int RecipeCount(const ActorDef& a, int r) {
 }
 
 bool UsableSlot(long frame) {
-    return frame >= 0 && frame < kLastFrameSlot && FrameTable[frame];
+    return frame >= 0 && frame < kLastFrameSlot && FrameStore.FrameTable[frame];
 }
 
 // The frame number at entry `entry` of a list, plus `offset`; -1 when there is no such
@@ -100,7 +100,7 @@ void PlaceInTenths(Element& e, int frame) {
     Sprite* sprite = ElementSprite(e);
     if (!sprite || frame < 0) return;
     sprite->Place(static_cast<int>(e.x / 10.0f), static_cast<int>(e.y / 10.0f), e.depth,
-                  FrameTable[frame], frame, false);
+                  FrameStore.FrameTable[frame], frame, false);
 }
 
 bool WhollyOffScreen(const Element& e) {

@@ -184,7 +184,7 @@ void KillAround(const Element& el) {
 
 int ShiftOf(int frame, bool y) {
     if (frame < 0 || frame >= kFrameTableSize) return 0;
-    return y ? FrameShiftY[At(frame)] : FrameShiftX[At(frame)];
+    return y ? FrameStore.FrameShiftY[At(frame)] : FrameStore.FrameShiftX[At(frame)];
 }
 
 // Step 18: the entry's points.

@@ -62,7 +62,7 @@ constexpr int kNoticeRise = 30;
 std::array<uint16_t, static_cast<size_t>(kBmpMaxWidth) * kBmpMaxHeight> ScreenshotPixels;
 
 bool TargetLocked() {
-    return RenderTargetPixels != nullptr;
+    return Video.RenderTargetPixels != nullptr;
 }
 
 void TakeScreenshot() {
@@ -70,14 +70,14 @@ void TakeScreenshot() {
     if (TargetLocked() || LockRenderTarget() == 0) {
         const bool fits = Startup.ScreenWidth > 0 && Startup.ScreenHeight > 0 &&
                           Startup.ScreenWidth <= kBmpMaxWidth &&
-                          Startup.ScreenHeight <= kBmpMaxHeight && ViewOffsetX >= 0 &&
-                          ViewOffsetY >= 0 &&
-                          ViewOffsetX + Startup.ScreenWidth <= RenderTargetPitch &&
-                          ViewOffsetY + Startup.ScreenHeight <= kWorkSurfaceSize;
+                          Startup.ScreenHeight <= kBmpMaxHeight && Video.ViewOffsetX >= 0 &&
+                          Video.ViewOffsetY >= 0 &&
+                          Video.ViewOffsetX + Startup.ScreenWidth <= Video.RenderTargetPitch &&
+                          Video.ViewOffsetY + Startup.ScreenHeight <= kWorkSurfaceSize;
         if (fits) {
-            BlitRect16(ViewOffsetX, ViewOffsetY, Startup.ScreenWidth, Startup.ScreenHeight,
-                       RenderTargetPitch, RenderTargetPixels, 0, 0, Startup.ScreenWidth,
-                       ScreenshotPixels.data(), 0);
+            BlitRect16(Video.ViewOffsetX, Video.ViewOffsetY, Startup.ScreenWidth,
+                       Startup.ScreenHeight, Video.RenderTargetPitch, Video.RenderTargetPixels, 0,
+                       0, Startup.ScreenWidth, ScreenshotPixels.data(), 0);
             RenderCalls.saveScreenshot(Startup.ScreenWidth, Startup.ScreenHeight,
                                        ScreenshotPixels.data());
         }
@@ -87,7 +87,7 @@ void TakeScreenshot() {
 
 Sprite* SpriteAt(int slot) {
     if (slot < 0 || slot >= kSpriteTableSize) return nullptr;
-    return SpriteTable[slot];
+    return Sprites.SpriteTable[slot];
 }
 
 void DrawSpriteSlot(int slot) {
@@ -95,15 +95,16 @@ void DrawSpriteSlot(int slot) {
 }
 
 void DrawStarFields() {
-    for (StarField& field : StarFields) field.StarFieldDraw(RenderTargetPitch, RenderTargetPixels);
+    for (StarField& field : StarFields)
+        field.StarFieldDraw(Video.RenderTargetPitch, Video.RenderTargetPixels);
 }
 
 void DrawCrosshairSprite() {
     // The crosshair always shows its soft edge, whatever the detail setting.
-    const uint8_t alpha = AlphaSpritesEnabled;
-    AlphaSpritesEnabled = 1;
+    const uint8_t alpha = Sprites.AlphaSpritesEnabled;
+    Sprites.AlphaSpritesEnabled = 1;
     DrawSpriteSlot(CrosshairSpriteSlot);
-    AlphaSpritesEnabled = alpha;
+    Sprites.AlphaSpritesEnabled = alpha;
 }
 
 void DrawGunSprite() {
@@ -123,7 +124,7 @@ void DrawPlayState() {
     RenderCalls.updatePanelParallax();
     RenderCalls.drawStarFields();
     RenderCalls.drawStageOverlay();
-    if (!SoftwareDrawMode) UnlockRenderTarget();
+    if (!Sprites.SoftwareDrawMode) UnlockRenderTarget();
     if (!DemoActive && !LevelStatsActive && CrosshairShown && !LevelEndLock &&
         MainWindow.CrosshairInWindow) {
         if (MainMenuShown) {
@@ -133,7 +134,7 @@ void DrawPlayState() {
             if (CurrentWeapon != kWeaponLaser) RenderCalls.drawGunSprite();
         }
     }
-    if (!SoftwareDrawMode) LockRenderTarget();
+    if (!Sprites.SoftwareDrawMode) LockRenderTarget();
     RenderCalls.updateLevelStartFade();
 }
 
@@ -156,9 +157,9 @@ void BlitBackground(bool keyed) {
     const int bottom = Startup.ScreenHeight < h ? Startup.ScreenHeight : h;
     if (right <= 0 || bottom <= 0) return;
     if (keyed)
-        BackgroundSurface.BltKeyed(ViewOffsetX, ViewOffsetY, 0, 0, right, bottom);
+        BackgroundSurface.BltKeyed(Video.ViewOffsetX, Video.ViewOffsetY, 0, 0, right, bottom);
     else
-        BackgroundSurface.BltOpaque(ViewOffsetX, ViewOffsetY, 0, 0, right, bottom);
+        BackgroundSurface.BltOpaque(Video.ViewOffsetX, Video.ViewOffsetY, 0, 0, right, bottom);
 }
 
 }  // namespace
@@ -275,12 +276,13 @@ void DrawStageOverlay() {
             CreditsScreen::Draw();
         } else if (MainMenuShown && !IntroStartPrompt) {
             MenuScreen::Draw();
-            if (RenderTargetPixels) {
+            if (Video.RenderTargetPixels) {
                 // At the left edge and 30 pixels above the bottom at both sizes.
-                OutlinedTextDraw(
-                    0, 0xFFFF, OutlinedFont{FontsA[kNoticeFont].data()}, ViewOffsetX + kNoticeX,
-                    ViewOffsetY + Startup.ScreenHeight - kNoticeRise, RenderTargetPitch, WorkHeight,
-                    RenderTargetPixels, ProductNotice());
+                OutlinedTextDraw(0, 0xFFFF, OutlinedFont{FontsA[kNoticeFont].data()},
+                                 Video.ViewOffsetX + kNoticeX,
+                                 Video.ViewOffsetY + Startup.ScreenHeight - kNoticeRise,
+                                 Video.RenderTargetPitch, Video.WorkHeight,
+                                 Video.RenderTargetPixels, ProductNotice());
             }
         }
     } else if (AppState == kStatePlaying) {

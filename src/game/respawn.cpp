@@ -111,10 +111,11 @@ LayoutDef* LayoutOf(const LevelObject& o) {
 
 // Level 10 outside its boss phase enters back flyers within two thirds of the scroll width.
 int BackEntryBound(bool max) {
-    const int saved = ScrollWidth;
-    if (LevelNumber == kLastCampaignLevel) ScrollWidth = ScrollWidth * 2 / 3;
+    const int saved = CameraPosition.ScrollWidth;
+    if (LevelNumber == kLastCampaignLevel)
+        CameraPosition.ScrollWidth = CameraPosition.ScrollWidth * 2 / 3;
     const int v = max ? LayerMaxX(200, 5) - 200 : LayerMinX(200, 5) + 200;
-    ScrollWidth = saved;
+    CameraPosition.ScrollWidth = saved;
     return v;
 }
 
@@ -553,13 +554,14 @@ void LaunchEgg(int x, int y, int depth, bool bossEgg) {
     const int64_t fx = x, fy = y;
     int64_t aimX;
     if (bossEgg && CameraDeltaX < 0)
-        aimX = CameraX + 800;
+        aimX = CameraPosition.CameraX + 800;
     else if (bossEgg && CameraDeltaX > 0)
-        aimX = CameraX - 800;
+        aimX = CameraPosition.CameraX - 800;
     else
-        aimX = CameraX + RandomBetween(-400, 400);
+        aimX = CameraPosition.CameraX + RandomBetween(-400, 400);
     const int64_t vx = (aimX - fx) * 10 / t;
-    const int64_t vy = (CameraY + RandomBetween(-200, 200) - fy) * 10 / t - (s * d10 / s) / 2;
+    const int64_t vy =
+        (CameraPosition.CameraY + RandomBetween(-200, 200) - fy) * 10 / t - (s * d10 / s) / 2;
     egg.motionX = Clamp16(vx);
     egg.motionY = Clamp16(vy);
     egg.verticalSpeed = 20;

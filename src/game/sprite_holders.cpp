@@ -171,8 +171,9 @@ void SightMaskState(int element) {
         const int k = CurrentWeapon - 1;
         if (k >= 0 && k < a.FlyFrameCount && k < kFlyFrameCount) {
             const int slot = a.FlyFrames[k];
-            if (slot >= 0 && slot < kFrameTableSize && FrameTable[slot])
-                s->Place(MainWindow.MouseX, MainWindow.MouseY, 0, FrameTable[slot], -1, false);
+            if (slot >= 0 && slot < kFrameTableSize && FrameStore.FrameTable[slot])
+                s->Place(MainWindow.MouseX, MainWindow.MouseY, 0, FrameStore.FrameTable[slot], -1,
+                         false);
         }
     }
     s->alphaPart = 0;

@@ -283,10 +283,11 @@ void StarField::DrawGroup(int x, int y, int g, int pitch, uint16_t* pixels) {
         const int w = static_cast<int>(Image16Width(frame) * scale);
         const int h = static_cast<int>(Image16Height(frame) * scale);
         if (w <= 0 || h <= 0) continue;
-        const int sx = x + ViewOffsetX + star.x - w / 2;
-        const int sy = y + ViewOffsetY + star.y - h / 2;
+        const int sx = x + Video.ViewOffsetX + star.x - w / 2;
+        const int sy = y + Video.ViewOffsetY + star.y - h / 2;
         // Only a star wholly on the work surface: the kernels do not clip its far edges.
-        if (sx < 0 || sy < 0 || sx + w > std::min(WorkWidth, pitch) || sy + h > WorkHeight)
+        if (sx < 0 || sy < 0 || sx + w > std::min(Video.WorkWidth, pitch) ||
+            sy + h > Video.WorkHeight)
             continue;
         BlitRect16(sx, sy, w, h, pitch, pixels, 0, 0, w, Image16Pixels(workA.data()), 0);
         workA[0] = workB[0] = static_cast<uint16_t>(w);

@@ -189,8 +189,8 @@ void CheckCameraStart(const ScriptPlace& line, int a, int b) {
         int span;
         const char* name;
     };
-    const Start starts[] = {{a, ScrollWidth - Startup.ScreenWidth, "x"},
-                            {b, ScrollHeight - Startup.ScreenHeight, "y"}};
+    const Start starts[] = {{a, CameraPosition.ScrollWidth - Startup.ScreenWidth, "x"},
+                            {b, CameraPosition.ScrollHeight - Startup.ScreenHeight, "y"}};
     for (const Start& start : starts) {
         int last = std::max(start.span, 0) / 16;
         if (start.value >= 0 && start.value <= last) continue;
@@ -263,10 +263,10 @@ void ParseLayersSection(int script) {
         // The main layer's too: a BOTTOM main layer is placed by it.
         layer.extent480Y = ScaledExtent(main.extentY, 4800, main.factorY, layer.factorY);
     }
-    ScrollWidth = ((main.extentX / 10 - w) * 10) / main.factorX * 16 + w;
-    ScrollHeight = ((main.extentY / 10 - h) * 10) / main.factorY * 16 + h;
-    CameraX = Wrap(16 * int64_t{a} - (ScrollWidth - w) / 2);
-    CameraY = Wrap(16 * int64_t{b} - (ScrollHeight - h) / 2);
+    CameraPosition.ScrollWidth = ((main.extentX / 10 - w) * 10) / main.factorX * 16 + w;
+    CameraPosition.ScrollHeight = ((main.extentY / 10 - h) * 10) / main.factorY * 16 + h;
+    CameraPosition.CameraX = Wrap(16 * int64_t{a} - (CameraPosition.ScrollWidth - w) / 2);
+    CameraPosition.CameraY = Wrap(16 * int64_t{b} - (CameraPosition.ScrollHeight - h) / 2);
     if (ScriptCheckOn && scriptCamera) CheckCameraStart(cameraLine, a, b);
 }
 
@@ -378,14 +378,14 @@ int Bound(int margin, int depth, int screen, int scroll, int side) {
 }  // namespace
 
 int LayerMinX(int margin, int depth) {
-    return Bound(margin, depth, Startup.ScreenWidth, ScrollWidth, -1);
+    return Bound(margin, depth, Startup.ScreenWidth, CameraPosition.ScrollWidth, -1);
 }
 int LayerMaxX(int margin, int depth) {
-    return Bound(margin, depth, Startup.ScreenWidth, ScrollWidth, 1);
+    return Bound(margin, depth, Startup.ScreenWidth, CameraPosition.ScrollWidth, 1);
 }
 int LayerMinY(int margin, int depth) {
-    return Bound(margin, depth, Startup.ScreenHeight, ScrollHeight, -1);
+    return Bound(margin, depth, Startup.ScreenHeight, CameraPosition.ScrollHeight, -1);
 }
 int LayerMaxY(int margin, int depth) {
-    return Bound(margin, depth, Startup.ScreenHeight, ScrollHeight, 1);
+    return Bound(margin, depth, Startup.ScreenHeight, CameraPosition.ScrollHeight, 1);
 }

@@ -70,7 +70,7 @@ void CopyCheckedName(char* field, size_t size, const char* name) {
 
 int FindFreeFrameSlot() {
     int slot = 0;
-    while (slot < kLastFrameSlot && FrameTable[slot] != nullptr) ++slot;
+    while (slot < kLastFrameSlot && FrameStore.FrameTable[slot] != nullptr) ++slot;
     FrameSlotHighWater = std::max(FrameSlotHighWater, slot);
     if (slot == kLastFrameSlot) LevelFatal(kFrameTableFull);
     return slot;
@@ -125,8 +125,8 @@ int LoadFrame(int archive, int number, const char* name, bool stream, int& bytes
     SpriteFrame* frame = CreateSpriteFrame(data.data(), static_cast<uint32_t>(data.size()));
     if (frame == nullptr) LevelFatal(kLoadFailed, name);
     LevelFrameSlot[number] = slot;
-    FrameOwned[slot] = 1;
-    FrameTable[slot] = frame;
+    FrameStore.FrameOwned[slot] = 1;
+    FrameStore.FrameTable[slot] = frame;
     return slot;
 }
 

@@ -234,7 +234,7 @@ void StartTimersAndInput(int settingsResult) {
     InitCommonControls();
     MainWindow.CursorOverWindow = 1;
     ComInitialize();
-    AltMusicCounter = static_cast<short>(GameRand() % 2);
+    Music.AltMusicCounter = static_cast<short>(GameRand() % 2);
     Trace("startup timers and input");
 }
 
@@ -244,8 +244,8 @@ void OpenDisplay(const ScreenLayout& layout) {
     CreateDisplay(Profile.InWindow != 0 ? 1 : 2, Startup.ScreenWidth, Startup.ScreenHeight, 16,
                   kWorkSurfaceSize, kWorkSurfaceSize, 0);
     Startup.InitialDisplayDone = 1;
-    ViewOffsetX = layout.viewOffsetX;
-    ViewOffsetY = layout.viewOffsetY;
+    Video.ViewOffsetX = layout.viewOffsetX;
+    Video.ViewOffsetY = layout.viewOffsetY;
     FrameCallback = GameLogicFrame;
     PostPresentCallback = RenderFrame;
     Trace("startup display");
@@ -270,7 +270,8 @@ void LoadGameData() {
         LoadFont(Startup.GlobalPak, "SL%d.FNT", n, FontsSL[n - 1],
                  Startup.FontBytes[2 * kFontsPerTable + n - 1]);
     InitStarFields();
-    BackgroundSurface.Create(Startup.ScreenWidth, Startup.ScreenHeight, UseVideoMemory);
+    BackgroundSurface.Create(Startup.ScreenWidth, Startup.ScreenHeight,
+                             SurfaceSlots.UseVideoMemory);
     MenuScreen::SetSoundCallback(PlayMenuEventSound);
     NameKeyboard::SetSoundCallback(PlayMenuClickSound);
     Trace("startup data");
@@ -285,7 +286,7 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     BindProgramCalls();
 
     // 2-3.
-    if (CommandLineWantsSystemMemory(commandLine)) UseVideoMemory = 0;
+    if (CommandLineWantsSystemMemory(commandLine)) SurfaceSlots.UseVideoMemory = 0;
     GameSession.initialised = 0;
     LobbySession.initialised = 0;
     Startup.AppInstance = instance;

@@ -698,7 +698,7 @@ bool LoadInputScriptFromEnvironment(std::string* error) {
     text << file.rdbuf();
     if (!ParseInputScript(text.str(), error)) return false;
     AfterLogicCall = OnLogicCallForScript;
-    PresentEveryCall = 1;
+    Pacing.PresentEveryCall = 1;
     const ScriptClockChoice clock = ScriptClockFromEnvironment();
     if (clock != ScriptClockChoice::Wall) sys::UseScriptClock(clock == ScriptClockChoice::Paced);
     sys::SetScriptedBoxAnswerSource(ScriptedBoxSource);

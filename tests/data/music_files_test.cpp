@@ -45,8 +45,8 @@ std::set<std::string> LevelMusicNames() {
             BonusFromArcade = uint8_t(mode == 0 ? 1 : 0);
             FormatLevelName();
             MakeLevelFileNames(LevelNameBuffer);
-            names.insert(LevelMusicNameA);
-            names.insert(LevelMusicNameB);
+            names.insert(LevelMusic.LevelMusicNameA);
+            names.insert(LevelMusic.LevelMusicNameB);
         }
     }
     return names;

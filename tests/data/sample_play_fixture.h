@@ -228,7 +228,7 @@ protected:
     static bool OnScreen(int element, int& x, int& y) {
         const Element& e = Elements[element];
         if (e.spriteIndex < 0 || e.spriteIndex >= kSpriteTableSize) return false;
-        const Sprite* s = SpriteTable[e.spriteIndex];
+        const Sprite* s = Sprites.SpriteTable[e.spriteIndex];
         if (!s || !s->visible || s->clipWidth <= 0 || s->clipHeight <= 0) return false;
         x = s->dstX + s->clipWidth / 2;
         y = s->dstY + s->clipHeight / 2;
@@ -237,15 +237,15 @@ protected:
     static const Sprite* SpriteOfElement(int element) {
         const Element& e = Elements[element];
         if (e.spriteIndex < 0 || e.spriteIndex >= kSpriteTableSize) return nullptr;
-        return SpriteTable[e.spriteIndex];
+        return Sprites.SpriteTable[e.spriteIndex];
     }
 
     // The camera straight to an element, faster than edge scrolling would take it there (the
     // layers keep their scroll). The next step places the sprites for it.
     static void LookAt(int element) {
         const Element& e = Elements[element];
-        CameraX = static_cast<int>(e.x);
-        CameraY = static_cast<int>(e.y);
+        CameraPosition.CameraX = static_cast<int>(e.x);
+        CameraPosition.CameraY = static_cast<int>(e.y);
     }
 
     // The hens of the level (actor name "KC_P..."), in element order.

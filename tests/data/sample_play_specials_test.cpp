@@ -26,8 +26,8 @@ const char* ActorName(int element) {
 }
 
 bool ShowsSlot(const Sprite& sprite, int slot) {
-    return slot >= 0 && slot < kFrameTableSize && FrameTable[slot] != nullptr &&
-           sprite.frame == FrameTable[slot];
+    return slot >= 0 && slot < kFrameTableSize && FrameStore.FrameTable[slot] != nullptr &&
+           sprite.frame == FrameStore.FrameTable[slot];
 }
 
 }  // namespace
@@ -120,7 +120,7 @@ TEST_F(SampleSpecialsTest, TheCoinHenLetsItsCoinGoGlidingInAndFliesOnWithoutIt) 
     ASSERT_GE(hen, 0);
     // In view, heading left, on the insertion that drops the coin.
     const Element& e = Elements[hen];
-    QueueEvent(NEW_POSITION, hen, CameraX, CameraY - 100);
+    QueueEvent(NEW_POSITION, hen, CameraPosition.CameraX, CameraPosition.CameraY - 100);
     QueueEvent(ACTION, hen, kActionInsertion, 1);
     Steps(1, Idle());
     ASSERT_EQ(e.actionState, kActionInsertion);

@@ -30,19 +30,21 @@ constexpr uint16_t kFillB = 0xF7BE;
 
 // A frame of the play scene over a view filled with `fill`, as the view then stands.
 std::vector<uint16_t> FrameOver(uint16_t fill) {
-    if (!RenderTargetPixels) LockRenderTarget();
-    if (!RenderTargetPixels) return {};
+    if (!Video.RenderTargetPixels) LockRenderTarget();
+    if (!Video.RenderTargetPixels) return {};
     for (int y = 0; y < Startup.ScreenHeight; ++y)
-        std::fill_n(RenderTargetPixels + static_cast<size_t>(ViewOffsetY + y) * RenderTargetPitch +
-                        ViewOffsetX,
+        std::fill_n(Video.RenderTargetPixels +
+                        static_cast<size_t>(Video.ViewOffsetY + y) * Video.RenderTargetPitch +
+                        Video.ViewOffsetX,
                     Startup.ScreenWidth, fill);
     DrawPlayScene();
-    if (!RenderTargetPixels) LockRenderTarget();
+    if (!Video.RenderTargetPixels) LockRenderTarget();
     std::vector<uint16_t> view(static_cast<size_t>(Startup.ScreenWidth) * Startup.ScreenHeight);
-    if (!RenderTargetPixels) return {};
+    if (!Video.RenderTargetPixels) return {};
     for (int y = 0; y < Startup.ScreenHeight; ++y)
-        std::copy_n(RenderTargetPixels + static_cast<size_t>(ViewOffsetY + y) * RenderTargetPitch +
-                        ViewOffsetX,
+        std::copy_n(Video.RenderTargetPixels +
+                        static_cast<size_t>(Video.ViewOffsetY + y) * Video.RenderTargetPitch +
+                        Video.ViewOffsetX,
                     Startup.ScreenWidth,
                     view.begin() + static_cast<ptrdiff_t>(y) * Startup.ScreenWidth);
     return view;
@@ -101,8 +103,8 @@ TEST_F(SampleViewTest, EveryLevelDrawsTheWholeViewWhereverTheCameraAndTheDriftTa
         Startup.ScreenHeight = r.height;
         OpenNullDisplay();
         // Where start-up puts the view in the work surface.
-        ViewOffsetX = (1024 - Startup.ScreenWidth) / 2;
-        ViewOffsetY = (1024 - Startup.ScreenHeight) / 2;
+        Video.ViewOffsetX = (1024 - Startup.ScreenWidth) / 2;
+        Video.ViewOffsetY = (1024 - Startup.ScreenHeight) / 2;
         for (const SampleLevel& level : kLevels) {
             SCOPED_TRACE(std::string(level.base) + " at " + std::to_string(r.width));
             StartSampleLevel(level.base, level.number, 0);

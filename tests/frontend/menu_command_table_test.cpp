@@ -218,7 +218,7 @@ TEST_F(MenuCommandTableTest, ListItemsMoveOnePressAndNumbersOnePercentPerHeldSte
     HandleMenuCommand();
     EXPECT_EQ(MenuScreen::GetOptionValue(kPageOptions, 3), percent + 10);
     EXPECT_EQ(Profile.SettingsBlock.musicVolume, ((percent + 10) * 128 + 50) / 100);
-    EXPECT_TRUE(Logged("volume " + std::to_string(ActiveMusicChannel) + " " +
+    EXPECT_TRUE(Logged("volume " + std::to_string(Music.ActiveMusicChannel) + " " +
                        std::to_string(Profile.SettingsBlock.musicVolume)));
     // The in-game page shows the same volume.
     EXPECT_EQ(MenuScreen::GetOptionValue(kPageInGame, 0), percent + 10);
@@ -472,7 +472,7 @@ TEST_F(MenuCommandTableTest, LiveItemsActEveryStepWithTheirPercentConversions) {
     HandleMenuCommand();
     EXPECT_EQ(Profile.SettingsBlock.musicVolume, 127);
     EXPECT_EQ(MenuScreen::GetOptionValue(kPageInGame, 0), (127 * 100 + 64) / 128);
-    EXPECT_EQ(MusicChannelFor(ActiveMusicChannel).volume, 127);
+    EXPECT_EQ(MusicChannelFor(Music.ActiveMusicChannel).volume, 127);
 
     MainMenuMode = 0;
     MenuScreen::SetOptionValue(kPageInGame, 0, 99, 0);
@@ -482,7 +482,7 @@ TEST_F(MenuCommandTableTest, LiveItemsActEveryStepWithTheirPercentConversions) {
         HandleMenuCommand();
     }
     EXPECT_EQ(Profile.SettingsBlock.musicVolume, 126);
-    EXPECT_EQ(CountLogged("volume " + std::to_string(ActiveMusicChannel) + " 126"), 3)
+    EXPECT_EQ(CountLogged("volume " + std::to_string(Music.ActiveMusicChannel) + " 126"), 3)
         << "every step the cursor stays";
     EXPECT_EQ(MenuScreen::GetOptionValue(kPageOptions, 3), (126 * 100 + 64) / 128);
 
@@ -575,10 +575,10 @@ TEST_F(MenuCommandTableTest, TheDetailSettingMapsToRenderLevelAlphaAndEdges) {
         Profile.SettingsBlock.detailLevel = d;
         HandleMenuCommand();
         EXPECT_EQ(RenderDetailLevel, want[d][0]);
-        EXPECT_EQ(AlphaSpritesEnabled, want[d][1]);
+        EXPECT_EQ(Sprites.AlphaSpritesEnabled, want[d][1]);
         EXPECT_EQ(TextEdgeBlending, want[d][2]);
     }
-    AlphaSpritesEnabled = 1;
+    Sprites.AlphaSpritesEnabled = 1;
     TextEdgeBlending = 1;
 }
 

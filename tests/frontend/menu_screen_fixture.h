@@ -28,15 +28,15 @@ protected:
         MainWindow.MouseX = MainWindow.MouseY = -1000;
         for (auto& p : TextPictureTable) p.clear();
         pixels_.assign(static_cast<size_t>(kWorkSurfaceSize) * kWorkSurfaceSize, 0);
-        RenderTargetPixels = pixels_.data();
-        RenderTargetPitch = kWorkSurfaceSize;
-        ViewOffsetX = (kWorkSurfaceSize - 640) / 2;
-        ViewOffsetY = (kWorkSurfaceSize - 480) / 2;
+        Video.RenderTargetPixels = pixels_.data();
+        Video.RenderTargetPitch = kWorkSurfaceSize;
+        Video.ViewOffsetX = (kWorkSurfaceSize - 640) / 2;
+        Video.ViewOffsetY = (kWorkSurfaceSize - 480) / 2;
     }
     void TearDown() override {
         ResetMenuScreenState();
-        RenderTargetPixels = nullptr;
-        RenderTargetPitch = ViewOffsetX = ViewOffsetY = 0;
+        Video.RenderTargetPixels = nullptr;
+        Video.RenderTargetPitch = Video.ViewOffsetX = Video.ViewOffsetY = 0;
         ResetWindowProcState();
         for (auto& p : TextPictureTable) p.clear();
         ClosePak(Startup.LanguagePak);

@@ -105,7 +105,7 @@ protected:
         MainWindow.MouseButtons = 1;
     }
     static bool MusicRequested(const char* name) {
-        for (const MusicChannel& c : MusicChannels)
+        for (const MusicChannel& c : Music.MusicChannels)
             if (std::strcmp(c.requestedName, name) == 0) return true;
         return false;
     }

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     CreditsScreen::Draw();
-    RenderTargetPixels = nullptr;
+    Video.RenderTargetPixels = nullptr;
     ResetCreditsScreenState();
     CloseAllPaks();
     Startup.LanguagePak = -1;

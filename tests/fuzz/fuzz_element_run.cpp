@@ -193,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!framesMade) {
         for (int f = 1; f <= kFrameSlots; ++f)
             qftool::PutSceneFrame(f, static_cast<uint16_t>(f * 3000), 8, 8);
-        for (int s = 1; s <= kElements; ++s) SpriteTable[s] = new Sprite(0);
+        for (int s = 1; s <= kElements; ++s) Sprites.SpriteTable[s] = new Sprite(0);
         framesMade = true;
     }
     Bytes in(data, size);

@@ -80,10 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Setup();
     if (size > BatchBytes(2 * kEventQueueCapacity)) return 0;
     static std::vector<uint16_t> surface(static_cast<size_t>(kWorkSurfaceSize) * kWorkSurfaceSize);
-    RenderTargetPixels = surface.data();
-    RenderTargetPitch = kWorkSurfaceSize;
-    ViewOffsetX = 192;
-    ViewOffsetY = 272;
+    Video.RenderTargetPixels = surface.data();
+    Video.RenderTargetPitch = kWorkSurfaceSize;
+    Video.ViewOffsetX = 192;
+    Video.ViewOffsetY = 272;
     SetNetSendOverride(CheckSend);
     for (int i = 0; i < kClientSlotCount; ++i) {
         NetPlayer& p = Clients[i];

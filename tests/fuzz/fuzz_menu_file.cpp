@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (int n = 0; n < 600 && !MenuScreen::AtRest(); ++n) MenuScreen::Run(0);
     MenuScreen::Draw();
-    RenderTargetPixels = nullptr;
+    Video.RenderTargetPixels = nullptr;
     MenuScreen::CloseFile();
     CloseAllPaks();
     return 0;

@@ -64,7 +64,7 @@ void BuildElements(Bytes& in) {
     static std::array<Sprite*, kFuzzElements> sprites{};
     for (int i = 0; i < kFuzzElements; ++i) {
         if (!sprites[i]) sprites[i] = new Sprite(0);
-        SpriteTable[i] = sprites[i];
+        Sprites.SpriteTable[i] = sprites[i];
         Element& e = Elements[i];
         e = Element{};
         const int kind = in.Byte();

@@ -76,14 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         in.Byte() % 40 - 4);
     field.StarFieldLoadPath("FUZZ.BIN");
     field.StarFieldRestart(static_cast<int16_t>(in.Word()), static_cast<int16_t>(in.Word()));
-    ViewOffsetX = in.Byte() % 400;
-    ViewOffsetY = in.Byte() % 560;
+    Video.ViewOffsetX = in.Byte() % 400;
+    Video.ViewOffsetY = in.Byte() % 560;
     if (LockRenderTarget() == 0) {
         const int steps = 100 + in.Byte() * 2;
         for (int i = 0; i < steps; ++i) {
             const int dx = static_cast<int8_t>(in.Byte()), dy = static_cast<int8_t>(in.Byte());
             field.StarFieldUpdate(dx, dy);
-            field.StarFieldDraw(RenderTargetPitch, RenderTargetPixels);
+            field.StarFieldDraw(Video.RenderTargetPitch, Video.RenderTargetPixels);
         }
         UnlockRenderTarget();
     }

@@ -51,10 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)once;
-    RenderTargetPixels = surface.data();
-    RenderTargetPitch = kWorkSurfaceSize;
-    ViewOffsetX = 192;
-    ViewOffsetY = 272;
+    Video.RenderTargetPixels = surface.data();
+    Video.RenderTargetPitch = kWorkSurfaceSize;
+    Video.ViewOffsetX = 192;
+    Video.ViewOffsetY = 272;
 
     Reader in{data, size};
     const uint32_t missing = in.Take(1) % 13;  // 0..11 an icon left out, 12 none

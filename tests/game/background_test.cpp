@@ -27,8 +27,8 @@ protected:
         ASSERT_EQ(CreateDisplay(1, 640, 480, 16, 1024, 1024, 0), 0);
         Startup.ScreenWidth = 640;
         Startup.ScreenHeight = 480;
-        ViewOffsetX = 192;
-        ViewOffsetY = 272;
+        Video.ViewOffsetX = 192;
+        Video.ViewOffsetY = 272;
         ASSERT_EQ(BackgroundSurface.Create(640, 480, true), 0);
         sys::FillVideoSurface(BackgroundSurface.surface, nullptr, 0);
         AppState = kStateBossKey;
@@ -161,14 +161,16 @@ TEST_F(BackgroundTest, LevelStartFadeShowsThePictureThenCrossFadesIntoTheLevel) 
     LevelStartFadeTicks = 38;
     ASSERT_EQ(LockRenderTarget(), 0);
     const auto view = [] {
-        return RenderTargetPixels[static_cast<size_t>(ViewOffsetY + 10) * RenderTargetPitch +
-                                  ViewOffsetX + 10];
+        return Video.RenderTargetPixels[static_cast<size_t>(Video.ViewOffsetY + 10) *
+                                            Video.RenderTargetPitch +
+                                        Video.ViewOffsetX + 10];
     };
     auto drawLevel = [] {
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x)
-                RenderTargetPixels[static_cast<size_t>(ViewOffsetY + y) * RenderTargetPitch +
-                                   ViewOffsetX + x] = 0xFFFF;
+                Video.RenderTargetPixels[static_cast<size_t>(Video.ViewOffsetY + y) *
+                                             Video.RenderTargetPitch +
+                                         Video.ViewOffsetX + x] = 0xFFFF;
     };
     std::vector<uint16_t> seen;
     for (int frame = 0; frame < 40; ++frame) {

@@ -51,14 +51,14 @@ protected:
         RocketLaunched = 0;
         ResetHiddenTargetState();
         FallSoundFirst = FallSoundLast = StaySoundFirst = StaySoundLast = -1;
-        ScrollHeight = 600;
+        CameraPosition.ScrollHeight = 600;
         InstallElementStateHandlers();
         for (int i = 0; i < kCount; ++i) El(i).depth = 0;
     }
     void TearDown() override {
         for (int i = 0; i < kCount; ++i) El(i).spriteIndex = -1;
-        delete SpriteTable[kSpriteSlot];
-        SpriteTable[kSpriteSlot] = nullptr;
+        delete Sprites.SpriteTable[kSpriteSlot];
+        Sprites.SpriteTable[kSpriteSlot] = nullptr;
         ActorDefs[0] = ActorDef{};
         ResetSmokePuffs();
         RespawnTest::TearDown();
@@ -69,10 +69,11 @@ protected:
         ASSERT_EQ(El(e).actionState, kActionFallDown) << "the fall must start";
     }
     static Sprite& GiveSprite(int e, int mirrored = 0) {
-        if (!SpriteTable[kSpriteSlot]) SpriteTable[kSpriteSlot] = new Sprite(mirrored);
-        SpriteTable[kSpriteSlot]->mirrored = mirrored;
+        if (!Sprites.SpriteTable[kSpriteSlot])
+            Sprites.SpriteTable[kSpriteSlot] = new Sprite(mirrored);
+        Sprites.SpriteTable[kSpriteSlot]->mirrored = mirrored;
         El(e).spriteIndex = kSpriteSlot;
-        return *SpriteTable[kSpriteSlot];
+        return *Sprites.SpriteTable[kSpriteSlot];
     }
     // One tick: GameTick moves on and the element updates.
     static void Tick(int e, bool advanced = true) {

@@ -106,7 +106,7 @@ protected:
     // The checked look-up: with the steps inline, g++ 12 takes a plain index for a write past
     // the table on the paths where a step turned a bad index away.
     static Element& El(int e) { return ElementRecord(e); }
-    static Sprite& Spr(int e) { return *SpriteTable[e]; }
+    static Sprite& Spr(int e) { return *Sprites.SpriteTable[e]; }
 };
 
 TEST_F(ElementUpdateTest, RemovedElementsAreInvisibleAndStill) {
@@ -294,8 +294,8 @@ TEST_F(ElementUpdateTest, SmokeTrailFollowsTheFlightAndRocksDoubleInFlyOnly) {
 TEST_F(ElementUpdateTest, LeavingTestOnTheDecidingMachineOnly) {
     const int e = AddElement(50, kActionFly, 0xF800, -100, 100);
     El(e).horizontalSpeed = -2;
-    SpriteTable[e]->parallax = 1;
-    ScrollWidth = 640;
+    Sprites.SpriteTable[e]->parallax = 1;
+    CameraPosition.ScrollWidth = 640;
     El(e).x = -5000.0f;
     PlaceElement(e, kFirstFrameSlot + e, false);
     ASSERT_FALSE(ElementInRange(e));

@@ -82,7 +82,7 @@ class HitTestBothModes : public HitTest, public ::testing::WithParamInterface<in
 protected:
     void SetUp() override {
         HitTest::SetUp();
-        SoftwareDrawMode = static_cast<uint8_t>(GetParam());
+        Sprites.SoftwareDrawMode = static_cast<uint8_t>(GetParam());
     }
 };
 
@@ -148,8 +148,8 @@ TEST_F(HitTest, SkipFilters) {
         {"nearer than the band", [](Element&) {}, 1, 51, 100, false},
         {"farther than the band", [](Element&) {}, 1, 0, 49, false},
         {"band edges inclusive", [](Element&) {}, 1, 50, 50, true},
-        {"invisible sprite", [](Element& e) { SpriteTable[e.spriteIndex]->visible = 0; }, 1, 0, 100,
-         false},
+        {"invisible sprite", [](Element& e) { Sprites.SpriteTable[e.spriteIndex]->visible = 0; }, 1,
+         0, 100, false},
         {"egg of one loop, shotgun",
          [](Element& e) {
              e.actionState = 22;

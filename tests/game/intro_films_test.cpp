@@ -27,7 +27,7 @@ protected:
         ResetLevelFlowState();
         ResetLogicStepState();
         sys::NullFilmReset();
-        FilmState = kFilmStarting;
+        FilmPlayer.FilmState = kFilmStarting;
         DP_DeleteLock();
         Profile.SettingsBlock = SettingsRecord{};
     }

@@ -360,13 +360,13 @@ TEST_F(LevelFlowTest, TheHighestLevelSettingIsClamped) {
 
 TEST_F(LevelFlowTest, LoadingEventsEndThePacingAndAskForTheTick) {
     BeginLoadingScreen();
-    EXPECT_EQ(LoadingPacing, 1);
+    EXPECT_EQ(Pacing.LoadingPacing, 1);
     EXPECT_EQ(LoadingScreenDone, 0);
     OnLoadingEvent(2);
     EXPECT_EQ(LoadingTickDue, 1);
     OnLoadingEvent(0);
     EXPECT_EQ(LoadingScreenDone, 1);
-    EXPECT_EQ(LoadingPacing, 0);
+    EXPECT_EQ(Pacing.LoadingPacing, 0);
     // Nothing is loading: the pump only plays the due tick and always says continue.
     EXPECT_EQ(LoadingMessagePump("X", 0, 1), 0);
     EXPECT_EQ(LoadingTickDue, 0);
@@ -376,12 +376,12 @@ TEST_F(LevelFlowTest, TheLoadingScreenResetsTheMusicAndPlaysItsOwnOnlyInTheFirst
     const std::pair<int, bool> cases[] = {{0, true}, {1, false}, {2, false}};
     for (const auto& [mode, heard] : cases) {
         Profile.SettingsBlock.musicMode = mode;
-        MusicChannels[0].ducked = 1;
-        MusicChannels[1].volume = 90;
-        std::snprintf(MusicChannels[0].requestedName, kMusicNameSize, "level05.MUZ");
+        Music.MusicChannels[0].ducked = 1;
+        Music.MusicChannels[1].volume = 90;
+        std::snprintf(Music.MusicChannels[0].requestedName, kMusicNameSize, "level05.MUZ");
         BeginLoadingScreen();
         bool loading = false;
-        for (const MusicChannel& c : MusicChannels) {
+        for (const MusicChannel& c : Music.MusicChannels) {
             EXPECT_EQ(c.ducked, 0) << mode;
             EXPECT_EQ(c.volume, 0) << mode;
             EXPECT_STRNE(c.requestedName, "level05.MUZ") << mode;
@@ -458,7 +458,7 @@ TEST_F(LevelFlowTest, TheLoadersWaitSleepsUntilTheNextLoadingCall) {
     sys::CreateMainWindow("Quillfray 2", 300, 300, MainWndProc);
     MainWindow.AppActive = 1;
     LevelLoadPending = 1;
-    LoadingPacing = 1;
+    Pacing.LoadingPacing = 1;
 
     const int64_t start = ClockNs();
     int pumps = 0;
@@ -511,7 +511,7 @@ TEST_F(LevelFlowTest, TheSessionLoadsItsAssetsThenTheMenuSceneBehindTheLoadingSc
         order.push_back("assets");
         EXPECT_EQ(LevelLoadPending, 1);
         EXPECT_EQ(AppState, kStateLoading);
-        EXPECT_EQ(LoadingPacing, 1);
+        EXPECT_EQ(Pacing.LoadingPacing, 1);
     };
     LoadLevelCall = [](const char* base) {
         order.push_back(base);

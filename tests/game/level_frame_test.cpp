@@ -62,8 +62,9 @@ protected:
         LevelFixture::TearDown();
     }
     static uint16_t ViewPixel(int x, int y) {
-        return RenderTargetPixels[static_cast<size_t>(ViewOffsetY + y) * RenderTargetPitch +
-                                  static_cast<size_t>(ViewOffsetX + x)];
+        return Video.RenderTargetPixels[static_cast<size_t>(Video.ViewOffsetY + y) *
+                                            Video.RenderTargetPitch +
+                                        static_cast<size_t>(Video.ViewOffsetX + x)];
     }
     // Where the layer's picture origin lands on the screen this frame.
     static void LayerOrigin(int layer, int& x, int& y) {
@@ -97,18 +98,18 @@ TEST_F(LoadedLevelFrameTest, OnePlayFrameShowsTheLayersAndTheElementInTheirOrder
     AppState = kStatePlaying;
     const ActorDef& actor = ActorDefs[Elements[0].actorIndex];
     // At the camera's point: the middle of the view at any depth.
-    Elements[0].x = static_cast<float>(CameraX);
-    Elements[0].y = static_cast<float>(CameraY);
+    Elements[0].x = static_cast<float>(CameraPosition.CameraX);
+    Elements[0].y = static_cast<float>(CameraPosition.CameraY);
     ASSERT_TRUE(PlaceElement(0, actor.FlyFrames[0], false));
     FrameAdvanced = 1;
     UpdateAllElements();
     UnlockRenderTarget();
     RenderFrame();
-    ASSERT_NE(RenderTargetPixels, nullptr);
+    ASSERT_NE(Video.RenderTargetPixels, nullptr);
 
     const Element& hen = Elements[0];
     ASSERT_GE(hen.spriteIndex, 0);
-    const Sprite& sprite = *SpriteTable[hen.spriteIndex];
+    const Sprite& sprite = *Sprites.SpriteTable[hen.spriteIndex];
     ASSERT_TRUE(sprite.visible);
     const int ex0 = sprite.dstX, ey0 = sprite.dstY;
     const int ex1 = ex0 + sprite.clipWidth, ey1 = ey0 + sprite.clipHeight;

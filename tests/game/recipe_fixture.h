@@ -55,7 +55,7 @@ protected:
             e.x = 100.0f + 50.0f * static_cast<float>(i);
             e.y = 200.0f;
             e.depth = 50;
-            SpriteTable[i] = new Sprite(0);
+            Sprites.SpriteTable[i] = new Sprite(0);
         }
         ElementCount = kCount;
         LayerCount = 0;
@@ -69,7 +69,7 @@ protected:
         GameTick = 600;
         Startup.ScreenWidth = 640;
         Startup.ScreenHeight = 480;
-        ScrollHeight = 600;
+        CameraPosition.ScrollHeight = 600;
         Profile.SettingsBlock.detailLevel = 2;
         ResetLevelRandomSounds();
         BombSounds = {-1, -1};

@@ -205,8 +205,8 @@ TEST_F(RenderFrameTest, ScreenshotCopiesTheView) {
         return 0;
     };
     ASSERT_EQ(LockRenderTarget(), 0);
-    RenderTargetPixels[static_cast<size_t>(ViewOffsetY + 1) * RenderTargetPitch + ViewOffsetX + 1] =
-        0xABCD;
+    Video.RenderTargetPixels[static_cast<size_t>(Video.ViewOffsetY + 1) * Video.RenderTargetPitch +
+                             Video.ViewOffsetX + 1] = 0xABCD;
     g_f12Presses = 1;
     Frame(kStateLevelLoaded);
     EXPECT_EQ(seen, 0xABCD);

@@ -39,8 +39,8 @@ protected:
         ResetBossPhase();
         Startup.ScreenWidth = 640;
         Startup.ScreenHeight = 480;
-        ScrollWidth = 2000;
-        ScrollHeight = 1000;
+        CameraPosition.ScrollWidth = 2000;
+        CameraPosition.ScrollHeight = 1000;
         LevelParams = LevelParameters{};
         ActorDefs[0] = ActorDef{};
         ActorDefs[0].FlyLevel = 100;

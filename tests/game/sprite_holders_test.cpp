@@ -41,14 +41,14 @@ protected:
         ResetSmokeSpriteSet();
         GameTick = 1;
         sight_ = AddElement(0, 19, 0xF800, 0, 0);
-        SpriteTable[sight_]->parallax = 0;
-        SpriteTable[sight_]->SetHotspot(5, 5);
+        Sprites.SpriteTable[sight_]->parallax = 0;
+        Sprites.SpriteTable[sight_]->SetHotspot(5, 5);
     }
     void TearDown() override {
         ResetFiringState();
         SceneTest::TearDown();
     }
-    const Sprite& Sight() const { return *SpriteTable[sight_]; }
+    const Sprite& Sight() const { return *Sprites.SpriteTable[sight_]; }
     int sight_ = 0;
 };
 
@@ -133,14 +133,14 @@ TEST_F(SpriteHolderTest, TheGunShowsTheWeaponsFlyFrameAndLetsTheCrosshairBeDrawn
     ActorDef& actor = ActorDefs[Elements[gun].actorIndex];
     actor.FlyFrameCount = 6;
     for (int k = 0; k < 6; ++k) actor.FlyFrames[k] = static_cast<int16_t>(30 + k);
-    SpriteTable[gun]->parallax = 0;
+    Sprites.SpriteTable[gun]->parallax = 0;
     for (int weapon = 1; weapon <= 6; ++weapon) {
         CurrentWeapon = weapon;
         SightMaskState(gun);
-        EXPECT_EQ(SpriteFrameWidth(SpriteTable[gun]->frame), 9 + weapon);
+        EXPECT_EQ(SpriteFrameWidth(Sprites.SpriteTable[gun]->frame), 9 + weapon);
     }
     EXPECT_EQ(GunSpriteSlot, Elements[gun].spriteIndex);
-    EXPECT_EQ(SpriteTable[gun]->alphaPart, 0);
+    EXPECT_EQ(Sprites.SpriteTable[gun]->alphaPart, 0);
     EXPECT_EQ(CrosshairShown, 1);
 }
 
@@ -170,7 +170,7 @@ TEST_F(SpriteHolderTest, SmokePuffsDrawFromTheBurnSmokeRegistration) {
     for (int k = 0; k < 20; ++k)
         qftool::PutSceneFrame(60 + k, static_cast<uint16_t>(0x0841 * (k + 1)), 4, 4);
     const int smoke = AddElement(50, 26, 0xFFFF, 0, 0);
-    SpriteTable[smoke]->parallax = 0;
+    Sprites.SpriteTable[smoke]->parallax = 0;
     struct Case {
         uint8_t registered;
         int first, depth, life;

@@ -49,9 +49,9 @@ TEST_F(DisplayTest, FailureAtEachCreationStepTearsTheDisplayDown) {
                 EXPECT_EQ(CreateDisplay(flags, 640, 480, 16, 1024, 1024, 0), -1);
                 EXPECT_EQ(DisplayMode.DisplayCreated, 0);
                 EXPECT_EQ(DisplayMode.DisplayModeFlags, 0);
-                EXPECT_EQ(DisplayWidth, 0);
-                EXPECT_EQ(WorkWidth, 0);
-                EXPECT_EQ(ViewOffsetX, 0);
+                EXPECT_EQ(Video.DisplayWidth, 0);
+                EXPECT_EQ(Video.WorkWidth, 0);
+                EXPECT_EQ(Video.ViewOffsetX, 0);
                 EXPECT_EQ(RenderTarget, nullptr);
                 EXPECT_EQ(g_reloads, 0);
                 EXPECT_EQ(LastBox(), c.text);
@@ -94,10 +94,10 @@ TEST_F(DisplayTest, CreationPresentsOnceWithoutTheRenderCallbackAndReloadsOnce) 
     EXPECT_EQ(g_postPresents, 0);
     EXPECT_EQ(g_reloads, 1);
     EXPECT_EQ(DisplayMode.DisplayCreated, 1);
-    EXPECT_EQ(DisplayInitialised, 1);
+    EXPECT_EQ(Video.DisplayInitialised, 1);
     EXPECT_EQ(RenderTarget, BackSurface);
     EXPECT_EQ(sys::SurfaceWidth(RenderTarget), 1024);
-    EXPECT_EQ(RefreshRate, 60);
+    EXPECT_EQ(Pacing.RefreshRate, 60);
 }
 
 TEST_F(DisplayTest, RecreationReleasesSlotSurfacesButKeepsTheSlots) {
@@ -119,8 +119,8 @@ TEST_F(DisplayTest, RecreationReleasesSlotSurfacesButKeepsTheSlots) {
     EXPECT_EQ(BackgroundSurface.surface, nullptr);
     EXPECT_EQ(sys::NullVideoState().liveSurfaces, 1);  // the new work surface
     // The view offsets stay where start-up put them.
-    EXPECT_EQ(ViewOffsetX, 192);
-    EXPECT_EQ(ViewOffsetY, 272);
+    EXPECT_EQ(Video.ViewOffsetX, 192);
+    EXPECT_EQ(Video.ViewOffsetY, 272);
     // The slots take new surfaces.
     EXPECT_EQ(SurfaceTable[0].Create(10, 10, true), 0);
 }
@@ -155,11 +155,11 @@ TEST_F(DisplayTest, ToggleTargets) {
         EXPECT_EQ(DisplayMode.DisplayModeFlags, c.wantFlags) << c.what;
         EXPECT_EQ(DisplayMode.DisplayCreated, creations + (c.recreated ? 1 : 0)) << c.what;
         if (c.resize) {
-            EXPECT_EQ(DisplayWidth, c.width) << c.what;
+            EXPECT_EQ(Video.DisplayWidth, c.width) << c.what;
             EXPECT_EQ(sys::NullVideoState().windowW, c.width) << c.what;
         }
-        EXPECT_EQ(ViewOffsetX, 192) << c.what;
-        EXPECT_EQ(ViewOffsetY, 272) << c.what;
+        EXPECT_EQ(Video.ViewOffsetX, 192) << c.what;
+        EXPECT_EQ(Video.ViewOffsetY, 272) << c.what;
     }
 }
 
@@ -175,10 +175,10 @@ TEST_F(DisplayTest, ResizedViewStillPresentsFromTheOldOffsets) {
     ASSERT_EQ(Start(1, 640, 480), 0);
     ASSERT_EQ(ChangeDisplayMode(1, 800, 600), 0);
     EXPECT_EQ(PresentFrame(0), 0);
-    EXPECT_EQ(ViewRect.left, 192);
-    EXPECT_EQ(ViewRect.top, 272);
-    EXPECT_EQ(ViewRect.right, 992);
-    EXPECT_EQ(ViewRect.bottom, 872);
+    EXPECT_EQ(Video.ViewRect.left, 192);
+    EXPECT_EQ(Video.ViewRect.top, 272);
+    EXPECT_EQ(Video.ViewRect.right, 992);
+    EXPECT_EQ(Video.ViewRect.bottom, 872);
     EXPECT_EQ(sys::NullVideoFrontWidth(), 800);
 }
 
@@ -188,7 +188,7 @@ TEST_F(DisplayTest, ShutdownReleasesEverythingOnce) {
     ShutdownDisplay();
     const sys::NullVideoRecord& r = sys::NullVideoState();
     EXPECT_EQ(DisplayMode.DisplayCreated, 0);
-    EXPECT_EQ(DisplayInitialised, 0);
+    EXPECT_EQ(Video.DisplayInitialised, 0);
     EXPECT_EQ(r.liveSurfaces, 0);
     EXPECT_FALSE(r.fullScreen);
     EXPECT_EQ(r.modeRestores, 1);

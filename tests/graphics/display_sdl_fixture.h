@@ -96,8 +96,8 @@ protected:
     int Start(int flags, int width, int height) {
         if (InitDisplay(window_, CountSdlReload) != 0) return -99;
         const int result = CreateDisplay(flags, width, height, 16, 1024, 1024, 0);
-        ViewOffsetX = (1024 - width) / 2;
-        ViewOffsetY = (1024 - height) / 2;
+        Video.ViewOffsetX = (1024 - width) / 2;
+        Video.ViewOffsetY = (1024 - height) / 2;
         return result;
     }
     SDL_Window* window_ = nullptr;

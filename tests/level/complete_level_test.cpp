@@ -133,8 +133,9 @@ protected:
             Sprite* s = ElementSprite(e);
             if (s == nullptr || s->frameStream) continue;
             const bool parallax = s->parallax != 0;
-            s->Place(parallax ? CameraX : 100, parallax ? CameraY : 100, Elements[e].depth,
-                     s->frame, -1, false);
+            s->Place(parallax ? CameraPosition.CameraX : 100,
+                     parallax ? CameraPosition.CameraY : 100, Elements[e].depth, s->frame, -1,
+                     false);
             EXPECT_EQ(s->visible, 1) << e;
         }
     }
@@ -231,12 +232,13 @@ TEST_F(CompleteLevelTest, SurfacesDroppedByADisplayChangeAreRebuiltAsTheyWere) {
     Sprite* henSprite = ElementSprite(hen);
     const ActorDef& henActor = ActorDefs[Elements[hen].actorIndex];
     const int second = henActor.FlyFrames[1];
-    henSprite->Place(CameraX, CameraY, 40, FrameTable[second], second, false);
-    ASSERT_EQ(henSprite->lastDecodedFrame, FrameTable[second]);
+    henSprite->Place(CameraPosition.CameraX, CameraPosition.CameraY, 40,
+                     FrameStore.FrameTable[second], second, false);
+    ASSERT_EQ(henSprite->lastDecodedFrame, FrameStore.FrameTable[second]);
     Sprite* runSprite = ElementSprite(runner);
     ActorDef& runActor = ActorDefs[Elements[runner].actorIndex];
     SurfaceSlot& runSlot = SurfaceTable[runSprite->surfaceIndex];
-    const SpriteFrame* stream = FrameTable[runActor.FlyFrames[0]];
+    const SpriteFrame* stream = FrameStore.FrameTable[runActor.FlyFrames[0]];
     ASSERT_EQ(runSlot.Lock(), 0);
     for (int i = 0; i < 2; ++i)
         DecodeAnimFrameToSurface(&runActor.FrameStream, stream->Bytes(), 0, 0, runSprite->rowLength,

@@ -51,7 +51,7 @@ protected:
         LoadLevelTables("LEVEL05");
     }
     static const Element& El(int i) { return Elements[i]; }
-    static const Sprite& SpriteOf(int i) { return *SpriteTable[El(i).spriteIndex]; }
+    static const Sprite& SpriteOf(int i) { return *Sprites.SpriteTable[El(i).spriteIndex]; }
 };
 
 TEST_F(ElementsTest, ElementIComesFromObjectIWithItsSpriteAndSurface) {
@@ -276,9 +276,9 @@ TEST(ElementLookups, IndicesOutsideTheirTablesGiveNoRecord) {
     sprite.screenX = 17;
     sprite.screenY = -4;
     const int slot = kSpriteTableSize - 1;
-    SpriteTable[slot] = &sprite;
-    Sprite* const kept = SpriteTable[slot - 1];
-    SpriteTable[slot - 1] = nullptr;
+    Sprites.SpriteTable[slot] = &sprite;
+    Sprite* const kept = Sprites.SpriteTable[slot - 1];
+    Sprites.SpriteTable[slot - 1] = nullptr;
     Element& first = Elements[0];
     first = Element{};
     first.spriteIndex = slot;
@@ -320,7 +320,7 @@ TEST(ElementLookups, IndicesOutsideTheirTablesGiveNoRecord) {
         first.objectIndex = object;
         EXPECT_EQ(ElementObject(first), nullptr) << object;
     }
-    SpriteTable[slot] = nullptr;
-    SpriteTable[slot - 1] = kept;
+    Sprites.SpriteTable[slot] = nullptr;
+    Sprites.SpriteTable[slot - 1] = kept;
     first = Element{};
 }

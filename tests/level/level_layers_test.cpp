@@ -180,10 +180,10 @@ TEST_F(LayersTest, ArchiveNameAndScreenChooseExtentsScrollSizeAndCamera) {
         ParseOnly(c.base, "[LAYERS]\n0 3 4\nMAIN.LAY 16 16 0 TOP X NO_COLLISION\n");
         EXPECT_EQ(Layer(0).extentX, c.extentX);
         EXPECT_EQ(Layer(0).extentY, c.extentY);
-        EXPECT_EQ(ScrollWidth, c.scrollWidth);
-        EXPECT_EQ(ScrollHeight, c.scrollHeight);
-        EXPECT_EQ(CameraX, c.cameraX);
-        EXPECT_EQ(CameraY, c.cameraY);
+        EXPECT_EQ(CameraPosition.ScrollWidth, c.scrollWidth);
+        EXPECT_EQ(CameraPosition.ScrollHeight, c.scrollHeight);
+        EXPECT_EQ(CameraPosition.CameraX, c.cameraX);
+        EXPECT_EQ(CameraPosition.CameraY, c.cameraY);
         // The scroll starts from the same a: 16 a.
         EXPECT_EQ(static_cast<int>(Layer(0).scrollX), c.cameraX + (c.scrollWidth - c.screen) / 2);
     }
@@ -206,7 +206,7 @@ TEST_F(LayersTest, OtherLayersScaleTheirExtentsByTheMainLayer) {
 
 TEST_F(LayersTest, WorldBoundsAtDepths) {
     ParseOnly("LEVEL05", "[LAYERS]\n0 0 0\nMAIN.LAY 16 16 0 TOP X NO_COLLISION\n");
-    ASSERT_EQ(ScrollWidth, 19840);
+    ASSERT_EQ(CameraPosition.ScrollWidth, 19840);
     struct Case {
         int margin, depth, minX, maxX, minY, maxY;
     };

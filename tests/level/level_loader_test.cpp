@@ -42,8 +42,9 @@ TEST_F(LevelLoaderTest, MusicNamesByModeLevelAndBonusOrigin) {
         LevelNumber = c.level;
         BonusFromArcade = static_cast<uint8_t>(c.fromArcade);
         MakeLevelFileNames("LEVEL05");
-        EXPECT_STREQ(LevelMusicNameA, c.musicA) << c.mode << " " << c.level << " " << c.fromArcade;
-        EXPECT_STREQ(LevelMusicNameB, "LEVEL05B.MUZ");
+        EXPECT_STREQ(LevelMusic.LevelMusicNameA, c.musicA)
+            << c.mode << " " << c.level << " " << c.fromArcade;
+        EXPECT_STREQ(LevelMusic.LevelMusicNameB, "LEVEL05B.MUZ");
         EXPECT_STREQ(LevelPakName, "LEVEL05.PAK");
         EXPECT_STREQ(LevelCfgName, "LEVEL05.CFG");
     }
@@ -53,7 +54,7 @@ TEST_F(LevelLoaderTest, OverlongBaseNameIsFatal) {
     std::string base(59, 'L');  // "%sB.MUZ" would need 64 characters
     EXPECT_FATAL(MakeLevelFileNames(base.c_str()), kNameTooLong.exitCode);
     MakeLevelFileNames(std::string(58, 'L').c_str());
-    EXPECT_EQ(std::string(LevelMusicNameB).size(), 63u);
+    EXPECT_EQ(std::string(LevelMusic.LevelMusicNameB).size(), 63u);
 }
 
 TEST_F(LevelLoaderTest, RepeatFactorsForEveryOptionAndClientCount) {
@@ -278,7 +279,7 @@ TEST_F(LevelLoaderTest, DeferredStepsRunInTheRenderCallbackUnderRealPacing) {
     MainWindow.AppActive = 1;
     AppState = kStateLoading;
     LevelLoadPending = 1;
-    LoadingPacing = 1;
+    Pacing.LoadingPacing = 1;
     LevelLoadPump = PacedPump;
     PacedPumps = PacedLoads = 0;
     for (int i = 0; i < 10 && PacedLoads == 0; ++i) {
@@ -299,7 +300,7 @@ TEST_F(LevelLoaderTest, DeferredStepsRunInTheRenderCallbackUnderRealPacing) {
     EXPECT_EQ(PacingFlags.DisplayBusy, 0);
 
     LevelLoadPending = 0;
-    LoadingPacing = 0;
+    Pacing.LoadingPacing = 0;
     AppState = 0;
     FrameCallback = nullptr;
     PostPresentCallback = NoPostPresent;

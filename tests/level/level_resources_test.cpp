@@ -13,14 +13,14 @@ class LevelResourcesTest : public LevelFixture {};
 
 TEST_F(LevelResourcesTest, FrameSlotsRunUpToTheLastUsableSlot) {
     SpriteFrame* dummy = CreateSpriteFrame(nullptr, 0);
-    for (int slot = 0; slot < kLastFrameSlot - 1; ++slot) FrameTable[slot] = dummy;
+    for (int slot = 0; slot < kLastFrameSlot - 1; ++slot) FrameStore.FrameTable[slot] = dummy;
     EXPECT_EQ(FindFreeFrameSlot(), kLastFrameSlot - 1);
     EXPECT_EQ(FrameSlotHighWater, kLastFrameSlot - 1);
-    FrameTable[kLastFrameSlot - 1] = dummy;
+    FrameStore.FrameTable[kLastFrameSlot - 1] = dummy;
     EXPECT_FATAL(FindFreeFrameSlot(), 1067);
     EXPECT_EQ(sys::LastMessageBox().text, "Exception 1067");
     EXPECT_EQ(sys::LastMessageBox().caption, "Oooo!");
-    FrameTable.fill(nullptr);
+    FrameStore.FrameTable.fill(nullptr);
     FreeSpriteFrame(dummy);
 }
 
@@ -44,9 +44,9 @@ TEST_F(LevelResourcesTest, LoadFrameReadsTheSizeOfFramesAndStreams) {
         EXPECT_EQ(width, c.width);
         EXPECT_EQ(height, c.height);
         EXPECT_EQ(bytes, c.width * c.height * 2);
-        EXPECT_EQ(FrameOwned[slot], 1);
-        ASSERT_NE(FrameTable[slot], nullptr);
-        EXPECT_EQ(static_cast<int>(FrameTable[slot]->size), PakFileSize(pak, c.name));
+        EXPECT_EQ(FrameStore.FrameOwned[slot], 1);
+        ASSERT_NE(FrameStore.FrameTable[slot], nullptr);
+        EXPECT_EQ(static_cast<int>(FrameStore.FrameTable[slot]->size), PakFileSize(pak, c.name));
         ++number;
     }
     EXPECT_EQ(LoadingProgressNames, (std::vector<std::string>{"A.SPR", "B.SPR", "C.ANX"}));

@@ -365,7 +365,7 @@ TEST_F(InputScriptTest, AimWaitsForACountedTargetInFullViewAndPointsAtItsMiddle)
         Elements[i].actorIndex = static_cast<int16_t>(1 - i);
         Elements[i].spriteIndex = static_cast<int16_t>(i);
         Elements[i].actionState = kActionFly;
-        SpriteTable[i] = &sprites[i];
+        Sprites.SpriteTable[i] = &sprites[i];
         sprites[i].visible = 1;
         sprites[i].clipWidth = sprites[i].clipHeight = 40;
         sprites[i].dstX = 300;
@@ -401,7 +401,7 @@ TEST_F(InputScriptTest, AimWaitsForACountedTargetInFullViewAndPointsAtItsMiddle)
     EXPECT_EQ(got[1].lParam, sys::PackPoint(320, 220));
     EXPECT_EQ(got[2].message, sys::WM_LBUTTONDOWN);
     for (int i = 0; i < 2; ++i) {
-        SpriteTable[i] = nullptr;
+        Sprites.SpriteTable[i] = nullptr;
         Elements[i] = Element{};
     }
     ElementCount = 0;
@@ -444,7 +444,7 @@ TEST_F(InputScriptTest, ShootClicksAgainUntilTheElementIsDownAndReloadsAnEmptyWe
     sprite.clipWidth = sprite.clipHeight = 40;
     sprite.dstX = 300;
     sprite.dstY = 200;
-    SpriteTable[0] = &sprite;
+    Sprites.SpriteTable[0] = &sprite;
     Element& hen = Elements[0];
     hen = Element{};
     std::snprintf(hen.name, sizeof hen.name, "TRIO1");
@@ -482,7 +482,7 @@ TEST_F(InputScriptTest, ShootClicksAgainUntilTheElementIsDownAndReloadsAnEmptyWe
     FeedInputScript(2);
     EXPECT_FALSE(Drain().empty());  // the close of call 2
 
-    SpriteTable[0] = nullptr;
+    Sprites.SpriteTable[0] = nullptr;
     hen = Element{};
     ElementCount = 0;
     WeaponPanel::ammo = {};

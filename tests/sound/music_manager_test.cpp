@@ -100,7 +100,7 @@ TEST_F(MusicManagerTest, CrossFadeBetweenTheChannels) {
     EXPECT_STREQ(M(6).currentName, "A.MUZ");
     EXPECT_FALSE(Playing(6));
     Service();
-    EXPECT_EQ(ActiveMusicChannel, 6);
+    EXPECT_EQ(Music.ActiveMusicChannel, 6);
     EXPECT_TRUE(Playing(6));
     EXPECT_EQ(M(6).volume, 4);
     Service(15);
@@ -112,7 +112,7 @@ TEST_F(MusicManagerTest, CrossFadeBetweenTheChannels) {
     EXPECT_STREQ(M(6).requestedName, "");
     EXPECT_STREQ(M(5).requestedName, "B.MUZ");
     Service(2);
-    EXPECT_EQ(ActiveMusicChannel, 5);
+    EXPECT_EQ(Music.ActiveMusicChannel, 5);
     EXPECT_TRUE(Playing(5));
     EXPECT_EQ(M(5).volume, 4);
     EXPECT_EQ(M(6).volume, 56);
@@ -197,8 +197,8 @@ TEST_F(MusicManagerTest, TopMusicVolumePlaysAsTheLoudest) {
 }
 
 TEST_F(MusicManagerTest, SelectedMusicByMode) {
-    std::strcpy(LevelMusicNameA, "LA.MUZ");
-    std::strcpy(LevelMusicNameB, "LB.MUZ");
+    std::strcpy(LevelMusic.LevelMusicNameA, "LA.MUZ");
+    std::strcpy(LevelMusic.LevelMusicNameB, "LB.MUZ");
     struct {
         int mode;
         const char* requested;
@@ -211,8 +211,8 @@ TEST_F(MusicManagerTest, SelectedMusicByMode) {
         EXPECT_STREQ(M(6).requestedName, c.requested) << c.mode;
         EXPECT_STREQ(M(5).requestedName, "") << c.mode;
     }
-    LevelMusicNameA[0] = 0;
-    LevelMusicNameB[0] = 0;
+    LevelMusic.LevelMusicNameA[0] = 0;
+    LevelMusic.LevelMusicNameB[0] = 0;
 }
 
 TEST_F(MusicManagerTest, LongNamesAreCut) {
@@ -249,7 +249,7 @@ TEST_F(MusicManagerTest, PauseAllSoundsLeavesMusicAlone) {
 TEST_F(MusicManagerTest, FailedStartLeavesTheManagerCarryingOn) {
     PlayMusic("NOSUCH.PCM");
     Service(2);
-    EXPECT_EQ(ActiveMusicChannel, 6);
+    EXPECT_EQ(Music.ActiveMusicChannel, 6);
     EXPECT_FALSE(Playing(6));
     Service(20);
     EXPECT_EQ(M(6).volume, 64);
@@ -304,7 +304,7 @@ TEST_F(MusicManagerTest, HighScoreJinglesPlayOncePerGameOverDuckedMusic) {
 TEST_F(MusicManagerTest, TheBossKeySilencesAndPausesTheMusicAndGivesItBack) {
     PlayMusic("A.PCM");
     Service(20);
-    ASSERT_EQ(ActiveMusicChannel, 6);
+    ASSERT_EQ(Music.ActiveMusicChannel, 6);
     ASSERT_TRUE(Playing(6));
     ASSERT_EQ(M(6).volume, 64);
     AppState = kStatePlaying;

@@ -13,13 +13,13 @@ namespace {
 class PositionalSoundTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedWidth = DisplayWidth;
+        savedWidth = Video.DisplayWidth;
         savedSettings = Profile.SettingsBlock;
-        DisplayWidth = 640;
+        Video.DisplayWidth = 640;
         Profile.SettingsBlock.effectsVolume = 75;
     }
     void TearDown() override {
-        DisplayWidth = savedWidth;
+        Video.DisplayWidth = savedWidth;
         Profile.SettingsBlock = savedSettings;
     }
     int savedWidth = 0;
@@ -48,13 +48,13 @@ TEST_F(PositionalSoundTest, VolumeAndPanByPlace) {
         {640, 100, -474, 250, 0, 0},
     };
     for (const Case& c : cases) {
-        DisplayWidth = c.width;
+        Video.DisplayWidth = c.width;
         int volume = -1, pan = -1;
         ComputePositionalSound(c.volumePercent, c.x, c.widthPercent, &volume, &pan);
         EXPECT_EQ(volume, c.volume) << "x " << c.x << " width% " << c.widthPercent;
         EXPECT_EQ(pan, c.pan) << "x " << c.x << " width% " << c.widthPercent;
-        EXPECT_EQ(PositionalVolume, volume);
-        EXPECT_EQ(PositionalPan, pan);
+        EXPECT_EQ(PositionalSound.PositionalVolume, volume);
+        EXPECT_EQ(PositionalSound.PositionalPan, pan);
     }
 }
 
@@ -175,7 +175,7 @@ TEST_F(LoopSoundTest, StartUpdateAndStop) {
     source.screenX = 330;
     UpdateLoopSound(state, source, 1);
     EXPECT_EQ(Rate(), 22050 - 10 * 200);
-    EXPECT_EQ(SampleSlotTable[9].pan, uint8_t(PositionalPan));
+    EXPECT_EQ(SampleSlotTable[9].pan, uint8_t(PositionalSound.PositionalPan));
     // Out of hearing: stopped.
     source.screenX = 5000;
     UpdateLoopSound(state, source, 2);
@@ -202,8 +202,8 @@ TEST_F(LoopSoundTest, ElementLoopSoundFollowsItsElement) {
     const Element savedElement = Elements[kElement];
     const ActorDef savedActor = ActorDefs[kActor];
     Sprite sprite(0);
-    Sprite* const savedSprite = SpriteTable[kSprite];
-    SpriteTable[kSprite] = &sprite;
+    Sprite* const savedSprite = Sprites.SpriteTable[kSprite];
+    Sprites.SpriteTable[kSprite] = &sprite;
     Element& el = Elements[kElement];
     el = Element{};
     el.actorIndex = kActor;
@@ -245,7 +245,7 @@ TEST_F(LoopSoundTest, ElementLoopSoundFollowsItsElement) {
     EXPECT_EQ(el.loopSoundPlaying, 0);
     EXPECT_TRUE(sys::AudioNullCalls().empty());
 
-    SpriteTable[kSprite] = savedSprite;
+    Sprites.SpriteTable[kSprite] = savedSprite;
     Elements[kElement] = savedElement;
     ActorDefs[kActor] = savedActor;
 }

@@ -61,7 +61,7 @@ int DigitsOf(const std::string& base) {
 
 void PrintFrames(std::ostream& out) {
     for (int slot = 0; slot < kFrameTableSize; ++slot) {
-        const SpriteFrame* frame = FrameTable[slot];
+        const SpriteFrame* frame = FrameStore.FrameTable[slot];
         if (frame == nullptr) continue;
         const uint8_t* bytes = frame->Bytes();
         bool stream = frame->size >= 20 && bytes[0] == 'F';
@@ -70,9 +70,12 @@ void PrintFrames(std::ostream& out) {
         int height =
             frame->size >= static_cast<uint32_t>(offset + 4) ? LoadU16(bytes + offset + 2) : 0;
         Record record(out, "FRAME", std::to_string(slot));
-        record("owned", FrameOwned[slot])("bytes", frame->size)("width", width)("height", height);
-        record("FrameHotspotX", FrameHotspotX[slot])("FrameHotspotY", FrameHotspotY[slot]);
-        record("FrameShiftX", FrameShiftX[slot])("FrameShiftY", FrameShiftY[slot]);
+        record("owned", FrameStore.FrameOwned[slot])("bytes", frame->size)("width", width)("height",
+                                                                                           height);
+        record("FrameHotspotX", FrameStore.FrameHotspotX[slot])("FrameHotspotY",
+                                                                FrameStore.FrameHotspotY[slot]);
+        record("FrameShiftX", FrameStore.FrameShiftX[slot])("FrameShiftY",
+                                                            FrameStore.FrameShiftY[slot]);
         if (stream)
             record("stream", 1)("frames", LoadU16(bytes + 4));
         else
@@ -381,7 +384,8 @@ void PrintLevelTables(const LevelDumpOptions& options, std::ostream& out) {
     {
         Record r(out, "LEVEL", "0");
         r("LevelPakName", Quoted(LevelPakName))("LevelCfgName", Quoted(LevelCfgName));
-        r("LevelMusicNameA", Quoted(LevelMusicNameA))("LevelMusicNameB", Quoted(LevelMusicNameB));
+        r("LevelMusicNameA", Quoted(LevelMusic.LevelMusicNameA))(
+            "LevelMusicNameB", Quoted(LevelMusic.LevelMusicNameB));
         r("ObjectRepeatFactor", Float(ObjectRepeatFactor))("NetRepeatFactor",
                                                            Float(NetRepeatFactor));
         r("ObjectRepeatAccum", Float(ObjectRepeatAccum))("NetRepeatAccum", Float(NetRepeatAccum));
@@ -397,9 +401,10 @@ void PrintLevelTables(const LevelDumpOptions& options, std::ostream& out) {
         r("IncludeLastObject", IncludeLastObject)("LayoutCount", LayoutCount)("TakeOnlyCount",
                                                                               TakeOnlyCount);
         r("ComboCount", ComboCount)("BkgSoundCount", BkgSoundCount);
-        r("MainLayer", MainLayer)("ScrollWidth", ScrollWidth)("ScrollHeight", ScrollHeight)(
-            "CameraX", CameraX);
-        r("CameraY", CameraY)("ElementCount", ElementCount)("QueuedFlyerCount", QueuedFlyerCount);
+        r("MainLayer", MainLayer)("ScrollWidth", CameraPosition.ScrollWidth)(
+            "ScrollHeight", CameraPosition.ScrollHeight)("CameraX", CameraPosition.CameraX);
+        r("CameraY", CameraPosition.CameraY)("ElementCount", ElementCount)("QueuedFlyerCount",
+                                                                           QueuedFlyerCount);
         r("NextSurfaceSlot", NextSurfaceSlot)("LevelSurfaceCount", LevelSurfaceCount);
     }
     PrintFrames(out);

@@ -121,7 +121,7 @@ void PrintLayerAndElementTables(std::ostream& out) {
     for (int k = 0; k < LayerCount && k < kLevelLayerCount; ++k) PrintTiles(out, k);
     for (int i = 0; i < ElementCount && i < kElementCount; ++i) PrintElement(out, i);
     for (int i = 0; i < kSpriteTableSize; ++i) {
-        if (const Sprite* s = SpriteTable[i]) PrintSprite(out, i, *s);
+        if (const Sprite* s = Sprites.SpriteTable[i]) PrintSprite(out, i, *s);
     }
     for (int i = 0; i < ElementSurfaceCount && i < kElementSurfaceListSize; ++i) {
         const ElementSurfaceRecord& s = ElementSurfaceList[i];
