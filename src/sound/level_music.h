@@ -8,3 +8,5 @@ struct LevelMusicState {
     char LevelMusicNameB[kLevelFileNameSize] = {};
 };
 extern LevelMusicState LevelMusic;
+// Both names empty again (tests).
+void ResetLevelMusicState();

@@ -11,6 +11,10 @@
 MusicState Music;
 LevelMusicState LevelMusic;
 
+void ResetLevelMusicState() {
+    LevelMusic = LevelMusicState{};
+}
+
 namespace {
 
 constexpr int kMusicFlags = 0x1016;  // compressed, stereo, 16-bit, volume control
