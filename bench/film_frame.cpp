@@ -46,7 +46,7 @@ struct Film {
         // The real back end's display in a dummy window: the film draws through its renderer.
         sys::SetBackend(sys::Backend::Real);
         sys::UseNanosecondCounter();
-        TscTicksPerSecond = 1000000000;
+        Timers.TscTicksPerSecond = 1000000000;
         window = sys::VideoCreateTestWindow(kW, kH);
         if (!window || InitDisplay(window, nullptr) != 0 ||
             CreateDisplay(1, kW, kH, 16, 1024, 1024, 0) != 0)

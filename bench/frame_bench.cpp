@@ -99,16 +99,16 @@ struct Level {
         GameSrand(3);
         InitDisplay(nullptr, nullptr);
         CreateDisplay(1, kW, kH, 16, 1024, 1024, 0);
-        ScreenWidth = kW;
-        ScreenHeight = kH;
-        ViewOffsetX = (1024 - kW) / 2;
-        ViewOffsetY = (1024 - kH) / 2;
-        ScrollWidth = 1536;
-        ScrollHeight = 1024;
+        Startup.ScreenWidth = kW;
+        Startup.ScreenHeight = kH;
+        Video.ViewOffsetX = (1024 - kW) / 2;
+        Video.ViewOffsetY = (1024 - kH) / 2;
+        CameraPosition.ScrollWidth = 1536;
+        CameraPosition.ScrollHeight = 1024;
         Play.SinglePlayerFlag = 1;
         // The pointer in the middle: at an edge it would scroll the view off the elements.
-        MouseX = kW / 2;
-        MouseY = kH / 2;
+        MainWindow.MouseX = kW / 2;
+        MainWindow.MouseY = kH / 2;
         Play.LevelNumber = 5;
         App.AppState = kStatePlaying;
 
@@ -158,7 +158,7 @@ struct Level {
         // Detail level 6.
         LevelStart.LayerDrawFlagOn = 1;
         LevelStart.LayerDrawFlagAlways = 1;
-        AlphaSpritesEnabled = 1;
+        Sprites.AlphaSpritesEnabled = 1;
         for (int k = 0; k < 9; ++k) SceneEffects.DecalFlashFrames[k] = decal.data();
         BuildPropActors();
         // An arcade level ends once its TAKE list wants no more: this one asks for plenty, so
@@ -308,7 +308,7 @@ struct Stars {
         }
         qftool::WritePak(dir + "/global.pak", entries);
         SetFileBaseDirectory(dir);
-        GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
+        Startup.GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
         InitStarFields();
         for (int i = 0; i < kStarFieldCount; ++i) Restart(i);
     }
@@ -356,11 +356,13 @@ struct Hud {
         TheStars();  // the star fields read their own archive first
 #ifdef QF_DATA_DIR
         SetFileBaseDirectory(QF_DATA_DIR);
-        GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
-        LanguagePak = OpenPak("language.pak", kPakReadOnlyFlags);
-        if (GlobalPak < 0 || LanguagePak < 0 || LoadLanguageStrings(LanguagePak) != 0) return;
-        LoadFonts(LanguagePak, "A%d.FNT", FontsA);
-        LoadFonts(GlobalPak, "L%d.FNT", FontsL);
+        Startup.GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
+        Startup.LanguagePak = OpenPak("language.pak", kPakReadOnlyFlags);
+        if (Startup.GlobalPak < 0 || Startup.LanguagePak < 0 ||
+            LoadLanguageStrings(Startup.LanguagePak) != 0)
+            return;
+        LoadFonts(Startup.LanguagePak, "A%d.FNT", FontsA);
+        LoadFonts(Startup.GlobalPak, "L%d.FNT", FontsL);
         LoadTextPictures();
         LoadHudSprites();
         ResetMenuPictureSprite();
@@ -380,14 +382,15 @@ struct Hud {
 
     static void Show() {
         Play.GameMode = 0;
-        InitScreenBanner(ScreenWidth, ScreenHeight, kBannerNoName);
-        GameHud::Open(ScreenWidth, ScreenHeight, &FontsA, &FontsL, &FontsL, 1, "0:00", 0, 0, 0, 0);
+        InitScreenBanner(Startup.ScreenWidth, Startup.ScreenHeight, kBannerNoName);
+        GameHud::Open(Startup.ScreenWidth, Startup.ScreenHeight, &FontsA, &FontsL, &FontsL, 1,
+                      "0:00", 0, 0, 0, 0);
         GameHud::SetMode(kHudModeCounter);
         GameHud::SetScore(123450, 0, 0);
         GameHud::SetNumber(42);
         GameHud::AddBonus(5);
         GameHud::Update();
-        ScreenBanner::InitScorePopups(ScreenWidth, ScreenHeight);
+        ScreenBanner::InitScorePopups(Startup.ScreenWidth, Startup.ScreenHeight);
         ScreenBanner::Run(BannerShow(kBannerPause));
         // A picked-up weapon of 20 rounds taken: its clip digit on the board, a full bullet row.
         InitWeaponPanel();
@@ -423,10 +426,10 @@ struct Hud {
         ResetGameHudState();
         ResetScreenBannerState();
         for (WeaponSlot& s : Inventory.slots) {
-            s.icon.Init(ScreenWidth, ScreenHeight);
-            s.counter.Init(ScreenWidth, ScreenHeight);
+            s.icon.Init(Startup.ScreenWidth, Startup.ScreenHeight);
+            s.counter.Init(Startup.ScreenWidth, Startup.ScreenHeight);
         }
-        for (MenuImage& b : Inventory.bullets) b.Init(ScreenWidth, ScreenHeight);
+        for (MenuImage& b : Inventory.bullets) b.Init(Startup.ScreenWidth, Startup.ScreenHeight);
         Inventory.stateBits = 0;
     }
 };

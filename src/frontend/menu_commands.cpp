@@ -104,7 +104,8 @@ uint8_t Held(int code) {
 }
 
 void OpenMenuAt(const char* section) {
-    MenuScreen::Open(ScreenWidth, ScreenHeight, Menu.MenuFileName, &FontsA, section);
+    MenuScreen::Open(Startup.ScreenWidth, Startup.ScreenHeight, Menu.MenuFileName, &FontsA,
+                     section);
 }
 
 // The binding items whose capture also takes mouse buttons: the two fire bindings.
@@ -182,7 +183,7 @@ constexpr uint32_t kLastMouseButtonValue = 5;
 
 uint32_t KeyRecord(int slot) {
     const size_t at = static_cast<size_t>(slot) * 4;
-    const auto& r = SettingsBlock.keyRecords;
+    const auto& r = Profile.SettingsBlock.keyRecords;
     return static_cast<uint32_t>(r[at]) | static_cast<uint32_t>(r[at + 1]) << 8 |
            static_cast<uint32_t>(r[at + 2]) << 16 | static_cast<uint32_t>(r[at + 3]) << 24;
 }
@@ -190,7 +191,7 @@ uint32_t KeyRecord(int slot) {
 void SetKeyRecord(int slot, uint32_t value) {
     const size_t at = static_cast<size_t>(slot) * 4;
     for (size_t i = 0; i < 4; ++i)
-        SettingsBlock.keyRecords[at + i] = static_cast<uint8_t>(value >> (8 * i));
+        Profile.SettingsBlock.keyRecords[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 uint8_t ScanCodeOf(uint32_t record) {
@@ -200,7 +201,7 @@ uint8_t ScanCodeOf(uint32_t record) {
 template <size_t N>
 void WriteFields(int page, const std::array<PageField, N>& fields) {
     for (const PageField& f : fields) {
-        const int stored = SettingsBlock.*f.field;
+        const int stored = Profile.SettingsBlock.*f.field;
         const int shown = f.kind == FieldKind::MusicPercent ? MusicVolumeToPercent(stored) : stored;
         MenuScreen::SetOptionValue(page, f.item, shown, 0);
     }
@@ -210,11 +211,11 @@ template <size_t N>
 void ReadFields(int page, const std::array<PageField, N>& fields) {
     for (const PageField& f : fields) {
         const int shown = MenuScreen::GetOptionValue(page, f.item);
-        SettingsBlock.*f.field =
+        Profile.SettingsBlock.*f.field =
             f.kind == FieldKind::MusicPercent ? PercentToMusicVolume(shown) : shown;
     }
     // A menu file whose ranges differ from the settings' cannot store a value out of range.
-    KeepSettingsInRange(&SettingsBlock);
+    KeepSettingsInRange(&Profile.SettingsBlock);
 }
 
 template <size_t N>
@@ -233,20 +234,20 @@ void ReadBindings(int page, const std::array<int, N>& slots) {
 
 // A value a live item stores: the menu file's ranges cannot put it out of the setting's.
 void StoreSetting(int32_t SettingsRecord::*field, int value) {
-    SettingsBlock.*field = value;
-    KeepSettingsInRange(&SettingsBlock);
+    Profile.SettingsBlock.*field = value;
+    KeepSettingsInRange(&Profile.SettingsBlock);
 }
 
 void StoreMusicMode(int mode) {
     StoreSetting(&SettingsRecord::musicMode, mode);
-    if (SettingsBlock.musicMode != MusicModePlaying) Calls().playSelectedMusic();
+    if (Profile.SettingsBlock.musicMode != Profile.MusicModePlaying) Calls().playSelectedMusic();
 }
 
 // The live music volume: stored, played on the active channel and kept as its volume.
 void ApplyMusicVolume(int volume) {
     StoreSetting(&SettingsRecord::musicVolume, volume);
-    Calls().soundSetVolume(ActiveMusicChannel, SettingsBlock.musicVolume);
-    MusicChannelFor(ActiveMusicChannel).volume = SettingsBlock.musicVolume;
+    Calls().soundSetVolume(Music.ActiveMusicChannel, Profile.SettingsBlock.musicVolume);
+    MusicChannelFor(Music.ActiveMusicChannel).volume = Profile.SettingsBlock.musicVolume;
 }
 
 void StartCampaignFromMenu(int mode) {
@@ -258,13 +259,13 @@ void StartCampaignFromMenu(int mode) {
 void ShowScores(int table) {
     Calls().fillHighScoreBoard(table);
     Calls().openHighScoreTable(table);
-    if (SettingsBlock.musicMode == 0) Calls().playMusic("HIDISP.PCM");
+    if (Profile.SettingsBlock.musicMode == 0) Calls().playMusic("HIDISP.PCM");
 }
 
 void OpenNetworkGame() {
     NetMenu.NetShutdownStep = 0;
     const char* title = Language.LanguageStringTable[kStringNameEntryTitle].data();
-    if (Calls().showTextInput(title, PlayerNickname, kNicknameChars) != 0) {
+    if (Calls().showTextInput(title, Profile.PlayerNickname, kNicknameChars) != 0) {
         // No dialog to wait for: the network menu stays idle and the menu comes back.
         NetMenu.NetworkMenuActive = 0;
         MenuCommands.MenuInput = kInputShow;
@@ -294,7 +295,7 @@ void LeaveKeysToOptions() {
 void QuitProgram() {
     // A network game's peers see this copy leave on a step of its own.
     EndLockstep();
-    InWindow = DisplayModeFlags != kFullScreen ? 1 : 0;
+    Profile.InWindow = DisplayMode.DisplayModeFlags != kFullScreen ? 1 : 0;
     Calls().saveSettings();
     MenuCommands.MainMenuMode = 0;
     App.AppState = kStateFading;
@@ -302,7 +303,7 @@ void QuitProgram() {
     App.FadeTarget = kFadeTargetQuit;
     App.QuitRequested = 1;
     Calls().stopAllSounds();
-    for (MusicChannel& channel : MusicChannels)
+    for (MusicChannel& channel : Music.MusicChannels)
         channel.fadeOutStep = std::max(1, channel.volume / 32);
     Calls().stopMusic();
 }
@@ -310,9 +311,9 @@ void QuitProgram() {
 void LeaveOptions() {
     Calls().saveSettings();
     const int wanted = MenuScreen::GetOptionValue(kPageOptions, 1);
-    if (ScreenWidth == 640 && wanted == 1)
+    if (Startup.ScreenWidth == 640 && wanted == 1)
         SwitchTo800x600();
-    else if (ScreenWidth == 800 && wanted == 0)
+    else if (Startup.ScreenWidth == 800 && wanted == 0)
         SwitchTo640x480();
 }
 
@@ -434,9 +435,9 @@ struct DetailMapping {
 constexpr std::array<DetailMapping, 3> kDetailMappings = {{{0, 0, 0}, {4, 1, 1}, {6, 1, 1}}};
 
 void ApplyDetailSetting() {
-    const DetailMapping& m = kDetailMappings[std::clamp(SettingsBlock.detailLevel, 0, 2)];
+    const DetailMapping& m = kDetailMappings[std::clamp(Profile.SettingsBlock.detailLevel, 0, 2)];
     MenuCommands.RenderDetailLevel = m.renderLevel;
-    AlphaSpritesEnabled = m.alphaSprites;
+    Sprites.AlphaSpritesEnabled = m.alphaSprites;
     MenuTexts.TextEdgeBlending = m.edgeBlending;
     Calls().applyDetailLevel(MenuCommands.RenderDetailLevel);
 }
@@ -456,21 +457,21 @@ void MapKeys(bool binding, bool continuous) {
 // Steps 7 and 8: activation and the mouse.
 void MapActivationAndMouse(int item, bool binding, bool continuous) {
     const bool enter = Pressed(kKeyEnter) || Pressed(kKeyPadEnter);
-    const bool leftClick = LeftButtonHeld && !FireHeldLastStep;
-    const bool rightClick = RightButtonHeld && !RightHeldLastStep;
+    const bool leftClick = MainWindow.LeftButtonHeld && !FireHeldLastStep;
+    const bool rightClick = MainWindow.RightButtonHeld && !RightHeldLastStep;
     const int capture = TakesMouseButtons(item) ? kInputCaptureMouse : kInputCapture;
     if ((enter || leftClick) && MenuCommands.MenuInput != kInputDecrease) {
-        if (LeftButtonHeld) MenuCommands.MenuPointerFlags = kInputPointer;
+        if (MainWindow.LeftButtonHeld) MenuCommands.MenuPointerFlags = kInputPointer;
         MenuCommands.MenuInput = kInputActivate;
         if (enter && binding) MenuCommands.MenuInput = capture;
         const int page = PageClosedBy(item);
         if (page != 0) ReadSettingsFromMenu(page);
     }
     if (continuous) {
-        if (LeftButtonHeld) {
+        if (MainWindow.LeftButtonHeld) {
             MenuCommands.MenuInput |= kInputDecrease;
             MenuCommands.MenuPointerFlags = kInputPointer;
-        } else if (RightButtonHeld) {
+        } else if (MainWindow.RightButtonHeld) {
             MenuCommands.MenuInput |= kInputIncrease;
             MenuCommands.MenuPointerFlags = kInputPointer;
         }
@@ -491,7 +492,7 @@ void MapActivationAndMouse(int item, bool binding, bool continuous) {
 
 // Step 9: the idle demo after a while without input at the top of the main menu.
 void WatchIdle() {
-    const bool moved = MouseX != LastMouseX || MouseY != LastMouseY;
+    const bool moved = MainWindow.MouseX != LastMouseX || MainWindow.MouseY != LastMouseY;
     if (MenuCommands.MenuInput != 0 || MenuCommands.MenuPointerFlags != 0 || moved ||
         Credits.CreditsShown)
         MenuCommands.MenuIdleDeadline = StepClocks.UiTick + MenuCommands.MenuIdleTimeout;
@@ -511,24 +512,25 @@ void WatchIdle() {
 
 void SwitchResolution(int width, int height) {
     LogicStep.DisplayChanging = 1;
-    const int oldWidth = ScreenWidth, oldHeight = ScreenHeight;
+    const int oldWidth = Startup.ScreenWidth, oldHeight = Startup.ScreenHeight;
     const int oldResolution = oldWidth == 800 ? 1 : 0;
-    ScreenWidth = width;
-    ScreenHeight = height;
+    Startup.ScreenWidth = width;
+    Startup.ScreenHeight = height;
     Dialogs.width = width;
     Dialogs.height = height;
     if (Calls().changeDisplayMode(1, width, height) != 0) {
         // The mode cannot be had: everything stays at the size the display still has.
-        ScreenWidth = oldWidth;
-        ScreenHeight = oldHeight;
+        Startup.ScreenWidth = oldWidth;
+        Startup.ScreenHeight = oldHeight;
         Dialogs.width = oldWidth;
         Dialogs.height = oldHeight;
-        SettingsBlock.resolution = oldResolution;
+        Profile.SettingsBlock.resolution = oldResolution;
         MenuScreen::SetOptionValue(kPageOptions, 1, oldResolution, 0);
         Calls().changeDisplayMode(1, oldWidth, oldHeight);
     }
     BackgroundSurface.Release();
-    BackgroundSurface.Create(ScreenWidth, ScreenHeight, UseVideoMemory);
+    BackgroundSurface.Create(Startup.ScreenWidth, Startup.ScreenHeight,
+                             SurfaceSlots.UseVideoMemory);
     Calls().loadBackgroundPicture();
     RecreateUiObjects();
     OpenMenuAt("Menu_00");
@@ -561,13 +563,13 @@ void HandleMenuCommand() {
 
     MenuCommands.MenuCommand =
         MenuScreen::Run(MenuCommands.MenuInput | MenuCommands.MenuPointerFlags |
-                        (LeftButtonHeld ? kInputPointer : 0));
+                        (MainWindow.LeftButtonHeld ? kInputPointer : 0));
     MenuCommands.MenuInput = 0;
     ApplyDetailSetting();
-    FireHeldLastStep = FireInput.FireInputs[0] || LeftButtonHeld ? 1 : 0;
-    RightHeldLastStep = RightButtonHeld ? 1 : 0;
-    LastMouseX = MouseX;
-    LastMouseY = MouseY;
+    FireHeldLastStep = FireInput.FireInputs[0] || MainWindow.LeftButtonHeld ? 1 : 0;
+    RightHeldLastStep = MainWindow.RightButtonHeld ? 1 : 0;
+    LastMouseX = MainWindow.MouseX;
+    LastMouseY = MainWindow.MouseY;
 }
 
 bool RunMainMenuCommand(int code) {
@@ -620,14 +622,14 @@ void WriteSettingsToMenu(int page) {
             break;
         case kPageOptions:
             WriteFields(page, kOptionsPage);
-            MenuCommands.LastTestedEffectsVolume = SettingsBlock.effectsVolume;
+            MenuCommands.LastTestedEffectsVolume = Profile.SettingsBlock.effectsVolume;
             break;
         case kPageNetwork:
             WriteFields(page, kNetworkPage);
             break;
         case kPageInGame:
             WriteFields(page, kInGamePage);
-            MenuCommands.LastTestedEffectsVolume = SettingsBlock.effectsVolume;
+            MenuCommands.LastTestedEffectsVolume = Profile.SettingsBlock.effectsVolume;
             break;
         default:
             return;
@@ -661,20 +663,22 @@ void ReadSettingsFromMenu(int page) {
 }
 
 void UnpackKeyBindings() {
-    for (int slot : kUnpackedKeySlots) SettingsBlock.keyCodes[slot] = ScanCodeOf(KeyRecord(slot));
+    for (int slot : kUnpackedKeySlots)
+        Profile.SettingsBlock.keyCodes[slot] = ScanCodeOf(KeyRecord(slot));
 }
 
 void UnpackButtonBindings() {
     auto fire = [](int slot, uint8_t& isKey) {
         const uint32_t record = KeyRecord(slot);
         const bool key = record > kLastMouseButtonValue;
-        SettingsBlock.keyCodes[slot] = key ? ScanCodeOf(record) : static_cast<uint8_t>(record);
+        Profile.SettingsBlock.keyCodes[slot] =
+            key ? ScanCodeOf(record) : static_cast<uint8_t>(record);
         isKey = key ? 1 : 0;
     };
     fire(kKeySlotPrimaryFire, FireInput.PrimaryFireIsKey);
     fire(kKeySlotSecondaryFire, FireInput.SecondaryFireIsKey);
     for (int slot = kKeySlotWeapon1; slot <= kKeySlotWeaponChooser; ++slot)
-        SettingsBlock.keyCodes[slot] = ScanCodeOf(KeyRecord(slot));
+        Profile.SettingsBlock.keyCodes[slot] = ScanCodeOf(KeyRecord(slot));
 }
 
 void UnpackAllKeyBindings() {
@@ -702,11 +706,11 @@ void PlayMenuEventSound(int event) {
     int sound = -1;
     if (event == kMenuSoundUp || event == kMenuSoundDown) sound = GameplayAssets.MenuItemSounds[0];
     if (event == kMenuSoundActivate) sound = GameplayAssets.MenuItemSounds[1];
-    if (sound >= 0) Calls().samplePlay(sound, SettingsBlock.effectsVolume, kCentrePan, 0);
+    if (sound >= 0) Calls().samplePlay(sound, Profile.SettingsBlock.effectsVolume, kCentrePan, 0);
 }
 
 void PlayVolumeTestSound() {
-    const int volume = SettingsBlock.effectsVolume;
+    const int volume = Profile.SettingsBlock.effectsVolume;
     if (volume != MenuCommands.LastTestedEffectsVolume &&
         StepClocks.UiTick >= MenuCommands.LastVolumeTestTick + kVolumeTestInterval) {
         if (GameplayAssets.VolumeTestSound >= 0)
@@ -717,12 +721,12 @@ void PlayVolumeTestSound() {
 }
 
 void RecreateUiObjects() {
-    InitScreenBanner(ScreenWidth, ScreenHeight, kBannerNoName);
+    InitScreenBanner(Startup.ScreenWidth, Startup.ScreenHeight, kBannerNoName);
     // The host and its clients: the others' rows below the local score.
     const int players = Play.SinglePlayerFlag ? 1 : SettingsExchange.NetClientCount + 1;
     const FontTable others = Play.SinglePlayerFlag ? FontTable(&FontsL) : FontTable(&FontsSL);
-    GameHud::Open(ScreenWidth, ScreenHeight, &FontsA, &FontsL, others, players, "0:00",
-                  LevelParams.kwtMenu1Window, LevelParams.kwtMenu1Points,
+    GameHud::Open(Startup.ScreenWidth, Startup.ScreenHeight, &FontsA, &FontsL, others, players,
+                  "0:00", LevelParams.kwtMenu1Window, LevelParams.kwtMenu1Points,
                   LevelParams.kwtMenu2Window, LevelParams.kwtMenu2Points);
     if (Play.SinglePlayerFlag || Play.LevelNumber != kMenuSceneLevel)
         OpenMenuAt(MenuCommands.MainMenuMode ? "Menu_00" : "iMenu_00");
@@ -737,7 +741,7 @@ void SwitchTo640x480() {
 }
 
 void InitWeaponPanel() {
-    WeaponPanel::Reset(ScreenWidth, ScreenHeight, OnWeaponChanged);
+    WeaponPanel::Reset(Startup.ScreenWidth, Startup.ScreenHeight, OnWeaponChanged);
     SetWeaponPanelMask();
 }
 

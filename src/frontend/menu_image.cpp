@@ -121,12 +121,12 @@ void MenuImage::Update() {
 }
 
 void MenuImage::Draw() {
-    if (!RenderTargetPixels || !(flags & (kMenuVisible | kMenuDrawn)) || !picture) return;
+    if (!Video.RenderTargetPixels || !(flags & (kMenuVisible | kMenuDrawn)) || !picture) return;
     // Decoded into memory and drawn with the kernels: the scratch sprite has no surface.
-    const uint8_t softwareBefore = SoftwareDrawMode;
-    SoftwareDrawMode = 1;
+    const uint8_t softwareBefore = Sprites.SoftwareDrawMode;
+    Sprites.SoftwareDrawMode = 1;
     MenuPictureSprite.mirrored = mirrored ? 1 : 0;
     MenuPictureSprite.Place(x, y, kPictureDepth, picture, -1, false);
     MenuPictureSprite.Draw();
-    SoftwareDrawMode = softwareBefore;
+    Sprites.SoftwareDrawMode = softwareBefore;
 }

@@ -411,15 +411,15 @@ void KeyCapture() {
     const int i = M.cursor;
     MenuOptionValue& o = Option(i);
     const bool mice = M.state == kStateCaptureMouse;
-    const bool held = MenuKeyCapture != 0 || MouseButtons != 0;
+    const bool held = MainWindow.MenuKeyCapture != 0 || MainWindow.MouseButtons != 0;
     if (!held) {
         o.range = 0;
         return;
     }
     if (o.range != 0) return;
-    const bool isMask = MenuKeyCapture == 0;
+    const bool isMask = MainWindow.MenuKeyCapture == 0;
     if (isMask && !mice) return;
-    const int key = isMask ? MouseButtons : MenuKeyCapture;
+    const int key = isMask ? MainWindow.MouseButtons : MainWindow.MenuKeyCapture;
     if (BoundElsewhere(key, isMask)) return;
     if (key == kMenuEscapeKey) {
         BindingValueText(i, o.value);
@@ -433,8 +433,8 @@ void KeyCapture() {
 }
 
 bool PointerOnItem(int i) {
-    return CaptionOf(i).HitTest(MouseX, MouseY) ||
-           (ValueShown(i) && ValueOf(i).HitTest(MouseX, MouseY));
+    return CaptionOf(i).HitTest(MainWindow.MouseX, MainWindow.MouseY) ||
+           (ValueShown(i) && ValueOf(i).HitTest(MainWindow.MouseX, MainWindow.MouseY));
 }
 
 // Increase (+1) or decrease (-1) the cursor item's value; false when the pointer input
@@ -471,7 +471,8 @@ void UpdateElements() {
 
 // clicked: a click counts as a move, so a resting pointer's item takes the cursor too.
 void Hover(bool clicked) {
-    const bool moved = clicked || MouseX != M.lastPointerX || MouseY != M.lastPointerY;
+    const bool moved =
+        clicked || MainWindow.MouseX != M.lastPointerX || MainWindow.MouseY != M.lastPointerY;
     if (M.state == kStateIdle && moved) {
         for (int i = 0; i < M.count; ++i) {
             if (i == M.cursor || Disabled(i) || !PointerOnItem(i)) continue;
@@ -479,8 +480,8 @@ void Hover(bool clicked) {
             break;
         }
     }
-    M.lastPointerX = MouseX;
-    M.lastPointerY = MouseY;
+    M.lastPointerX = MainWindow.MouseX;
+    M.lastPointerY = MainWindow.MouseY;
 }
 
 void TraceRest() {
@@ -729,7 +730,8 @@ int MenuScreen::Run(int input) {
     if ((input & kInputActivate) && M.state != kStateActivated && M.cursor < M.count &&
         (Def(M.cursor).flags & (kItemReportThenOpen | kItemAction))) {
         if ((input & kInputPointer) &&
-            (Disabled(M.cursor) || !CaptionOf(M.cursor).HitTest(MouseX, MouseY)))
+            (Disabled(M.cursor) ||
+             !CaptionOf(M.cursor).HitTest(MainWindow.MouseX, MainWindow.MouseY)))
             return M.pathCode;
         Activate(input);
     }

@@ -608,11 +608,11 @@ void MenuText::Update() {
 }
 
 void MenuText::Draw() {
-    if (!RenderTargetPixels || !(flags & (kMenuVisible | kMenuDrawn))) return;
+    if (!Video.RenderTargetPixels || !(flags & (kMenuVisible | kMenuDrawn))) return;
     if (x <= -marginX - 50 || x >= screenWidth + marginX + 50 || y <= -marginY ||
         y >= screenHeight + marginY)
         return;
-    const int px = x + ViewOffsetX, py = y + ViewOffsetY;
+    const int px = x + Video.ViewOffsetX, py = y + Video.ViewOffsetY;
     // A negative x blends the glyph edges with the text's own colour.
     const int sign = edgeBlending && MenuTexts.TextEdgeBlending ? 1 : -1;
     const int rows = kWorkSurfaceSize;
@@ -622,17 +622,17 @@ void MenuText::Draw() {
         if (flags & kMenuShadow)
             TextPictureDrawShadow(kShadowOutlineLevel, kShadowBodyLevel, picture,
                                   sign * (px + kShadowOffset), py + kShadowOffset,
-                                  RenderTargetPitch, rows, RenderTargetPixels, pictureClip,
-                                  columns);
-        TextPictureDraw(outlineColour, fillColour, picture, sign * px, py, RenderTargetPitch, rows,
-                        RenderTargetPixels, pictureClip, columns);
+                                  Video.RenderTargetPitch, rows, Video.RenderTargetPixels,
+                                  pictureClip, columns);
+        TextPictureDraw(outlineColour, fillColour, picture, sign * px, py, Video.RenderTargetPitch,
+                        rows, Video.RenderTargetPixels, pictureClip, columns);
         return;
     }
     const OutlinedFont font = fontTable.At(currentFont);
     if (flags & kMenuShadow)
         OutlinedTextDrawShadow(kShadowOutlineLevel, kShadowBodyLevel, font,
-                               sign * (px + kShadowOffset), py + kShadowOffset, RenderTargetPitch,
-                               rows, RenderTargetPixels, shownText);
-    OutlinedTextDraw(outlineColour, fillColour, font, sign * px, py, RenderTargetPitch, rows,
-                     RenderTargetPixels, shownText);
+                               sign * (px + kShadowOffset), py + kShadowOffset,
+                               Video.RenderTargetPitch, rows, Video.RenderTargetPixels, shownText);
+    OutlinedTextDraw(outlineColour, fillColour, font, sign * px, py, Video.RenderTargetPitch, rows,
+                     Video.RenderTargetPixels, shownText);
 }

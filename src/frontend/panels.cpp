@@ -151,25 +151,27 @@ int LevelKindNow() {
 void FinishNameEntry() {
     int answer = kDialogCancelled;
     if (!Panels.NameEntryFailed) {
-        answer = NameEntryDialog.result(LastHighScoreName, sizeof LastHighScoreName);
+        answer =
+            NameEntryDialog.result(Profile.LastHighScoreName, sizeof Profile.LastHighScoreName);
         if (answer == 0) return;
     }
-    LastHighScoreName[sizeof LastHighScoreName - 1] = '\0';
-    if (answer != kDialogOk && LastHighScoreName[0] == '\0')
-        CopyName(LastHighScoreName, sizeof LastHighScoreName, kNoName, std::strlen(kNoName));
+    Profile.LastHighScoreName[sizeof Profile.LastHighScoreName - 1] = '\0';
+    if (answer != kDialogOk && Profile.LastHighScoreName[0] == '\0')
+        CopyName(Profile.LastHighScoreName, sizeof Profile.LastHighScoreName, kNoName,
+                 std::strlen(kNoName));
     else
-        StoreProfileText(ProfileText::LastHighScoreName, LastHighScoreName);
+        StoreProfileText(ProfileText::LastHighScoreName, Profile.LastHighScoreName);
     Panels.NameEntryPending = 0;
     Panels.NameEntryFailed = 0;
     if (Play.GameMode == kGameModeArcade) {
         HighScoresA.SetSubmitted(kHighScoreEntryCount - 1, 0);
-        InsertHighScore(kHighScoreEntryCount - 1, LastHighScoreName,
+        InsertHighScore(kHighScoreEntryCount - 1, Profile.LastHighScoreName,
                         LevelKindNow() + kLevelsPerRound * LevelStart.CampaignRound, Scoring.Score,
                         HighScoresA);
     } else {
         HighScoresB.SetSubmitted(kHighScoreEntryCount - 1, 0);
-        InsertHighScore(kHighScoreEntryCount - 1, LastHighScoreName, LevelKindNow(), Scoring.Score,
-                        HighScoresB);
+        InsertHighScore(kHighScoreEntryCount - 1, Profile.LastHighScoreName, LevelKindNow(),
+                        Scoring.Score, HighScoresB);
     }
     SaveSettings();
     StartDemoLevel(1);
@@ -252,9 +254,10 @@ void PollCredits(bool click) {
     if (r == 0) return;
     Panels.CreditsResult = r;
     CloseCredits();
-    MenuScreen::Open(ScreenWidth, ScreenHeight, Menu.MenuFileName, &FontsA, "Menu_00");
-    RefreshMeasurePending = 1;
-    FrameRateApplied = 0;
+    MenuScreen::Open(Startup.ScreenWidth, Startup.ScreenHeight, Menu.MenuFileName, &FontsA,
+                     "Menu_00");
+    PacingFlags.RefreshMeasurePending = 1;
+    MainWindow.FrameRateApplied = 0;
 }
 
 int ShowNameInput(const char* title, const char* text, int maxLength) {
@@ -272,7 +275,7 @@ NameEntryDialogCalls DefaultNameEntryDialog() {
 NameEntryDialogCalls NameEntryDialog = DefaultNameEntryDialog();
 
 int SkipKey() {
-    return SettingsBlock.keyCodes[kEscapeKeySlot];
+    return Profile.SettingsBlock.keyCodes[kEscapeKeySlot];
 }
 
 void SetActivePanel(int panel) {
@@ -381,7 +384,7 @@ void CycleDemoPanels() {
         return;
     }
     Panels.NextDemoLevelRequest = 1;
-    if (LevelKindNow() == SettingsBlock.highestLevel) {
+    if (LevelKindNow() == Profile.SettingsBlock.highestLevel) {
         LevelFlow.DemoEnded = 1;
         Combos.FrankPower = Combos.FrankPowerStart;
     }
@@ -441,7 +444,8 @@ std::array<bool, kPlayerSlotCount> SlotsInGame(size_t local) {
 void RecordFinalScore() {
     const size_t local = static_cast<size_t>(NormalizePlayerSlot(SessionRoles.LocalPlayerSlot));
     GameEvents.PlayerScores[local] = Scoring.Score;
-    CopyName(GameEvents.PlayerNames[local], kPlayerNameSize, PlayerNickname, sizeof PlayerNickname);
+    CopyName(GameEvents.PlayerNames[local], kPlayerNameSize, Profile.PlayerNickname,
+             sizeof Profile.PlayerNickname);
     const std::array<bool, kPlayerSlotCount> in = SlotsInGame(local);
     GameEvents.BestPlayerScore = -1;
     for (size_t s = 0; s < GameEvents.PlayerScores.size(); ++s) {
@@ -460,7 +464,7 @@ void RecordFinalScore() {
 
 void SwitchHudToEndMode(int keepScores) {
     GameHud::SetMode(keepScores ? 3 : 2);
-    ScreenBanner::InitScorePopups(ScreenWidth, ScreenHeight);
+    ScreenBanner::InitScorePopups(Startup.ScreenWidth, Startup.ScreenHeight);
 }
 
 void EnterLevelEndHud(int keepScores) {
@@ -498,7 +502,7 @@ void OpenMatchResults() {
     CaptureWithHud();
     RecordFinalScore();
     Trace("results winner %d %s", GameEvents.BestPlayerScore, GameEvents.BestPlayerName);
-    InitScreenBanner(ScreenWidth, ScreenHeight, GameEvents.BestPlayerName);
+    InitScreenBanner(Startup.ScreenWidth, Startup.ScreenHeight, GameEvents.BestPlayerName);
     ScreenBanner::Run(BannerShow(kBannerMatchResults));
     Panels.MatchResultsShown = 1;
     Panels.MatchResultsResult = 0;
@@ -526,10 +530,10 @@ void OpenDemoBanner() {
 void OpenNameEntry() {
     // The field takes the whole remembered name's size; the dialog cuts at 10 characters.
     Panels.NameEntryFailed = NameEntryDialog.show(LanguageString(kStringNameEntryTitle),
-                                                  LastHighScoreName, kNameEntryMaxChars) < 0
+                                                  Profile.LastHighScoreName, kNameEntryMaxChars) < 0
                                  ? 1
                                  : 0;
-    if (SettingsBlock.musicMode == kMusicModePieces) PlayMusic("ENTRY.PCM");
+    if (Profile.SettingsBlock.musicMode == kMusicModePieces) PlayMusic("ENTRY.PCM");
     Panels.NameEntryPending = 1;
     SetActivePanel(kPanelNameEntry);
 }
@@ -541,7 +545,7 @@ void OpenStatistics() {
     if (!AllBonusFlagsSet()) EvalHitBonusesLevels5To7();
     CaptureView();
     App.AppState = kStateLevelPanels;
-    if (SettingsBlock.musicMode == kMusicModePieces) PlayMusic("STATS.PCM");
+    if (Profile.SettingsBlock.musicMode == kMusicModePieces) PlayMusic("STATS.PCM");
     // The time shown: the bonus level's carried or classic seconds, else the level clock.
     const bool bonus = Play.LevelNumber == kBonusLevel;
     const bool byTime = bonus && Play.BonusFromArcade;
@@ -554,7 +558,7 @@ void OpenStatistics() {
     FormatClock(seconds, time, sizeof time);
     const bool classic = Play.GameMode == kGameModeClassic;
     LevelStatsScreen::Open(
-        ScreenWidth, ScreenHeight, &FontsA, LanguageString(kStringStatsTitle),
+        Startup.ScreenWidth, Startup.ScreenHeight, &FontsA, LanguageString(kStringStatsTitle),
         LanguageString(kStringStatsFirstLabel), LanguageString(kStringStatsFirstLabel + 1),
         LanguageString(kStringStatsFirstLabel + 2), LanguageString(kStringStatsFirstLabel + 3),
         LanguageString(classic && !byTime ? kStringStatsTimeLabel : kStringStatsPenaltyLabel),
@@ -571,7 +575,7 @@ void OpenHighScoreTable(int table) {
     const int last = static_cast<int>(kBoardTitles.size()) - 1;
     const int title = kBoardTitles[static_cast<size_t>(std::clamp(table, 0, last))];
     Trace("board %d title %d", table, title);
-    HighScoreBoard::Open(ScreenWidth, ScreenHeight, &FontsA, LanguageString(title));
+    HighScoreBoard::Open(Startup.ScreenWidth, Startup.ScreenHeight, &FontsA, LanguageString(title));
     Panels.HighScoreBoardShown = 1;
     Panels.HighScoreBoardResult = 0;
     Panels.HighScoreBoardFollowUp = BoardFollowUp::DemoBanner;
@@ -594,7 +598,8 @@ void HideLevelStatsOnce() {
 }
 
 void OpenCredits() {
-    CreditsScreen::Open(ScreenWidth, ScreenHeight, kCreditsFileName, &FontsA, kCreditsFirstSection);
+    CreditsScreen::Open(Startup.ScreenWidth, Startup.ScreenHeight, kCreditsFileName, &FontsA,
+                        kCreditsFirstSection);
     Credits.CreditsShown = 1;
     Panels.CreditsResult = 0;
     SetActivePanel(kPanelCredits);

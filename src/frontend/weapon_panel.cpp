@@ -232,7 +232,7 @@ void WeaponPanel::SelectPrev() {
 }
 
 int WeaponPanel::HoverTick() {
-    if (Inventory.slots[0].icon.HitTest(MouseX, MouseY) &&
+    if (Inventory.slots[0].icon.HitTest(MainWindow.MouseX, MainWindow.MouseY) &&
         !(Inventory.stateBits & kPanelChooserOpen)) {
         Inventory.hoverCounter += 1;
         if (Inventory.hoverCounter > kPanelHoverSteps) {
@@ -464,18 +464,20 @@ int WeaponPanel::FinishCommand() {
 }
 
 void WeaponPanel::HoverChooser() {
-    if (MouseX < kPanelChooserPointerX && (Inventory.stateBits & kPanelChooserOpen)) {
-        const bool moved = MouseX != Inventory.lastPointerX || MouseY != Inventory.lastPointerY;
+    if (MainWindow.MouseX < kPanelChooserPointerX && (Inventory.stateBits & kPanelChooserOpen)) {
+        const bool moved = MainWindow.MouseX != Inventory.lastPointerX ||
+                           MainWindow.MouseY != Inventory.lastPointerY;
         for (int i = 1; i < kWeaponRecordCount; ++i) {
             if (i == Inventory.current || i == Inventory.highlight || !IsAvailable(Bit(i)))
                 continue;
             if (Inventory.commandInProgress != 0 || !moved) continue;
-            if (!Inventory.slots[At(i)].icon.HitTest(MouseX, MouseY)) continue;
+            if (!Inventory.slots[At(i)].icon.HitTest(MainWindow.MouseX, MainWindow.MouseY))
+                continue;
             Highlight(i);
         }
     }
-    Inventory.lastPointerX = MouseX;
-    Inventory.lastPointerY = MouseY;
+    Inventory.lastPointerX = MainWindow.MouseX;
+    Inventory.lastPointerY = MainWindow.MouseY;
 }
 
 void WeaponPanel::AnimateBulletRow() {

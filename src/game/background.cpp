@@ -71,14 +71,16 @@ void ReplaceKeyColour(SurfaceLock& lock) {
 
 bool LoadBossPicture(SurfaceLock& lock) {
     char name[32];
-    std::snprintf(name, sizeof name, ScreenWidth == 640 ? "%s640.PIC" : "%s800.PIC", "BOSS");
+    std::snprintf(name, sizeof name, Startup.ScreenWidth == 640 ? "%s640.PIC" : "%s800.PIC",
+                  "BOSS");
     char why[96];
     if (LoadBmpScreen565(name, BossPicture.data(), why, sizeof why) != 0) {
         if (why[0] != '\0') DebugPrint("%s refused: %s", name, why);
         return false;
     }
     const int w = Image16Width(BossPicture.data()), h = Image16Height(BossPicture.data());
-    if (w != ScreenWidth || h != ScreenHeight || w > lock.Width() || h > lock.Height())
+    if (w != Startup.ScreenWidth || h != Startup.ScreenHeight || w > lock.Width() ||
+        h > lock.Height())
         return false;
     BlitRect16(0, 0, w, h, w, Image16Pixels(BossPicture.data()), 0, 0, lock.slot.pitch,
                lock.slot.pixels, 0);
@@ -87,11 +89,12 @@ bool LoadBossPicture(SurfaceLock& lock) {
 
 bool LoadMenuPicture(SurfaceLock& lock) {
     char name[32];
-    std::snprintf(name, sizeof name, ScreenWidth == 640 ? "%s640.SPR" : "%s800.SPR", "MENUSCR");
-    if (!PakFileExists(GlobalPak, name)) return false;
-    const int size = PakFileSize(GlobalPak, name);
+    std::snprintf(name, sizeof name, Startup.ScreenWidth == 640 ? "%s640.SPR" : "%s800.SPR",
+                  "MENUSCR");
+    if (!PakFileExists(Startup.GlobalPak, name)) return false;
+    const int size = PakFileSize(Startup.GlobalPak, name);
     if (size <= 0 || static_cast<size_t>(size) > LoadBuffer.size()) return false;
-    const int loaded = LoadPakFileCounted(GlobalPak, name, LoadBuffer.data(), size);
+    const int loaded = LoadPakFileCounted(Startup.GlobalPak, name, LoadBuffer.data(), size);
     if (loaded != size || CheckSpriteFrame(LoadBuffer.data(), static_cast<size_t>(size)) != 0)
         return false;
     const uint8_t* block = LoadBuffer.data() + kSpriteFrameHeaderSize;
@@ -169,52 +172,55 @@ void LoadBackgroundPicture() {
 
 void CaptureBackBuffer() {
     if (!BackgroundSurface.surface || !RenderTarget) return;
-    const bool wasLocked = RenderTargetPixels != nullptr;
+    const bool wasLocked = Video.RenderTargetPixels != nullptr;
     if (wasLocked) UnlockRenderTarget();
-    const int w = std::min(ScreenWidth, sys::SurfaceWidth(BackgroundSurface.surface));
-    const int h = std::min(ScreenHeight, sys::SurfaceHeight(BackgroundSurface.surface));
-    const sys::VideoRect view{ViewOffsetX, ViewOffsetY, ViewOffsetX + w, ViewOffsetY + h};
+    const int w = std::min(Startup.ScreenWidth, sys::SurfaceWidth(BackgroundSurface.surface));
+    const int h = std::min(Startup.ScreenHeight, sys::SurfaceHeight(BackgroundSurface.surface));
+    const sys::VideoRect view{Video.ViewOffsetX, Video.ViewOffsetY, Video.ViewOffsetX + w,
+                              Video.ViewOffsetY + h};
     sys::BlitVideoSurface(BackgroundSurface.surface, 0, 0, RenderTarget, view, false);
     if (wasLocked) LockRenderTarget();
 }
 
 void BackgroundToImage(uint16_t* image) {
     image[0] = image[1] = 0;
-    if (!BackgroundSurface.surface || ScreenWidth <= 0 || ScreenHeight <= 0 ||
-        static_cast<size_t>(ScreenWidth) * ScreenHeight + 2 > kFadeImageWords)
+    if (!BackgroundSurface.surface || Startup.ScreenWidth <= 0 || Startup.ScreenHeight <= 0 ||
+        static_cast<size_t>(Startup.ScreenWidth) * Startup.ScreenHeight + 2 > kFadeImageWords)
         return;
     SurfaceLock lock(BackgroundSurface);
-    if (!lock.ok || lock.Width() < ScreenWidth || lock.Height() < ScreenHeight) return;
-    image[0] = static_cast<uint16_t>(ScreenWidth);
-    image[1] = static_cast<uint16_t>(ScreenHeight);
-    BlitRect16(0, 0, ScreenWidth, ScreenHeight, lock.slot.pitch, lock.slot.pixels, 0, 0,
-               ScreenWidth, Image16Pixels(image), 0);
+    if (!lock.ok || lock.Width() < Startup.ScreenWidth || lock.Height() < Startup.ScreenHeight)
+        return;
+    image[0] = static_cast<uint16_t>(Startup.ScreenWidth);
+    image[1] = static_cast<uint16_t>(Startup.ScreenHeight);
+    BlitRect16(0, 0, Startup.ScreenWidth, Startup.ScreenHeight, lock.slot.pitch, lock.slot.pixels,
+               0, 0, Startup.ScreenWidth, Image16Pixels(image), 0);
 }
 
 void DrawCrosshair() {
     if (!CrosshairShown) return;
-    Sprite* crosshair = SpriteTable[0];
-    Sprite* gun = SpriteTable[1];
+    Sprite* crosshair = Sprites.SpriteTable[0];
+    Sprite* gun = Sprites.SpriteTable[1];
     if (!crosshair || !crosshair->frame) return;
-    crosshair->Place(MouseX, MouseY, 0, crosshair->frame, -1, false);
+    crosshair->Place(MainWindow.MouseX, MainWindow.MouseY, 0, crosshair->frame, -1, false);
     // The gun: the first FLY frame of element 1's actor, without its alpha part.
     bool gunPlaced = false;
     const Element& holder = ElementTables.Elements[1];
     if (gun && holder.actorIndex >= 0 && holder.actorIndex < kActorDefCount) {
         const ActorDef& actor = ActorTables.ActorDefs[holder.actorIndex];
         const int frame = actor.FlyFrameCount > 0 ? actor.FlyFrames[0] : -1;
-        if (frame >= 0 && frame < kLastFrameSlot && FrameTable[frame]) {
+        if (frame >= 0 && frame < kLastFrameSlot && FrameStore.FrameTable[frame]) {
             gun->alphaPart = 0;
-            gun->Place(MouseX, MouseY, 0, FrameTable[frame], frame, false);
+            gun->Place(MainWindow.MouseX, MainWindow.MouseY, 0, FrameStore.FrameTable[frame], frame,
+                       false);
             gunPlaced = true;
         }
     }
-    const bool wasLocked = RenderTargetPixels != nullptr;
+    const bool wasLocked = Video.RenderTargetPixels != nullptr;
     if (wasLocked) UnlockRenderTarget();
-    const uint8_t alpha = AlphaSpritesEnabled;
-    AlphaSpritesEnabled = 1;
+    const uint8_t alpha = Sprites.AlphaSpritesEnabled;
+    Sprites.AlphaSpritesEnabled = 1;
     crosshair->Draw();
-    AlphaSpritesEnabled = alpha;
+    Sprites.AlphaSpritesEnabled = alpha;
     if (gunPlaced) gun->Draw();
     if (wasLocked) LockRenderTarget();
 }
@@ -226,8 +232,8 @@ void OnDisplayRecreated() {
         BuildLevelSurfaces(false);
         ClearImpactDecals();  // they marked the surfaces just rebuilt
     }
-    if (!InitialDisplayDone) return;
-    BackgroundSurface.Create(ScreenWidth, ScreenHeight, true);
+    if (!Startup.InitialDisplayDone) return;
+    BackgroundSurface.Create(Startup.ScreenWidth, Startup.ScreenHeight, true);
     if (App.AppState == kStateLevelPanels)
         RestoreBackground();
     else

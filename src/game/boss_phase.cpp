@@ -135,7 +135,7 @@ void EnterBossKey() {
     SavedWorldFrozen = StepClocks.WorldFrozen;
     App.AppState = kStateBossKey;
     StepClocks.WorldFrozen = 1;
-    SoundSetVolume(ActiveMusicChannel, 0);
+    SoundSetVolume(Music.ActiveMusicChannel, 0);
     SoundTogglePause(kMusicChannelB);
     SoundTogglePause(kMusicChannelA);
 }
@@ -145,7 +145,7 @@ void LeaveBossKey() {
     App.AppState = SavedAppState;
     SoundTogglePause(kMusicChannelA);
     SoundTogglePause(kMusicChannelB);
-    SoundSetVolume(ActiveMusicChannel, MusicChannelFor(ActiveMusicChannel).volume);
+    SoundSetVolume(Music.ActiveMusicChannel, MusicChannelFor(Music.ActiveMusicChannel).volume);
 }
 
 std::array<int, kBossPoleCount> GaugeElements = {-1, -1, -1, -1, -1};
@@ -171,7 +171,7 @@ void PlayJingleOnce(uint8_t& played, const char* name, int seconds) {
     if (played) return;
     played = 1;
     PlayJingle(name);
-    DuckMusic(SettingsBlock.musicVolume / 5, seconds);
+    DuckMusic(Profile.SettingsBlock.musicVolume / 5, seconds);
 }
 
 }  // namespace

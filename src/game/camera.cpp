@@ -45,7 +45,7 @@ constexpr int kAmbientGap = 120;
 constexpr int kStreamChannelsStopped[] = {1, 2, 3};
 
 bool At640() {
-    return ScreenWidth == 640;
+    return Startup.ScreenWidth == 640;
 }
 
 int LayersInUse() {
@@ -80,7 +80,7 @@ void StepOrTurnY(bool allowed, int sign, short turn) {
         LevelLayer& l = LayerTables.LevelLayers[i];
         l.scrollY += static_cast<float>(sign) * static_cast<float>(l.factorY);
     }
-    CameraY += sign * kCameraStep;
+    CameraPosition.CameraY += sign * kCameraStep;
 }
 
 // The last scroll in pixels that still leaves one step before the far edge.
@@ -93,7 +93,7 @@ bool Held(int code) {
     return LogicInput.keyDown(code) != 0;
 }
 bool CameraKeyHeld(int slot) {
-    return Held(SettingsBlock.keyCodes[slot]);
+    return Held(Profile.SettingsBlock.keyCodes[slot]);
 }
 
 void BossArrives() {
@@ -114,7 +114,7 @@ void ScrollCameraLeft() {
     // Script factors are unchecked: the sum runs wide.
     if (static_cast<float>(int64_t{bound} + main->factorX) <= main->scrollX) {
         MoveLayersX(-1);
-        CameraX -= kCameraStep;
+        CameraPosition.CameraX -= kCameraStep;
         if (CrosshairTilt > kTiltStep) CrosshairTilt -= kTiltStep;
     } else if (LevelFlow.DemoActive) {
         CameraScrollRequest = 2;
@@ -126,24 +126,24 @@ void ScrollCameraRight() {
     const LevelLayer* main = Main();
     if (Play.LevelNumber == kMenuSceneLevel) {
         if (!main) return;
-        const int bound = FarBound(main->extentX, ScreenWidth, main->factorX);
+        const int bound = FarBound(main->extentX, Startup.ScreenWidth, main->factorX);
         if (static_cast<float>(bound) >= main->scrollX / 10.0f) {
             MoveLayersX(1, true);
-            CameraX += kCameraStep / 2;
+            CameraPosition.CameraX += kCameraStep / 2;
         }
         return;
     }
     SetMascotMood(4);
     if (!main) return;
     const float scrollBefore = main->scrollX;
-    int bound = FarBound(main->extentX, ScreenWidth, main->factorX);
+    int bound = FarBound(main->extentX, Startup.ScreenWidth, main->factorX);
     if (Play.LevelNumber == kLastCampaignLevel && BossPhase10 == BossPhaseNone)
         bound = At640() ? kLevel10FieldRight640 : kLevel10FieldRight800;
     const bool entryScroll =
         Play.LevelNumber == kLastCampaignLevel && BossPhase10 == BossPhaseEntry;
     if (static_cast<float>(bound) >= main->scrollX / 10.0f) {
         MoveLayersX(1);
-        CameraX += kCameraStep;
+        CameraPosition.CameraX += kCameraStep;
         if (CrosshairTilt <= 180) CrosshairTilt += kTiltStep;
         if (entryScroll && main->scrollX > (At640() ? kLevel10EntryEnd640 : kLevel10EntryEnd800))
             BossArrives();
@@ -165,7 +165,7 @@ void ScrollCameraDown() {
     if (FadeRunning()) return;
     const LevelLayer* main = Main();
     if (!main) return;
-    const int bound = FarBound(main->extentY, ScreenHeight, main->factorY);
+    const int bound = FarBound(main->extentY, Startup.ScreenHeight, main->factorY);
     StepOrTurnY(static_cast<float>(bound) >= main->scrollY / 10.0f, 1, 1);
 }
 
@@ -177,16 +177,16 @@ void SteerCrosshair() {
     const bool down = CameraKeyHeld(kKeySlotCameraDown);
     // The boss's entry scroll has the camera.
     if (BossPhase10 == 2) return;
-    if (left || MouseX < kEdgeScrollBandX) {
+    if (left || MainWindow.MouseX < kEdgeScrollBandX) {
         ScrollCameraLeft();
-        if (MouseX < kEdgeScrollFastBandX) ScrollCameraLeft();
+        if (MainWindow.MouseX < kEdgeScrollFastBandX) ScrollCameraLeft();
     }
-    if (right || MouseX > ScreenWidth - kEdgeScrollBandX) {
+    if (right || MainWindow.MouseX > Startup.ScreenWidth - kEdgeScrollBandX) {
         ScrollCameraRight();
-        if (MouseX > ScreenWidth - kEdgeScrollFastBandX) ScrollCameraRight();
+        if (MainWindow.MouseX > Startup.ScreenWidth - kEdgeScrollFastBandX) ScrollCameraRight();
     }
-    if (up || MouseY < kEdgeScrollBandY) ScrollCameraUp();
-    if (down || MouseY > ScreenHeight - kEdgeScrollBandY) ScrollCameraDown();
+    if (up || MainWindow.MouseY < kEdgeScrollBandY) ScrollCameraUp();
+    if (down || MainWindow.MouseY > Startup.ScreenHeight - kEdgeScrollBandY) ScrollCameraDown();
 }
 
 void UpdateEarthquake() {
@@ -226,7 +226,7 @@ void PlayAmbientSound() {
     const float scroll = main ? main->scrollX / 10.0f : 0.0f;
     const int x = static_cast<int>(static_cast<float>(s.x) - scroll);
     ComputePositionalSound(s.volume, x, s.width, nullptr, nullptr);
-    SamplePlay(s.sound, PositionalVolume, PositionalPan, 0);
+    SamplePlay(s.sound, PositionalSound.PositionalVolume, PositionalSound.PositionalPan, 0);
 }
 
 void StopAllSounds() {

@@ -86,7 +86,7 @@ void PlayCentred(int sound) {
 
 void PlayAt(int sound, int volume, int x, int width) {
     ComputePositionalSound(volume, x, width, nullptr, nullptr);
-    SamplePlay(sound, PositionalVolume, PositionalPan, 0);
+    SamplePlay(sound, PositionalSound.PositionalVolume, PositionalSound.PositionalPan, 0);
 }
 
 // Scroll of a layer in tenths; a layer outside the table counts as unscrolled.
@@ -242,9 +242,10 @@ void CheckBonusGroups() {
         for (int k = 0; k < cells && all; ++k) all = layout.cellFlags[k] != 0;
         if (!all) continue;
         RaiseHiddenTarget(HiddenTargetSource::LayoutBonus);
-        const int d = SettingsBlock.difficulty < 0
-                          ? 0
-                          : (SettingsBlock.difficulty > 2 ? 2 : SettingsBlock.difficulty);
+        const int d =
+            Profile.SettingsBlock.difficulty < 0
+                ? 0
+                : (Profile.SettingsBlock.difficulty > 2 ? 2 : Profile.SettingsBlock.difficulty);
         layout.bonusPoints = kLayoutBonusByDifficulty[d];
         layout.secondFlag = 1;
         AddScore(layout.bonusPoints, layout.hitX, layout.hitY);

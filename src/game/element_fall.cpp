@@ -77,7 +77,7 @@ void EntrySound(Element& e, const DedRecipe& d, int k) {
         e.soundVolume = At(d.actor->DedSoundP1[r], k, 100);
         ComputePositionalSound(e.soundVolume, ElementScreenX(e), kFollowWidth, nullptr, nullptr);
         e.soundId = sound;
-        SamplePlay(sound, PositionalVolume, PositionalPan, 0);
+        SamplePlay(sound, PositionalSound.PositionalVolume, PositionalSound.PositionalPan, 0);
     } else if (e.soundPlaying == 1) {
         const SoundChannelId id = e.soundId | kSampleChannel;
         if (!(SoundGetStatus(id) & SoundPlaying)) {
@@ -85,8 +85,8 @@ void EntrySound(Element& e, const DedRecipe& d, int k) {
         } else {
             ComputePositionalSound(e.soundVolume, ElementScreenX(e), kFollowWidth, nullptr,
                                    nullptr);
-            SoundSetVolume(id, PositionalVolume);
-            SoundSetPan(id, PositionalPan);
+            SoundSetVolume(id, PositionalSound.PositionalVolume);
+            SoundSetPan(id, PositionalSound.PositionalPan);
         }
     }
 }
@@ -228,8 +228,8 @@ void BurntSmoke(const Element& e, int frame) {
     const Sprite* s = ElementSprite(e);
     if (!s || !s->darkened || StepClocks.GameTick % 2 != 0) return;
     const bool slot = frame >= 0 && frame < kFrameTableSize;
-    const float shiftX = slot ? static_cast<float>(FrameShiftX[frame]) : 0.0f;
-    const float shiftY = slot ? static_cast<float>(FrameShiftY[frame]) : 0.0f;
+    const float shiftX = slot ? static_cast<float>(FrameStore.FrameShiftX[frame]) : 0.0f;
+    const float shiftY = slot ? static_cast<float>(FrameStore.FrameShiftY[frame]) : 0.0f;
     const float x = e.horizontalSpeed > 0 ? e.x - shiftX : e.x + shiftX;
     SpawnSmokePuff(static_cast<int>(std::trunc(x)), static_cast<int>(std::trunc(e.y + shiftY)),
                    e.depth, false, 0, 0);

@@ -23,16 +23,17 @@ void TriggerLinked(int link) {
 void PlayPositional(int sound, int volumePercent, int widthPercent, int screenX, int frequency) {
     if (sound < 0 || !ShotSounds.play) return;
     ComputePositionalSound(volumePercent, screenX, widthPercent, nullptr, nullptr);
-    ShotSounds.play(sound, PositionalVolume, PositionalPan, frequency);
+    ShotSounds.play(sound, PositionalSound.PositionalVolume, PositionalSound.PositionalPan,
+                    frequency);
 }
 
 int FollowPositional(int sound, int volumePercent, int widthPercent, int screenX) {
     ComputePositionalSound(volumePercent, screenX, widthPercent, nullptr, nullptr);
     if (sound >= 0) {
-        SoundSetVolume(sound | kSampleChannel, PositionalVolume);
-        SoundSetPan(sound | kSampleChannel, PositionalPan);
+        SoundSetVolume(sound | kSampleChannel, PositionalSound.PositionalVolume);
+        SoundSetPan(sound | kSampleChannel, PositionalSound.PositionalPan);
     }
-    return PositionalVolume;
+    return PositionalSound.PositionalVolume;
 }
 
 int PlayFromList(const Element& e, const ActorDef& a, int list, bool randomPitch) {

@@ -145,7 +145,8 @@ inline const ActorDef* ActorOfElement(const Element& el) {
 
 // A FrameTable slot that holds a frame (the last slot is never one).
 inline bool UsableFrameSlot(long frame) {
-    return frame >= 0 && frame < kLastFrameSlot && FrameTable[static_cast<size_t>(frame)];
+    return frame >= 0 && frame < kLastFrameSlot &&
+           FrameStore.FrameTable[static_cast<size_t>(frame)];
 }
 
 // The size-stride term of depth mode; the size group is recomputed first.
@@ -182,7 +183,7 @@ inline bool PlaceElement(int element, int frame, bool mirrorHotspot) {
     if (!sprite || !UsableFrameSlot(frame)) return ElementInRange(element);
     const bool inRange =
         sprite->Place(static_cast<int>(el.x), static_cast<int>(el.y), el.depth,
-                      FrameTable[static_cast<size_t>(frame)], frame, mirrorHotspot);
+                      FrameStore.FrameTable[static_cast<size_t>(frame)], frame, mirrorHotspot);
     ElementPlacedInRange[static_cast<size_t>(element)] = inRange ? 1 : 0;
     return inRange;
 }
@@ -191,7 +192,8 @@ inline void MoveFlyerHorizontally(int element) {
     if (element < 0 || element >= kElementCount || StepClocks.WorldFrozen.load()) return;
     Element& el = ElementTables.Elements[static_cast<size_t>(element)];
     float step = static_cast<float>(el.horizontalSpeed) * el.speedMultiplier * StepClocks.TimeScale;
-    if (!Play.SinglePlayerFlag) step = step * static_cast<float>(SettingsBlock.netSpeed) / 100.0f;
+    if (!Play.SinglePlayerFlag)
+        step = step * static_cast<float>(Profile.SettingsBlock.netSpeed) / 100.0f;
     el.x += step;
 }
 
@@ -224,9 +226,10 @@ inline void CrosshairSpeedUp(int element, bool widened) {
     const int wx = widened ? 50 : 0, wy = widened ? 30 : 0;
     const int left = sprite->screenX - wx, right = sprite->screenX + sprite->width + wx;
     const int top = sprite->screenY - wy, bottom = sprite->screenY + sprite->height + wy;
-    const bool inside =
-        widened ? (MouseX > left && MouseX < right && MouseY > top && MouseY < bottom)
-                : (MouseX >= left && MouseX < right && MouseY >= top && MouseY < bottom);
+    const bool inside = widened ? (MainWindow.MouseX > left && MainWindow.MouseX < right &&
+                                   MainWindow.MouseY > top && MainWindow.MouseY < bottom)
+                                : (MainWindow.MouseX >= left && MainWindow.MouseX < right &&
+                                   MainWindow.MouseY >= top && MainWindow.MouseY < bottom);
     if (inside) QueueLocalEvent(CHANGE_STATE, element, kActionSpeedMlt, kSpeedUpParam);
 }
 

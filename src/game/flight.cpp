@@ -151,7 +151,7 @@ void FlightDecision(int index, Element& e, const ActorDef& a, bool wrapped) {
     const int sx = ElementScreenX(e);
     const bool forced =
         wrapped || (e.killer && !(Play.LevelNumber == kLastCampaignLevel && BossPhase10 != 0) &&
-                    sx > -100 && sx < ScreenWidth + 100);
+                    sx > -100 && sx < Startup.ScreenWidth + 100);
     const bool carries = e.carriedElementSlot >= 0 && CarriedElementOf(index) >= 0;
     if (!IsDecidingMachine() || (carries && !forced)) return;
     const int r = GameRand();

@@ -80,7 +80,7 @@ void LoadFrameRun(FrameBuffers& frames, const char* format, int count, int bytes
     for (int n = 1; n <= count; ++n) {
         char name[64];
         std::snprintf(name, sizeof name, format, n);
-        frames.push_back(LoadEntry(GlobalPak, name, bytes));
+        frames.push_back(LoadEntry(Startup.GlobalPak, name, bytes));
     }
 }
 
@@ -97,7 +97,7 @@ void LoadSoundRow(const SoundRow& row) {
     for (int k = 0; k < row.count; ++k) {
         char name[64];
         std::snprintf(name, sizeof name, row.format, row.first + k);
-        row.ids[k] = LoadSound(GlobalPak, name);
+        row.ids[k] = LoadSound(Startup.GlobalPak, name);
     }
 }
 
@@ -115,11 +115,11 @@ void LoadSounds() {
         std::snprintf(sounds.reloadName, sizeof sounds.reloadName, "%s_rl.wav", stem);
         char path[64];
         std::snprintf(path, sizeof path, "GUNSFX\\%s", sounds.shotName);
-        sounds.shot = LoadSound(GlobalPak, path);
+        sounds.shot = LoadSound(Startup.GlobalPak, path);
         std::snprintf(path, sizeof path, "GUNSFX\\%s", sounds.emptyName);
-        sounds.empty = LoadSound(GlobalPak, path);
+        sounds.empty = LoadSound(Startup.GlobalPak, path);
         std::snprintf(path, sizeof path, "GUNSFX\\%s", sounds.reloadName);
-        sounds.reload = LoadSound(GlobalPak, path);
+        sounds.reload = LoadSound(Startup.GlobalPak, path);
     }
     const SoundRow singles[] = {
         {"PLUSK1.WAV", 0, 1, &SplashSound},
@@ -220,7 +220,7 @@ void LoadHudSprites() {
         const char* name = HudSpriteName(slot, &archive);
         if (name[0] == '\0') continue;
         GameplayAssets.HudSpriteTable[slot] =
-            LoadEntry(archive == 1 ? LanguagePak : GlobalPak, name, 0);
+            LoadEntry(archive == 1 ? Startup.LanguagePak : Startup.GlobalPak, name, 0);
     }
     MakeHudSpriteFrames();
 }
@@ -239,7 +239,7 @@ void ReloadHudSprite(int slot) {
     if (slot < 0 || slot >= kHudSpriteCount) return;
     int archive = 0;
     const char* name = HudSpriteName(slot, &archive);
-    const int pak = archive == 1 ? LanguagePak : GlobalPak;
+    const int pak = archive == 1 ? Startup.LanguagePak : Startup.GlobalPak;
     if (name[0] == '\0' || PakFileExists(pak, name) != 1) return;
     const int size = PakFileSize(pak, name);
     if (size < 0) return;
@@ -265,14 +265,14 @@ void LoadTextPictures() {
     for (int i = 0; i < kLoadedTextPictures; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "PIC\\id%03d.pic", i);
-        const int size = PakFileSize(LanguagePak, name);
+        const int size = PakFileSize(Startup.LanguagePak, name);
         std::vector<uint8_t>& buffer = GameplayAssets.TextPictureTable[i];
         if (size < 0) {
             buffer.clear();
             continue;
         }
         buffer.assign(static_cast<size_t>(size), 0);
-        const int read = LoadPakFileCounted(LanguagePak, name, buffer.data(), size);
+        const int read = LoadPakFileCounted(Startup.LanguagePak, name, buffer.data(), size);
         // A picture the drawers cannot walk safely becomes an empty one.
         if (read < 0 || CheckGlyphRecord(buffer.data(), static_cast<size_t>(read)) != 0) {
             if (read >= 0) IoErrorBox(-9, name);

@@ -71,7 +71,7 @@ bool Skipped(const Element& e, int nearDepth, int farDepth) {
 // The decoded pixel under (px, py) of the sprite's picture; 0 (transparent) wherever it
 // cannot be read.
 uint16_t SpritePixel(const Sprite& s, int px, int py, int* rowLength) {
-    if (SoftwareDrawMode) {
+    if (Sprites.SoftwareDrawMode) {
         const uint16_t* picture = s.inPlacePicture != nullptr ? s.inPlacePicture : s.decodeBuffer;
         if (picture == nullptr) return 0;
         const int w = Image16Width(picture), h = Image16Height(picture);
@@ -158,10 +158,10 @@ int HitTestElements(int x, int y, int nearDepth, int farDepth, int* hitX, int* h
         if (Weapons.CurrentWeapon == kWeaponFlamer && !FlamerReaches(e)) continue;
         if (Skipped(e, nearDepth, farDepth)) continue;
         if (e.spriteIndex < 0 || e.spriteIndex >= kSpriteTableSize) continue;
-        const Sprite* s = SpriteTable[At(e.spriteIndex)];
+        const Sprite* s = Sprites.SpriteTable[At(e.spriteIndex)];
         if (s == nullptr || !s->visible) continue;
 
-        const bool streamOnSurface = s->frameStream && !SoftwareDrawMode;
+        const bool streamOnSurface = s->frameStream && !Sprites.SoftwareDrawMode;
         const int width = streamOnSurface ? s->rowLength : s->width;
         const int height = streamOnSurface ? s->surfaceHeight : s->height;
         const int sx = s->screenX, sy = s->screenY;
@@ -213,7 +213,8 @@ bool HitTestLayers(int x, int y, int layer) {
         Weapons.CurrentWeapon <= kWeaponMinigun &&
         MaskHit(L.metalMask, LayerTables.MetalMaskSizes[At(layer)], lx, ly)) {
         const int sound = RicochetSounds[At(GameRand() % 3)];
-        PlayEffect(sound, ScaleEffectsVolume(GetEffectsVolume()), PanFromScreenX(MouseX));
+        PlayEffect(sound, ScaleEffectsVolume(GetEffectsVolume()),
+                   PanFromScreenX(MainWindow.MouseX));
         metal = true;
     }
     return water || metal;
@@ -289,14 +290,15 @@ void ResetHitTestsState() {
 }
 
 bool AdvanceStreamFrame(int, int actor, int sprite) {
-    if (SoftwareDrawMode) return false;
+    if (Sprites.SoftwareDrawMode) return false;
     if (actor < 0 || actor >= kActorDefCount || sprite < 0 || sprite >= kSpriteTableSize)
         return false;
-    Sprite* s = SpriteTable[At(sprite)];
+    Sprite* s = Sprites.SpriteTable[At(sprite)];
     ActorDef& a = ActorTables.ActorDefs[At(actor)];
     if (s == nullptr || a.FlyFrameCount <= 0) return false;
     const int frame = a.FlyFrames[0];
-    if (frame < 0 || frame >= kFrameTableSize || FrameTable[At(frame)] == nullptr) return false;
+    if (frame < 0 || frame >= kFrameTableSize || FrameStore.FrameTable[At(frame)] == nullptr)
+        return false;
     if (s->surfaceIndex < 0 || s->surfaceIndex >= kSurfaceTableSize) return false;
     SurfaceSlot& slot = SurfaceTable[At(s->surfaceIndex)];
     if (slot.Lock() != 0) return false;
@@ -304,8 +306,8 @@ bool AdvanceStreamFrame(int, int actor, int sprite) {
     // The decoder knows the row length but not the surface's height.
     if (s->rowLength <= slot.pitch &&
         a.FrameStream.header.height <= sys::SurfaceHeight(slot.surface))
-        answer = DecodeAnimFrameToSurface(&a.FrameStream, FrameTable[At(frame)]->Bytes(), 0, 0,
-                                          s->rowLength, slot.pixels, nullptr);
+        answer = DecodeAnimFrameToSurface(&a.FrameStream, FrameStore.FrameTable[At(frame)]->Bytes(),
+                                          0, 0, s->rowLength, slot.pixels, nullptr);
     else
         answer = -1;
     slot.Unlock();

@@ -19,10 +19,10 @@ const char* const kIntroFilmNames[2] = {"gaddlewick.avi", "varnholt.avi"};
 }  // namespace
 
 void RunIntroFilms() {
-    if (!IntroFilmsDone) {
+    if (!MainWindow.IntroFilmsDone) {
         if (!LevelFlow.FilmStarted) {
             FilmPlay(kIntroFilmNames[LevelFlow.FilmIndex == 0 ? 0 : 1],
-                     SettingsBlock.effectsVolume);
+                     Profile.SettingsBlock.effectsVolume);
             LevelFlow.FilmStarted = 1;
         }
         if (FilmGetState() == kFilmClosed) {
@@ -30,11 +30,11 @@ void RunIntroFilms() {
                 // Once per run: the dialogs and the network lock outlive any later intro.
                 if (!LevelFlow.ComReinitDone) {
                     LevelFlow.ComReinitDone = 1;
-                    Dialogs.Setup(ScreenWidth, ScreenHeight);
+                    Dialogs.Setup(Startup.ScreenWidth, Startup.ScreenHeight);
                     DP_InitLock();
                 }
-                IntroFilmsDone = 1;
-                FrameScheduleTime = 0;
+                MainWindow.IntroFilmsDone = 1;
+                PacingFlags.FrameScheduleTime = 0;
                 Trace("flow intro done");
             } else {
                 LevelFlow.FilmIndex = 1;

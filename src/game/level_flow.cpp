@@ -91,15 +91,16 @@ constexpr std::array<std::array<int, 2>, 4> kCampaignNextLevel = {{
 const char* const kLoadingText = "Loading...";
 
 void OpenMainMenu() {
-    MenuScreen::Open(ScreenWidth, ScreenHeight, Menu.MenuFileName, &FontsA, "Menu_00");
+    MenuScreen::Open(Startup.ScreenWidth, Startup.ScreenHeight, Menu.MenuFileName, &FontsA,
+                     "Menu_00");
 }
 
 // The highest level reached is a stored setting: kept as soon as a level start raises it.
 void LoadLevelKeepingProgress() {
-    const int highest = SettingsBlock.highestLevel;
+    const int highest = Profile.SettingsBlock.highestLevel;
     LoadLevelCall(LevelFlow.LevelNameBuffer);
     Trace("flow level %s loaded", LevelFlow.LevelNameBuffer);
-    if (SettingsBlock.highestLevel > highest) SaveOwnSettings();
+    if (Profile.SettingsBlock.highestLevel > highest) SaveOwnSettings();
 }
 
 void LoadFormattedLevel() {
@@ -139,8 +140,8 @@ int ChooseLevelAfterStatistics(int finished) {
     if (finished == kLastCampaignLevel) {
         PlayRules.BossDefeated = 0;
         LevelStart.CampaignRound += 1;
-        if (SettingsBlock.difficulty < 2) {
-            SettingsBlock.difficulty = std::max(0, SettingsBlock.difficulty) + 1;
+        if (Profile.SettingsBlock.difficulty < 2) {
+            Profile.SettingsBlock.difficulty = std::max(0, Profile.SettingsBlock.difficulty) + 1;
             SaveSettings();
             LoadGameCfg();
         }
@@ -304,8 +305,8 @@ void StartDemoLevel(int showScores) {
         LevelFlow.DemoNextTable = 1;
         OpenHighScoreTable(0);
     }
-    RefreshMeasurePending = 1;
-    FrameRateApplied = 0;
+    PacingFlags.RefreshMeasurePending = 1;
+    MainWindow.FrameRateApplied = 0;
 }
 
 void BeginPlay() {
@@ -335,8 +336,8 @@ void BeginPlay() {
     CrosshairShown = 0;
     Weapons.CurrentWeapon = 1;
     Weapons.ReloadRequest = 1;
-    RefreshMeasurePending = 1;
-    FrameRateApplied = 0;
+    PacingFlags.RefreshMeasurePending = 1;
+    MainWindow.FrameRateApplied = 0;
     SceneEffects.LevelStartFadeTicks = 38;
     Trace("flow play %s", LevelFlow.LevelNameBuffer);
 }
@@ -344,19 +345,20 @@ void BeginPlay() {
 void BeginLoadingScreen() {
     Trace("flow loading screen");
     LevelStart.LoadingScreenDone = 0;
-    LoadingPacing = 1;
+    Pacing.LoadingPacing = 1;
     LoadBackgroundPicture();
     ResetMusicChannels();
     SoundStop(kMusicChannelA);
     SoundStop(kMusicChannelB);
-    if (SettingsBlock.musicMode == 0) PlayMusic("LOADING.PCM");
-    LoadingScreen::Start(ScreenWidth, ScreenHeight, &FontsA, kLoadingText, OnLoadingEvent);
+    if (Profile.SettingsBlock.musicMode == 0) PlayMusic("LOADING.PCM");
+    LoadingScreen::Start(Startup.ScreenWidth, Startup.ScreenHeight, &FontsA, kLoadingText,
+                         OnLoadingEvent);
 }
 
 void OnLoadingEvent(int code) {
     if (code == 0) {
         LevelStart.LoadingScreenDone = 1;
-        LoadingPacing = 0;
+        Pacing.LoadingPacing = 0;
     } else if (code == 2) {
         LevelFlow.LoadingTickDue = 1;
         LevelFlow.LoadingRunnerX = LoadingScreen::RunnerX();
@@ -374,7 +376,7 @@ void ResetMenuPictureSprite() {
 
 void StartGameSession() {
     LoadBackgroundPicture();
-    WeaponPanel::Reset(ScreenWidth, ScreenHeight, OnWeaponChanged);
+    WeaponPanel::Reset(Startup.ScreenWidth, Startup.ScreenHeight, OnWeaponChanged);
     SetWeaponPanelMask();
     ResetSessionState();
 
@@ -392,29 +394,29 @@ void StartGameSession() {
     LevelFlow.LevelLoadPending = 0;
 
     InitSnow();
-    InitScreenBanner(ScreenWidth, ScreenHeight, kBannerNoName);
-    GameHud::Open(ScreenWidth, ScreenHeight, &FontsA, &FontsL, &FontsL, 1, "0:00",
+    InitScreenBanner(Startup.ScreenWidth, Startup.ScreenHeight, kBannerNoName);
+    GameHud::Open(Startup.ScreenWidth, Startup.ScreenHeight, &FontsA, &FontsL, &FontsL, 1, "0:00",
                   LevelParams.kwtMenu1Window, LevelParams.kwtMenu1Points,
                   LevelParams.kwtMenu2Window, LevelParams.kwtMenu2Points);
     OpenMainMenu();
-    RefreshMeasurePending = 1;
-    FrameRateApplied = 0;
+    PacingFlags.RefreshMeasurePending = 1;
+    MainWindow.FrameRateApplied = 0;
 
     for (int page = 1; page <= 4; ++page) WriteSettingsToMenu(page);
     ClampMaxLevel();
     WriteSettingsToMenu(5);
 
     // Decoded again into the surfaces of the new display objects.
-    for (Sprite* sprite : SpriteTable)
+    for (Sprite* sprite : Sprites.SpriteTable)
         if (sprite != nullptr) sprite->lastDecodedFrame = nullptr;
     ResetWeaponClips();
 }
 
 void ResetSessionState() {
-    ApplyDetailLevel(SettingsBlock.detailLevel);
+    ApplyDetailLevel(Profile.SettingsBlock.detailLevel);
     GameEvents.ApplyQueue.count = 0;
-    MouseX = 200;
-    MouseY = 300;
+    MainWindow.MouseX = 200;
+    MainWindow.MouseY = 300;
     // The crosshair starts where the pointer is, not at that spot until the mouse moves.
     sys::SendPointerAgain();
     SnowOnScene = 0;
@@ -423,7 +425,7 @@ void ResetSessionState() {
         Weapons.WeaponSpread[i] = Weapons.WeaponSpreadTable[i][0];
         Weapons.WeaponHalfSpread[i] = Weapons.WeaponSpread[i] / 2;
     }
-    SetThrowArea(ScreenWidth, ScreenHeight);
+    SetThrowArea(Startup.ScreenWidth, Startup.ScreenHeight);
     for (LevelLayer& layer : LayerTables.LevelLayers) {
         layer.waterMaskLoaded = 0;
         layer.metalMaskLoaded = 0;
@@ -452,8 +454,8 @@ void ResetGameProgress() {
 void NewCampaignGame() {
     // The menu scene's start prompt fires once per recipe object in one step.
     if (App.AppState == kStateFading) return;
-    RefreshMeasurePending = 1;
-    FrameRateApplied = 0;
+    PacingFlags.RefreshMeasurePending = 1;
+    MainWindow.FrameRateApplied = 0;
     PrepareNewGame();
     std::snprintf(LevelFlow.LevelNameBuffer, sizeof LevelFlow.LevelNameBuffer, "LEVEL05");
     Play.LevelNumber = kFirstCampaignLevel;
@@ -481,7 +483,7 @@ void NewNetworkGame() {
     SessionRoles.IgnoreSessionLoss = 0;
     PrepareNewGame();
     const NetworkGameChoice choice =
-        ChooseNetworkGame(SettingsBlock.netLevel, SettingsBlock.netGameTime);
+        ChooseNetworkGame(Profile.SettingsBlock.netLevel, Profile.SettingsBlock.netGameTime);
     Play.LevelNumber = choice.level;
     FormatLevelName();
     LevelFlow.LevelTimeTable[choice.level] = choice.seconds;
@@ -492,7 +494,7 @@ void NewNetworkGame() {
 }
 
 void AdvanceAfterStatistics() {
-    const bool click = LeftButtonHeld != 0 || KeyPressed(kKeyEscape) != 0;
+    const bool click = MainWindow.LeftButtonHeld != 0 || KeyPressed(kKeyEscape) != 0;
     if (click && StepClocks.GameTick + 80 < LevelFlow.StatsEndTick &&
         StepClocks.GameTick + 900 > LevelFlow.StatsEndTick)
         LevelFlow.StatsEndTick = StepClocks.GameTick + 80;
@@ -533,15 +535,15 @@ void RunFadeTransition() {
         BackgroundToImage(FadeTo.data());
     }
     if (LevelFlow.FadeStep < kFadeSteps) FadeStepTowards(FadeTo.data(), FadeFrom.data());
-    if (RenderTargetPixels && Image16Width(FadeFrom.data()) == ScreenWidth &&
-        Image16Height(FadeFrom.data()) == ScreenHeight)
-        DrawImage16(ViewOffsetX, ViewOffsetY, FadeFrom.data());
+    if (Video.RenderTargetPixels && Image16Width(FadeFrom.data()) == Startup.ScreenWidth &&
+        Image16Height(FadeFrom.data()) == Startup.ScreenHeight)
+        DrawImage16(Video.ViewOffsetX, Video.ViewOffsetY, FadeFrom.data());
     LevelFlow.FadeStep += 1;
 }
 
 void ClampMaxLevel() {
-    SettingsBlock.highestLevel = std::clamp(SettingsBlock.highestLevel, 1, 6);
-    MenuScreen::SetOptionValue(4, 5, SettingsBlock.highestLevel - 1, 1);
+    Profile.SettingsBlock.highestLevel = std::clamp(Profile.SettingsBlock.highestLevel, 1, 6);
+    MenuScreen::SetOptionValue(4, 5, Profile.SettingsBlock.highestLevel - 1, 1);
 }
 
 void ClearDemoEnded() {

@@ -127,11 +127,11 @@ void Hide(Element& el, float y) {
 // --- HUD meter objects --------------------------------------------------------------------
 
 void SinkWithMascot(Element& el) {
-    el.x = static_cast<float>(ScreenWidth / 2 - kHudLeftOfCentre);
+    el.x = static_cast<float>(Startup.ScreenWidth / 2 - kHudLeftOfCentre);
     const int c = Combos.MascotSinkCounter;
-    const int y = ScreenHeight - kHudAboveBottom + (c >= 1 ? c * c / 20 : 0);
+    const int y = Startup.ScreenHeight - kHudAboveBottom + (c >= 1 ? c * c / 20 : 0);
     el.y = static_cast<float>(y);
-    if (y <= ScreenHeight + kSunkBelowBottom) {
+    if (y <= Startup.ScreenHeight + kSunkBelowBottom) {
         MeterSinkSteps = 0;
     } else if (MeterSinkSteps < kLevelEndHudSteps) {
         MeterSinkSteps += 1;
@@ -162,7 +162,8 @@ void CountDownPopup(const Element& el, int k, int points) {
         for (int i = 0; i < kChimneyCount; ++i) {
             const Element* nest = Live(ElementTables.ChIdxTable[At(i)]);
             const Sprite* ns = nest ? ElementSprite(*nest) : nullptr;
-            if (ns && ns->screenX >= kNestLeft && ns->screenX <= ScreenWidth - kNestRightMargin)
+            if (ns && ns->screenX >= kNestLeft &&
+                ns->screenX <= Startup.ScreenWidth - kNestRightMargin)
                 nests[At(count++)] = ns;
         }
         if (count > 0) s = nests[At(GameRand() % count)];
@@ -406,9 +407,9 @@ void UpdateHudMeterObject(int element) {
         SinkWithMascot(el);
         return;
     }
-    el.x = static_cast<float>(ScreenWidth / 2 - kHudLeftOfCentre);
+    el.x = static_cast<float>(Startup.ScreenWidth / 2 - kHudLeftOfCentre);
     el.y = HudData.LevelEndHudActive ? kHudHiddenY
-                                     : static_cast<float>(ScreenHeight - kHudAboveBottom);
+                                     : static_cast<float>(Startup.ScreenHeight - kHudAboveBottom);
 }
 
 bool RunObjectScriptsBeforeMotion(int element) {
@@ -426,7 +427,7 @@ bool RunObjectScriptsBeforeMotion(int element) {
     if (Play.LevelNumber == kMenuSceneLevel) {
         if (Named(el, kMenuMascotName))
             MenuSceneCloseUp = el.sequenceNumber == kCloseUpRecipe ? 1 : 0;
-        if (IntroStartPrompt && (KeyPressed(kEscapeKey) || LeftButtonHeld)) {
+        if (IntroStartPrompt && (KeyPressed(kEscapeKey) || MainWindow.LeftButtonHeld)) {
             NewCampaignGame();
             return true;
         }
@@ -448,7 +449,7 @@ void RunClassicOver(int element) {
     if (clock < 1 || Play.GameMode != kGameModeClassic) {
         LevelFlow.LevelClockRunning = 1;
         Panels.LevelEndLock = 0;
-        InitScreenBanner(ScreenWidth, ScreenHeight, kBannerNoName);
+        InitScreenBanner(Startup.ScreenWidth, Startup.ScreenHeight, kBannerNoName);
         if (Play.GameMode == kGameModeClassic) {
             ClassicOverSeen = 1;
             el.flagBits = 0;
@@ -464,7 +465,7 @@ void RunClassicOver(int element) {
     Scoring.DoublePointsActive = 0;
     GameHud::DrainBonus();
     StopWhistle();
-    const int difficulty = std::clamp(SettingsBlock.difficulty, 0, 2);
+    const int difficulty = std::clamp(Profile.SettingsBlock.difficulty, 0, 2);
     const int seconds = clock >= 11 ? 10 : clock >= 6 ? 5 : 1;
     LevelFlow.LevelClock.fetch_sub(seconds);
     const Sprite* s = PopupSprite(Find(kJajoName), el);

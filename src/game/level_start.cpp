@@ -137,8 +137,8 @@ void LoadRandomSounds(const Number* numbers, int count, const char* lowFormat,
         const int n = numbers[k];
         char name[64];
         std::snprintf(name, sizeof name, n < 10 || !highFormat ? lowFormat : highFormat, n);
-        if (!PakFileExists(GlobalPak, name)) continue;
-        const int id = LoadSound(GlobalPak, name);
+        if (!PakFileExists(Startup.GlobalPak, name)) continue;
+        const int id = LoadSound(Startup.GlobalPak, name);
         if (first == -1) first = id;
         last = id;
     }
@@ -311,8 +311,8 @@ void StartLevel() {
             const Element& e = ElementTables.Elements[i];
             if (e.actorIndex < 0 || FlightState(e.actionState)) continue;
             if (e.spriteIndex >= 0 && e.spriteIndex < kSpriteTableSize &&
-                SpriteTable[e.spriteIndex])
-                SpriteTable[e.spriteIndex]->alphaPart = 0;
+                Sprites.SpriteTable[e.spriteIndex])
+                Sprites.SpriteTable[e.spriteIndex]->alphaPart = 0;
         }
     }
 
@@ -353,13 +353,13 @@ void StartLevel() {
     ResetPlayRules();
     ClearLevelBehaviourTables();
     ClearDemoEnded();
-    InitScreenBanner(ScreenWidth, ScreenHeight, kBannerNoName);
-    ScreenBanner::InitScorePopups(ScreenWidth, ScreenHeight);
+    InitScreenBanner(Startup.ScreenWidth, Startup.ScreenHeight, kBannerNoName);
+    ScreenBanner::InitScorePopups(Startup.ScreenWidth, Startup.ScreenHeight);
 
     if (Play.LevelNumber >= 0 &&
         Play.LevelNumber < static_cast<int>(PlayRules.LevelKindTable.size()) &&
-        SettingsBlock.highestLevel < PlayRules.LevelKindTable[Play.LevelNumber])
-        SettingsBlock.highestLevel = PlayRules.LevelKindTable[Play.LevelNumber];
+        Profile.SettingsBlock.highestLevel < PlayRules.LevelKindTable[Play.LevelNumber])
+        Profile.SettingsBlock.highestLevel = PlayRules.LevelKindTable[Play.LevelNumber];
 
     if (LevelStart.CampaignRound > 2) {
         LevelParams.eggLimit = {5, 5};

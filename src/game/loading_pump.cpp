@@ -34,9 +34,9 @@ void PlayLoadingTick() {
 // loading screen by a frame in every thirty.
 void SleepUntilFrameDue() {
     const int64_t ticks = FrameTicksUntilDue();
-    if (ticks <= 0 || TscTicksPerSecond <= 0) return;
+    if (ticks <= 0 || Timers.TscTicksPerSecond <= 0) return;
     LoadingIdleWait(static_cast<uint64_t>(ticks) * sys::kNanosecondsPerSecond /
-                    static_cast<uint64_t>(TscTicksPerSecond));
+                    static_cast<uint64_t>(Timers.TscTicksPerSecond));
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ unsigned char LoadingMessagePump(const char*, int, int) {
             }
             sys::DispatchMessage(m);
         }
-        if (!AppActive) sys::WaitMessage(kInactiveWaitMs);
+        if (!MainWindow.AppActive) sys::WaitMessage(kInactiveWaitMs);
         if (!BackgroundBusy) FrameTick();
     }
     if (LevelFlow.LoadingTickDue) {
@@ -83,7 +83,8 @@ unsigned char LoadingMessagePump(const char*, int, int) {
 
 void LoadingWaitPump() {
     // An inactive window's pump waits on its own; a busy background runs no frame to wait for.
-    if (LevelFlow.LevelLoadPending && AppActive && !BackgroundBusy && !sys::ScriptClockInUse())
+    if (LevelFlow.LevelLoadPending && MainWindow.AppActive && !BackgroundBusy &&
+        !sys::ScriptClockInUse())
         SleepUntilFrameDue();
     LoadingMessagePump(nullptr, 0, 0);
 }

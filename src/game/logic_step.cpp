@@ -53,7 +53,7 @@ LogicStepInput DefaultLogicInput() {
 LogicStepInput LogicInput = DefaultLogicInput();
 
 int BoundKey(int slot) {
-    return SettingsBlock.keyCodes[slot];
+    return Profile.SettingsBlock.keyCodes[slot];
 }
 
 namespace {
@@ -72,13 +72,14 @@ int LocalSlot() {
 }
 
 void OpenMenu(const char* section) {
-    MenuScreen::Open(ScreenWidth, ScreenHeight, Menu.MenuFileName, &FontsA, section);
+    MenuScreen::Open(Startup.ScreenWidth, Startup.ScreenHeight, Menu.MenuFileName, &FontsA,
+                     section);
 }
 
 // The fade's action; true when the call ends with it.
 bool RunFadeAction() {
     if (App.FadeTarget == kFadeTargetQuit) {
-        QuitConfirmed = 1;
+        MainWindow.QuitConfirmed = 1;
         sys::PostMessage(sys::WM_CLOSE, 0, 0);
         return true;
     }
@@ -108,8 +109,8 @@ void Bootstrap() {
     StepClocks.WorldFrozen = 1;
     MenuCommands.MainMenuMode = 1;
     OpenMenu("Menu_00");
-    RefreshMeasurePending = 1;
-    FrameRateApplied = 0;
+    PacingFlags.RefreshMeasurePending = 1;
+    MainWindow.FrameRateApplied = 0;
     MenuCommands.MenuInput = kInputShow;
 }
 
@@ -177,8 +178,8 @@ void PlayStep(FireInputValues& fire) {
     if (Play.SinglePlayerFlag) {
         RunLevelEndTest();
     } else {
-        if (StepClocks.UiTick > 10 && !FrameRateApplied) {
-            FrameRateApplied = 1;
+        if (StepClocks.UiTick > 10 && !MainWindow.FrameRateApplied) {
+            MainWindow.FrameRateApplied = 1;
             SetFrameRate(60);
         }
         // The unpause of a player who left, which the network thread only marks.
@@ -212,8 +213,8 @@ void PlayStep(FireInputValues& fire) {
             MenuCommands.MainMenuMode = 0;
             QueuePauseEvent(SessionRoles.LocalPlayerSlot, 1, 0);
             OpenMenu("iMenu_00");
-            RefreshMeasurePending = 1;
-            FrameRateApplied = 0;
+            PacingFlags.RefreshMeasurePending = 1;
+            MainWindow.FrameRateApplied = 0;
         }
     }
 
@@ -261,13 +262,16 @@ void PlayStep(FireInputValues& fire) {
 
 // The fire input of the next step, from the bindings and what is held after the poll.
 FireInputValues MapFireInputs() {
-    if (App.AppState != kStatePlaying) return {LeftButtonHeld, RightButtonHeld};
+    if (App.AppState != kStatePlaying)
+        return {MainWindow.LeftButtonHeld, MainWindow.RightButtonHeld};
     const int primary = BoundKey(kKeySlotPrimaryFire);
     const int secondary = BoundKey(kKeySlotSecondaryFire);
-    return {FireInput.PrimaryFireIsKey ? Held(primary)
-                                       : (primary == 1 ? LeftButtonHeld : RightButtonHeld),
-            FireInput.SecondaryFireIsKey ? Held(secondary)
-                                         : (secondary == 2 ? RightButtonHeld : LeftButtonHeld)};
+    return {FireInput.PrimaryFireIsKey
+                ? Held(primary)
+                : (primary == 1 ? MainWindow.LeftButtonHeld : MainWindow.RightButtonHeld),
+            FireInput.SecondaryFireIsKey
+                ? Held(secondary)
+                : (secondary == 2 ? MainWindow.RightButtonHeld : MainWindow.LeftButtonHeld)};
 }
 
 void OneStep() {
@@ -279,7 +283,7 @@ void OneStep() {
     if (Panels.LevelEndLock) FireInput.FireInputs = {0, 0};
 
     if (App.AppState == kStateIntroFilms) {
-        if ((Pressed(kKeyEscape) || LeftButtonHeld) &&
+        if ((Pressed(kKeyEscape) || MainWindow.LeftButtonHeld) &&
             StepClocks.LogicCallCount >
                 static_cast<uint64_t>(App.FilmSkipAfter < 0 ? 0 : App.FilmSkipAfter)) {
             FilmClose();
@@ -398,7 +402,7 @@ void ResetDisplayNow() {
     if (App.AppState == kStateLevelPanels) SaveBackground();
     ChangeDisplayMode(0, 0, 0);
     LogicStep.DisplayChanging = 0;
-    DisplayResetPending = 0;
+    MainWindow.DisplayResetPending = 0;
     LogicStep.LogicGuard = 0;
     RequestRefreshMeasure();
 }
@@ -456,12 +460,12 @@ void GameLogicFrame() {
 
     CountLogicCall();
 
-    if (SettingsBlock.musicVolume > 0 && App.AppState != kStateBossKey) {
+    if (Profile.SettingsBlock.musicVolume > 0 && App.AppState != kStateBossKey) {
         UpdateMusicChannel5();
         UpdateMusicChannel6();
     }
 
-    if (DisplayResetPending) {
+    if (MainWindow.DisplayResetPending) {
         ResetDisplayNow();
         return;
     }
@@ -476,7 +480,7 @@ void GameLogicFrame() {
     if (LogicStep.LogicGuard) return;
     LogicStep.LogicGuard = 1;
 
-    if (IntroFilmsDone && !App.SessionBuilt) Bootstrap();
+    if (MainWindow.IntroFilmsDone && !App.SessionBuilt) Bootstrap();
 
     if (Play.SinglePlayerFlag) DebugKeys();
 
@@ -543,8 +547,8 @@ void ResetLogicStepState() {
     StepClocks = StepClockState{};
     FireInput = FireInputState{};
     LogicStep = LogicStepState{};
-    FrameRateApplied = QuitConfirmed = DisplayResetPending = 0;
-    IntroFilmsDone = 0;
+    MainWindow.FrameRateApplied = MainWindow.QuitConfirmed = MainWindow.DisplayResetPending = 0;
+    MainWindow.IntroFilmsDone = 0;
     LogicInput = DefaultLogicInput();
     AfterLogicCall = nullptr;
 }

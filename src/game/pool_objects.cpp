@@ -63,7 +63,7 @@ int RecipeCount(const ActorDef& a, int r) {
 }
 
 bool UsableSlot(long frame) {
-    return frame >= 0 && frame < kLastFrameSlot && FrameTable[frame];
+    return frame >= 0 && frame < kLastFrameSlot && FrameStore.FrameTable[frame];
 }
 
 // The frame number at entry `entry` of a list, plus `offset`; -1 when there is no such
@@ -101,14 +101,14 @@ void PlaceInTenths(Element& e, int frame) {
     Sprite* sprite = ElementSprite(e);
     if (!sprite || frame < 0) return;
     sprite->Place(static_cast<int>(e.x / 10.0f), static_cast<int>(e.y / 10.0f), e.depth,
-                  FrameTable[frame], frame, false);
+                  FrameStore.FrameTable[frame], frame, false);
 }
 
 bool WhollyOffScreen(const Element& e) {
     const Sprite* s = ElementSprite(e);
     if (!s) return true;
-    return s->screenX < -s->width || s->screenX > ScreenWidth || s->screenY < -s->height ||
-           s->screenY > ScreenHeight;
+    return s->screenX < -s->width || s->screenX > Startup.ScreenWidth || s->screenY < -s->height ||
+           s->screenY > Startup.ScreenHeight;
 }
 
 void EggSplashes(Element& e) {
@@ -117,7 +117,7 @@ void EggSplashes(Element& e) {
     switch (GameRand() % 4) {
         case 0:
             PlayEggSound(1);
-            SetMascotMood(ElementScreenX(e) < ScreenWidth / 2 ? 1 : 2);
+            SetMascotMood(ElementScreenX(e) < Startup.ScreenWidth / 2 ? 1 : 2);
             break;
         case 1:
             PlayEggSound(2);

@@ -127,7 +127,7 @@ void StartOtherAt(int other, int s) {
 
 int FrameShift(int frame, bool y) {
     if (frame < 0 || frame >= kFrameTableSize) return 0;
-    return y ? FrameShiftY[At(frame)] : FrameShiftX[At(frame)];
+    return y ? FrameStore.FrameShiftY[At(frame)] : FrameStore.FrameShiftX[At(frame)];
 }
 
 void PointsAt(int e, const RecipeStep& s, bool withShift) {

@@ -130,7 +130,7 @@ int MotionByFlags(int element, Element& el, int seq0, int flags) {
         el.x += static_cast<float>(el.randomDrift) * el.fallFactor;
     } else if (flags & kInsAngel) {
         Sprite* sprite = ElementSprite(el);
-        if (sprite && SettingsBlock.detailLevel == kFullDetail &&
+        if (sprite && Profile.SettingsBlock.detailLevel == kFullDetail &&
             !(object && object->transparency == kNoTranslucency)) {
             sprite->translucent = 1;
             sprite->translucencyLevel = std::max(31 - el.sinkCounter / 3, 22);
@@ -186,7 +186,7 @@ void KillAround(const Element& el) {
 
 int ShiftOf(int frame, bool y) {
     if (frame < 0 || frame >= kFrameTableSize) return 0;
-    return y ? FrameShiftY[At(frame)] : FrameShiftX[At(frame)];
+    return y ? FrameStore.FrameShiftY[At(frame)] : FrameStore.FrameShiftX[At(frame)];
 }
 
 // Step 18: the entry's points.

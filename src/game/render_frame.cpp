@@ -64,20 +64,24 @@ constexpr int kNoticeRise = 30;
 std::array<uint16_t, static_cast<size_t>(kBmpMaxWidth) * kBmpMaxHeight> ScreenshotPixels;
 
 bool TargetLocked() {
-    return RenderTargetPixels != nullptr;
+    return Video.RenderTargetPixels != nullptr;
 }
 
 void TakeScreenshot() {
     BackgroundBusy = 1;
     if (TargetLocked() || LockRenderTarget() == 0) {
-        const bool fits = ScreenWidth > 0 && ScreenHeight > 0 && ScreenWidth <= kBmpMaxWidth &&
-                          ScreenHeight <= kBmpMaxHeight && ViewOffsetX >= 0 && ViewOffsetY >= 0 &&
-                          ViewOffsetX + ScreenWidth <= RenderTargetPitch &&
-                          ViewOffsetY + ScreenHeight <= kWorkSurfaceSize;
+        const bool fits = Startup.ScreenWidth > 0 && Startup.ScreenHeight > 0 &&
+                          Startup.ScreenWidth <= kBmpMaxWidth &&
+                          Startup.ScreenHeight <= kBmpMaxHeight && Video.ViewOffsetX >= 0 &&
+                          Video.ViewOffsetY >= 0 &&
+                          Video.ViewOffsetX + Startup.ScreenWidth <= Video.RenderTargetPitch &&
+                          Video.ViewOffsetY + Startup.ScreenHeight <= kWorkSurfaceSize;
         if (fits) {
-            BlitRect16(ViewOffsetX, ViewOffsetY, ScreenWidth, ScreenHeight, RenderTargetPitch,
-                       RenderTargetPixels, 0, 0, ScreenWidth, ScreenshotPixels.data(), 0);
-            RenderCalls.saveScreenshot(ScreenWidth, ScreenHeight, ScreenshotPixels.data());
+            BlitRect16(Video.ViewOffsetX, Video.ViewOffsetY, Startup.ScreenWidth,
+                       Startup.ScreenHeight, Video.RenderTargetPitch, Video.RenderTargetPixels, 0,
+                       0, Startup.ScreenWidth, ScreenshotPixels.data(), 0);
+            RenderCalls.saveScreenshot(Startup.ScreenWidth, Startup.ScreenHeight,
+                                       ScreenshotPixels.data());
         }
     }
     BackgroundBusy = 0;
@@ -85,7 +89,7 @@ void TakeScreenshot() {
 
 Sprite* SpriteAt(int slot) {
     if (slot < 0 || slot >= kSpriteTableSize) return nullptr;
-    return SpriteTable[slot];
+    return Sprites.SpriteTable[slot];
 }
 
 void DrawSpriteSlot(int slot) {
@@ -93,15 +97,16 @@ void DrawSpriteSlot(int slot) {
 }
 
 void DrawStarFields() {
-    for (StarField& field : StarFields) field.StarFieldDraw(RenderTargetPitch, RenderTargetPixels);
+    for (StarField& field : StarFields)
+        field.StarFieldDraw(Video.RenderTargetPitch, Video.RenderTargetPixels);
 }
 
 void DrawCrosshairSprite() {
     // The crosshair always shows its soft edge, whatever the detail setting.
-    const uint8_t alpha = AlphaSpritesEnabled;
-    AlphaSpritesEnabled = 1;
+    const uint8_t alpha = Sprites.AlphaSpritesEnabled;
+    Sprites.AlphaSpritesEnabled = 1;
     DrawSpriteSlot(CrosshairSpriteSlot);
-    AlphaSpritesEnabled = alpha;
+    Sprites.AlphaSpritesEnabled = alpha;
 }
 
 void DrawGunSprite() {
@@ -121,9 +126,9 @@ void DrawPlayState() {
     RenderCalls.updatePanelParallax();
     RenderCalls.drawStarFields();
     RenderCalls.drawStageOverlay();
-    if (!SoftwareDrawMode) UnlockRenderTarget();
+    if (!Sprites.SoftwareDrawMode) UnlockRenderTarget();
     if (!LevelFlow.DemoActive && !Panels.LevelStatsActive && CrosshairShown &&
-        !Panels.LevelEndLock && CrosshairInWindow) {
+        !Panels.LevelEndLock && MainWindow.CrosshairInWindow) {
         if (MenuCommands.MainMenuShown) {
             RenderCalls.drawCrosshair();
         } else {
@@ -131,7 +136,7 @@ void DrawPlayState() {
             if (Weapons.CurrentWeapon != kWeaponLaser) RenderCalls.drawGunSprite();
         }
     }
-    if (!SoftwareDrawMode) LockRenderTarget();
+    if (!Sprites.SoftwareDrawMode) LockRenderTarget();
     RenderCalls.updateLevelStartFade();
 }
 
@@ -150,13 +155,13 @@ void BlitBackground(bool keyed) {
     if (!BackgroundSurface.surface) return;
     const int w = sys::SurfaceWidth(BackgroundSurface.surface);
     const int h = sys::SurfaceHeight(BackgroundSurface.surface);
-    const int right = ScreenWidth < w ? ScreenWidth : w;
-    const int bottom = ScreenHeight < h ? ScreenHeight : h;
+    const int right = Startup.ScreenWidth < w ? Startup.ScreenWidth : w;
+    const int bottom = Startup.ScreenHeight < h ? Startup.ScreenHeight : h;
     if (right <= 0 || bottom <= 0) return;
     if (keyed)
-        BackgroundSurface.BltKeyed(ViewOffsetX, ViewOffsetY, 0, 0, right, bottom);
+        BackgroundSurface.BltKeyed(Video.ViewOffsetX, Video.ViewOffsetY, 0, 0, right, bottom);
     else
-        BackgroundSurface.BltOpaque(ViewOffsetX, ViewOffsetY, 0, 0, right, bottom);
+        BackgroundSurface.BltOpaque(Video.ViewOffsetX, Video.ViewOffsetY, 0, 0, right, bottom);
 }
 
 }  // namespace
@@ -200,7 +205,7 @@ void ResetCloseUpView() {
 
 const char* ProductNotice() {
     static char notice[64];
-    std::snprintf(notice, sizeof notice, "Quillfray 2 %s", VersionTag);
+    std::snprintf(notice, sizeof notice, "Quillfray 2 %s", Startup.VersionTag);
     return notice;
 }
 
@@ -255,7 +260,7 @@ void DrawMenuSceneView() {
         UnlockRenderTarget();
         DrawLayer(CloseUpLayer, true);
         const int frank = FindElementByName("FRANK");
-        if (frank >= 0) DrawElementSpriteAtScreen(frank, 0, ScreenHeight - 410);
+        if (frank >= 0) DrawElementSpriteAtScreen(frank, 0, Startup.ScreenHeight - 410);
         if (SnowOnScene) {
             for (int plane = 0; plane < kSnowPlaneCount; ++plane) DrawSnowPlane(plane);
         }
@@ -273,12 +278,13 @@ void DrawStageOverlay() {
             CreditsScreen::Draw();
         } else if (MenuCommands.MainMenuShown && !IntroStartPrompt) {
             MenuScreen::Draw();
-            if (RenderTargetPixels) {
+            if (Video.RenderTargetPixels) {
                 // At the left edge and 30 pixels above the bottom at both sizes.
                 OutlinedTextDraw(0, 0xFFFF, OutlinedFont{FontsA[kNoticeFont].data()},
-                                 ViewOffsetX + kNoticeX, ViewOffsetY + ScreenHeight - kNoticeRise,
-                                 RenderTargetPitch, WorkHeight, RenderTargetPixels,
-                                 ProductNotice());
+                                 Video.ViewOffsetX + kNoticeX,
+                                 Video.ViewOffsetY + Startup.ScreenHeight - kNoticeRise,
+                                 Video.RenderTargetPitch, Video.WorkHeight,
+                                 Video.RenderTargetPixels, ProductNotice());
             }
         }
     } else if (App.AppState == kStatePlaying) {

@@ -101,10 +101,11 @@ LayoutDef* LayoutOf(const LevelObject& o) {
 
 // Level 10 outside its boss phase enters back flyers within two thirds of the scroll width.
 int BackEntryBound(bool max) {
-    const int saved = ScrollWidth;
-    if (Play.LevelNumber == kLastCampaignLevel) ScrollWidth = ScrollWidth * 2 / 3;
+    const int saved = CameraPosition.ScrollWidth;
+    if (Play.LevelNumber == kLastCampaignLevel)
+        CameraPosition.ScrollWidth = CameraPosition.ScrollWidth * 2 / 3;
     const int v = max ? LayerMaxX(200, 5) - 200 : LayerMinX(200, 5) + 200;
-    ScrollWidth = saved;
+    CameraPosition.ScrollWidth = saved;
     return v;
 }
 
@@ -128,7 +129,7 @@ bool RespawnGroup(int index, const LevelObject& o) {
 float FlyYFor(const Element& e, const LevelObject* o, float band) {
     const int flyY = o ? o->flyY : kFlyYNotGiven;
     const auto centre = [&] {
-        return static_cast<float>(ScreenToWorldY(ScreenHeight / 2, e.depth));
+        return static_cast<float>(ScreenToWorldY(Startup.ScreenHeight / 2, e.depth));
     };
     if (flyY == kFlyYNotGiven) {
         if (Play.LevelNumber != kLastCampaignLevel) return band;
@@ -542,13 +543,14 @@ void LaunchEgg(int x, int y, int depth, bool bossEgg) {
     const int64_t fx = x, fy = y;
     int64_t aimX;
     if (bossEgg && SceneEffects.CameraDeltaX < 0)
-        aimX = CameraX + 800;
+        aimX = CameraPosition.CameraX + 800;
     else if (bossEgg && SceneEffects.CameraDeltaX > 0)
-        aimX = CameraX - 800;
+        aimX = CameraPosition.CameraX - 800;
     else
-        aimX = CameraX + RandomBetween(-400, 400);
+        aimX = CameraPosition.CameraX + RandomBetween(-400, 400);
     const int64_t vx = (aimX - fx) * 10 / t;
-    const int64_t vy = (CameraY + RandomBetween(-200, 200) - fy) * 10 / t - (s * d10 / s) / 2;
+    const int64_t vy =
+        (CameraPosition.CameraY + RandomBetween(-200, 200) - fy) * 10 / t - (s * d10 / s) / 2;
     egg.motionX = Clamp16(vx);
     egg.motionY = Clamp16(vy);
     egg.verticalSpeed = 20;

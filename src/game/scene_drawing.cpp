@@ -119,7 +119,7 @@ struct TargetLock {
     bool ok = false;
     bool mine = false;
     TargetLock() {
-        if (RenderTargetPixels) {
+        if (Video.RenderTargetPixels) {
             ok = true;
         } else {
             ok = mine = LockRenderTarget() == 0;
@@ -185,17 +185,20 @@ void DrawLayerAlpha(int layer, int scrollX, int scrollY) {
     const uint8_t* alpha = image + offset;
     const size_t alphaSize = size - offset;
     // The image's origin in the work surface.
-    const int ox = ViewOffsetX + L.offsetX - scrollX, oy = ViewOffsetY + L.offsetY - scrollY;
+    const int ox = Video.ViewOffsetX + L.offsetX - scrollX,
+              oy = Video.ViewOffsetY + L.offsetY - scrollY;
     if (L.alphaKind == kAlphaColumnKind) {
-        const int c0 = std::max(0, ViewOffsetX - ox), r0 = std::max(0, ViewOffsetY - oy);
-        const int c1 = std::min(L.imageWidth, ViewOffsetX + ScreenWidth - ox);
-        const int r1 = std::min(L.imageHeight, ViewOffsetY + ScreenHeight - oy);
+        const int c0 = std::max(0, Video.ViewOffsetX - ox),
+                  r0 = std::max(0, Video.ViewOffsetY - oy);
+        const int c1 = std::min(L.imageWidth, Video.ViewOffsetX + Startup.ScreenWidth - ox);
+        const int r1 = std::min(L.imageHeight, Video.ViewOffsetY + Startup.ScreenHeight - oy);
         if (c1 <= c0 || r1 <= r0) return;
         TargetLock lock;
         if (!lock.ok) return;
         DrawAlphaSpriteColumns(c0, r0, c1 - c0, r1 - r0, alpha, alphaSize, ox + c0, oy + r0,
-                               RenderTargetPitch, RenderTargetPixels, RenderTargetPitch,
-                               RenderTargetPixels, L.imageWidth, L.imageHeight, 0);
+                               Video.RenderTargetPitch, Video.RenderTargetPixels,
+                               Video.RenderTargetPitch, Video.RenderTargetPixels, L.imageWidth,
+                               L.imageHeight, 0);
     } else if (L.alphaKind == kAlphaRowLayout) {
         // The row layout has no clipping of its own: the whole image must lie in the surface.
         if (ox <= 0 || oy <= 0 || ox + L.imageWidth >= kWorkSurfaceSize ||
@@ -206,9 +209,11 @@ void DrawLayerAlpha(int layer, int scrollX, int scrollY) {
             DebugPrint("Lock 408");
             return;
         }
-        uint16_t* origin = RenderTargetPixels + static_cast<size_t>(oy) * RenderTargetPitch + ox;
-        DrawAlphaSprite(0, alpha, alphaSize, ox, oy, RenderTargetPitch, RenderTargetPixels,
-                        RenderTargetPitch, origin, L.imageWidth, L.imageHeight, 0, 0, 0);
+        uint16_t* origin =
+            Video.RenderTargetPixels + static_cast<size_t>(oy) * Video.RenderTargetPitch + ox;
+        DrawAlphaSprite(0, alpha, alphaSize, ox, oy, Video.RenderTargetPitch,
+                        Video.RenderTargetPixels, Video.RenderTargetPitch, origin, L.imageWidth,
+                        L.imageHeight, 0, 0, 0);
     }
 }
 
@@ -220,9 +225,9 @@ void LockedDecals(int layer, sys::VideoCover cover) {
 // Software drawing keeps the render target locked: the tile is copied by the kernel.
 int BlitTileLocked(SurfaceSlot& slot, int dstX, int dstY, int left, int top, int right,
                    int bottom) {
-    if (!RenderTargetPixels || slot.Lock() != 0) return -1;
+    if (!Video.RenderTargetPixels || slot.Lock() != 0) return -1;
     BlitRectKeyed16(left, top, right - left, bottom - top, slot.pitch, slot.pixels, dstX, dstY,
-                    RenderTargetPitch, RenderTargetPixels, 0);
+                    Video.RenderTargetPitch, Video.RenderTargetPixels, 0);
     slot.Unlock();
     return 0;
 }
@@ -275,12 +280,12 @@ bool PlaceTile(int surfaceSlot, int scrollX, int scrollY, int worldX, int worldY
     height = std::min(height, sys::SurfaceHeight(slot.surface));
     const long sx = static_cast<long>(worldX) - scrollX, sy = static_cast<long>(worldY) - scrollY;
     const long left = std::max(0L, -sx), top = std::max(0L, -sy);
-    const long right = std::min(static_cast<long>(width), ScreenWidth - sx);
-    const long bottom = std::min(static_cast<long>(height), ScreenHeight - sy);
+    const long right = std::min(static_cast<long>(width), Startup.ScreenWidth - sx);
+    const long bottom = std::min(static_cast<long>(height), Startup.ScreenHeight - sy);
     if (right <= left || bottom <= top) return false;
     t.slot = &slot;
-    t.dstX = static_cast<int>(ViewOffsetX + sx + left);
-    t.dstY = static_cast<int>(ViewOffsetY + sy + top);
+    t.dstX = static_cast<int>(Video.ViewOffsetX + sx + left);
+    t.dstY = static_cast<int>(Video.ViewOffsetY + sy + top);
     t.left = static_cast<int>(left);
     t.top = static_cast<int>(top);
     t.right = static_cast<int>(right);
@@ -316,7 +321,7 @@ void ForEachPlacedTile(const LevelLayer& L, F f) {
 }
 
 int BlitPlacedTile(const TilePlacement& t, sys::VideoCover cover) {
-    if (SoftwareDrawMode)
+    if (Sprites.SoftwareDrawMode)
         return BlitTileLocked(*t.slot, t.dstX, t.dstY, t.left, t.top, t.right, t.bottom);
     return t.slot->BltKeyedUncovered(t.dstX, t.dstY, t.left, t.top, t.right, t.bottom, cover);
 }
@@ -348,10 +353,10 @@ sys::VideoCover CoverOf(int layer) {
 // A sprite whose alpha part blends the view into its own surface keeps what it saw there (hit
 // tests read it): the layers under it are drawn whole.
 bool KeepUncovered(const Sprite& s, std::array<uint64_t, kWorkSurfaceSize>& keep) {
-    const int x0 = std::max(ViewOffsetX + s.dstX - s.srcX, 0);
-    const int x1 = std::min(ViewOffsetX + s.dstX - s.srcX + s.width, sys::kVideoCoverWidth);
-    const int y0 = std::max(ViewOffsetY + s.dstY - s.srcY, 0);
-    const int y1 = std::min(ViewOffsetY + s.dstY - s.srcY + s.height, kWorkSurfaceSize);
+    const int x0 = std::max(Video.ViewOffsetX + s.dstX - s.srcX, 0);
+    const int x1 = std::min(Video.ViewOffsetX + s.dstX - s.srcX + s.width, sys::kVideoCoverWidth);
+    const int y0 = std::max(Video.ViewOffsetY + s.dstY - s.srcY, 0);
+    const int y1 = std::min(Video.ViewOffsetY + s.dstY - s.srcY + s.height, kWorkSurfaceSize);
     if (x1 <= x0 || y1 <= y0) return false;
     const int c0 = x0 / sys::kVideoCoverCellWidth;
     const int c1 = (x1 + sys::kVideoCoverCellWidth - 1) / sys::kVideoCoverCellWidth;
@@ -363,8 +368,8 @@ bool KeepUncovered(const Sprite& s, std::array<uint64_t, kWorkSurfaceSize>& keep
 // The cover cells that the view's columns touch.
 uint64_t ViewCells() {
     constexpr int kCell = sys::kVideoCoverCellWidth;
-    const int x0 = std::clamp(ViewOffsetX, 0, sys::kVideoCoverWidth);
-    const int x1 = std::clamp(ViewOffsetX + ScreenWidth, x0, sys::kVideoCoverWidth);
+    const int x0 = std::clamp(Video.ViewOffsetX, 0, sys::kVideoCoverWidth);
+    const int x1 = std::clamp(Video.ViewOffsetX + Startup.ScreenWidth, x0, sys::kVideoCoverWidth);
     const int c0 = x0 / kCell, c1 = (x1 + kCell - 1) / kCell;
     if (c1 <= c0) return 0;
     const uint64_t ones = c1 - c0 >= 64 ? ~uint64_t{0} : (uint64_t{1} << (c1 - c0)) - 1;
@@ -376,8 +381,8 @@ uint64_t ViewCells() {
 // out this frame.
 bool BuildLayerCover(int n) {
     if (EffectsBlendViewIntoSurface()) return false;
-    const int y0 = std::clamp(ViewOffsetY, 0, kWorkSurfaceSize);
-    const int y1 = std::clamp(ViewOffsetY + ScreenHeight, y0, kWorkSurfaceSize);
+    const int y0 = std::clamp(Video.ViewOffsetY, 0, kWorkSurfaceSize);
+    const int y1 = std::clamp(Video.ViewOffsetY + Startup.ScreenHeight, y0, kWorkSurfaceSize);
     std::array<uint64_t, kWorkSurfaceSize> keep;
     std::fill(keep.begin() + y0, keep.begin() + y1, 0);
     const int limit = ElementLimit();
@@ -439,7 +444,7 @@ bool BuildLayerCover(int n) {
 
 void DrawLayerAlphaOf(int layer, bool redrawAlpha) {
     const LevelLayer& L = LayerTables.LevelLayers[layer];
-    if (layer != 0 && AlphaSpritesEnabled && redrawAlpha)
+    if (layer != 0 && Sprites.AlphaSpritesEnabled && redrawAlpha)
         DrawLayerAlpha(layer, RoundedScroll(L.scrollX), RoundedScroll(L.scrollY));
 }
 
@@ -541,8 +546,9 @@ void ResetSceneDrawingState() {
 
 void DrawPlayScene() {
     const int n = std::clamp(LayerTables.LayerCount, 0, kLevelLayerCount);
-    if (!SoftwareDrawMode) UnlockRenderTarget();
-    const bool cameraMoved = CameraX != LastDrawCameraX || CameraY != LastDrawCameraY;
+    if (!Sprites.SoftwareDrawMode) UnlockRenderTarget();
+    const bool cameraMoved =
+        CameraPosition.CameraX != LastDrawCameraX || CameraPosition.CameraY != LastDrawCameraY;
     const bool redraw =
         LevelStart.LayerDrawFlagOn && (LevelStart.LayerDrawFlagAlways || cameraMoved);
     ElementDrawn.fill(0);
@@ -551,7 +557,7 @@ void DrawPlayScene() {
     const bool smoke = SmokePuffsActive();
     const bool decals = Play.LevelNumber != kSecondBonusLevel && Play.LevelNumber != kBonusLevel;
 
-    const bool cull = !SoftwareDrawMode && n > 1 && BuildLayerCover(n);
+    const bool cull = !Sprites.SoftwareDrawMode && n > 1 && BuildLayerCover(n);
 
     for (int i = 0; i < n; ++i) {
         if (LayerInPlayScene(i)) {
@@ -580,7 +586,7 @@ void DrawPlayScene() {
     if (smoke) DrawSmokePuffs(front, 0);
     DrawElementsInBand(front, 0);
 
-    if (!SoftwareDrawMode) LockRenderTarget();
-    LastDrawCameraX = CameraX;
-    LastDrawCameraY = CameraY;
+    if (!Sprites.SoftwareDrawMode) LockRenderTarget();
+    LastDrawCameraX = CameraPosition.CameraX;
+    LastDrawCameraY = CameraPosition.CameraY;
 }

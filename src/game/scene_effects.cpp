@@ -44,11 +44,11 @@ constexpr int kDecalSavePixels = 3000 / 2;
 
 Sprite* SpriteAt(int slot) {
     if (slot < 0 || slot >= kSpriteTableSize) return nullptr;
-    return SpriteTable[slot];
+    return Sprites.SpriteTable[slot];
 }
 
 bool FrameUsable(int frame) {
-    return frame >= 0 && frame < kLastFrameSlot && FrameTable[frame];
+    return frame >= 0 && frame < kLastFrameSlot && FrameStore.FrameTable[frame];
 }
 
 // rand() % m for a modulus that content may make 0 or negative: -1 then.
@@ -57,7 +57,7 @@ int RandomBelow(int m) {
 }
 
 void PlaceAndDraw(Sprite& sprite, int x, int y, int depth, int frame) {
-    sprite.Place(x, y, depth, FrameTable[frame], frame, false);
+    sprite.Place(x, y, depth, FrameStore.FrameTable[frame], frame, false);
     if (sprite.visible) sprite.Draw();
 }
 
@@ -144,13 +144,16 @@ FlakeWindow FlakeWindowOf(const Sprite& s, int frameSlot) {
     const double scale = s.parallaxScale;
     FlakeWindow w;
     if (!s.parallax || !(scale >= 0.05 && scale <= 4.0) || s.width < 0 || s.height < 0 ||
-        s.width > kUsualSize || s.height > kUsualSize || ScreenWidth < 1 || ScreenHeight < 1 ||
-        ScreenWidth > kUsualScreen || ScreenHeight > kUsualScreen)
+        s.width > kUsualSize || s.height > kUsualSize || Startup.ScreenWidth < 1 ||
+        Startup.ScreenHeight < 1 || Startup.ScreenWidth > kUsualScreen ||
+        Startup.ScreenHeight > kUsualScreen)
         return w;
-    const double baseX = ScreenWidth / 2 - s.hotspotX + FrameShiftX[frameSlot];
-    const double baseY = ScreenHeight / 2 - s.hotspotY + FrameShiftY[frameSlot];
-    FlakeWindowAxis(scale, baseX, s.width, ScreenWidth, CameraX, w.left, w.right);
-    FlakeWindowAxis(scale, baseY, s.height, ScreenHeight, CameraY, w.top, w.bottom);
+    const double baseX = Startup.ScreenWidth / 2 - s.hotspotX + FrameStore.FrameShiftX[frameSlot];
+    const double baseY = Startup.ScreenHeight / 2 - s.hotspotY + FrameStore.FrameShiftY[frameSlot];
+    FlakeWindowAxis(scale, baseX, s.width, Startup.ScreenWidth, CameraPosition.CameraX, w.left,
+                    w.right);
+    FlakeWindowAxis(scale, baseY, s.height, Startup.ScreenHeight, CameraPosition.CameraY, w.top,
+                    w.bottom);
     w.known = true;
     return w;
 }
@@ -274,10 +277,12 @@ namespace {
 // covered cells (an empty one does too).
 bool HiddenUnder(const sys::VideoCover& cover, int x, int y, int w, int h) {
     if (!cover.cells) return false;
-    const int64_t x0 = ViewOffsetX + std::clamp<int64_t>(x, 0, ScreenWidth);
-    const int64_t x1 = ViewOffsetX + std::clamp<int64_t>(int64_t{x} + w, 0, ScreenWidth);
-    const int64_t y0 = ViewOffsetY + std::clamp<int64_t>(y, 0, ScreenHeight);
-    const int64_t y1 = ViewOffsetY + std::clamp<int64_t>(int64_t{y} + h, 0, ScreenHeight);
+    const int64_t x0 = Video.ViewOffsetX + std::clamp<int64_t>(x, 0, Startup.ScreenWidth);
+    const int64_t x1 =
+        Video.ViewOffsetX + std::clamp<int64_t>(int64_t{x} + w, 0, Startup.ScreenWidth);
+    const int64_t y0 = Video.ViewOffsetY + std::clamp<int64_t>(y, 0, Startup.ScreenHeight);
+    const int64_t y1 =
+        Video.ViewOffsetY + std::clamp<int64_t>(int64_t{y} + h, 0, Startup.ScreenHeight);
     if (x0 < 0 || y0 < 0 || x1 > sys::kVideoCoverWidth || y1 > kWorkSurfaceSize) return false;
     if (x1 <= x0 || y1 <= y0) return true;
     return sys::CoverHidesRect(cover, x0, y0, x1, y1);
@@ -286,7 +291,7 @@ bool HiddenUnder(const sys::VideoCover& cover, int x, int y, int w, int h) {
 }  // namespace
 
 void DrawDecals(int layer, sys::VideoCover cover) {
-    if (!RenderTargetPixels || layer < 0 || layer >= kLevelLayerCount) return;
+    if (!Video.RenderTargetPixels || layer < 0 || layer >= kLevelLayerCount) return;
     const LevelLayer& L = LayerTables.LevelLayers[layer];
     for (const ImpactDecal& d : ImpactDecals) {
         if (!d.inUse || d.layer != layer) continue;
@@ -305,9 +310,11 @@ void DrawDecals(int layer, sys::VideoCover cover) {
         const int y = d.shotY + oy - (static_cast<int>(L.scrollY) - d.scrollY) / 10;
         if (HiddenUnder(cover, x, y, image[0] | (image[1] << 8), image[2] | (image[3] << 8)))
             continue;
-        uint16_t* view =
-            RenderTargetPixels + static_cast<size_t>(ViewOffsetY) * RenderTargetPitch + ViewOffsetX;
-        BlendInto(image, d.colour, view, RenderTargetPitch, ScreenWidth, ScreenHeight, x, y);
+        uint16_t* view = Video.RenderTargetPixels +
+                         static_cast<size_t>(Video.ViewOffsetY) * Video.RenderTargetPitch +
+                         Video.ViewOffsetX;
+        BlendInto(image, d.colour, view, Video.RenderTargetPitch, Startup.ScreenWidth,
+                  Startup.ScreenHeight, x, y);
     }
 }
 
@@ -364,7 +371,8 @@ void DrawSnowPlane(int plane) {
 bool EffectsBlendViewIntoSurface() {
     if (SnowOnScene && FrameUsable(SceneEffects.SnowSpriteFrame)) {
         const Sprite* snow = SpriteAt(SceneEffects.SnowSpriteSlot);
-        if (snow && snow->BlendsViewIntoSurface(FrameTable[SceneEffects.SnowSpriteFrame]))
+        if (snow &&
+            snow->BlendsViewIntoSurface(FrameStore.FrameTable[SceneEffects.SnowSpriteFrame]))
             return true;
     }
     if (!SmokePuffsActive()) return false;
@@ -374,7 +382,7 @@ bool EffectsBlendViewIntoSurface() {
     if (!sprite) return false;
     for (const SmokePuff& p : SceneEffects.SmokePuffs) {
         const int f = p.life >= 0 ? SmokePuffFrame(p) : -1;
-        if (f >= 0 && sprite->BlendsViewIntoSurface(FrameTable[f])) return true;
+        if (f >= 0 && sprite->BlendsViewIntoSurface(FrameStore.FrameTable[f])) return true;
     }
     return false;
 }
@@ -387,13 +395,13 @@ namespace {
 constexpr int kGaugeDepth = 10;
 
 void DrawGaugeSprite(Sprite& sprite, int x, int y) {
-    const bool locked = RenderTargetPixels != nullptr;
+    const bool locked = Video.RenderTargetPixels != nullptr;
     if (!locked && LockRenderTarget() != 0) return;
-    const uint8_t softwareBefore = SoftwareDrawMode;
-    SoftwareDrawMode = 1;
+    const uint8_t softwareBefore = Sprites.SoftwareDrawMode;
+    Sprites.SoftwareDrawMode = 1;
     sprite.Place(x, y, kGaugeDepth, sprite.frame, -1, false);
     if (sprite.visible) sprite.Draw();
-    SoftwareDrawMode = softwareBefore;
+    Sprites.SoftwareDrawMode = softwareBefore;
     if (!locked) UnlockRenderTarget();
 }
 
@@ -443,9 +451,9 @@ void UpdateLevelStartFade() {
         PlaySelectedMusic();
     }
     if (t <= 32 && t >= 0) FadeStepTowards(FadeTo.data(), FadeFrom.data());
-    if (RenderTargetPixels && Image16Width(FadeFrom.data()) == ScreenWidth &&
-        Image16Height(FadeFrom.data()) == ScreenHeight)
-        DrawImage16(ViewOffsetX, ViewOffsetY, FadeFrom.data());
+    if (Video.RenderTargetPixels && Image16Width(FadeFrom.data()) == Startup.ScreenWidth &&
+        Image16Height(FadeFrom.data()) == Startup.ScreenHeight)
+        DrawImage16(Video.ViewOffsetX, Video.ViewOffsetY, FadeFrom.data());
 }
 
 void UpdatePanelParallax() {
@@ -453,7 +461,8 @@ void UpdatePanelParallax() {
                       ? LayerTables.MainLayer
                       : 0;
     const int depth = LayerTables.LevelLayers[m].depth;
-    const int p = static_cast<int>(static_cast<int64_t>(CameraX) * (100 - depth) / 100);
+    const int p =
+        static_cast<int>(static_cast<int64_t>(CameraPosition.CameraX) * (100 - depth) / 100);
     SceneEffects.CameraDeltaX = SceneEffects.PanelParallaxX - p;
     SceneEffects.PanelParallaxX = p;
     ScreenBanner::ScrollDraw(SceneEffects.CameraDeltaX, 0);

@@ -124,7 +124,7 @@ Element* ElementAt(int element) {
 
 bool SpriteScreen(const Element& e, int* x, int* y) {
     if (e.spriteIndex < 0 || e.spriteIndex >= kSpriteTableSize) return false;
-    const Sprite* s = SpriteTable[e.spriteIndex];
+    const Sprite* s = Sprites.SpriteTable[e.spriteIndex];
     if (!s) return false;
     *x = s->screenX;
     *y = s->screenY;

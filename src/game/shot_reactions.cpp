@@ -58,12 +58,12 @@ struct Point {
 // Where the element stands on the screen: its sprite's position plus the hotspot.
 Point OnScreen(const Element& e) {
     const Sprite* s = ElementSprite(e);
-    if (!s) return {MouseX, MouseY};
+    if (!s) return {MainWindow.MouseX, MainWindow.MouseY};
     return {s->screenX + s->hotspotX, s->screenY + s->hotspotY};
 }
 
 Point PopupAt(const Element& e) {
-    return Weapons.AreaShot ? OnScreen(e) : Point{MouseX, MouseY};
+    return Weapons.AreaShot ? OnScreen(e) : Point{MainWindow.MouseX, MainWindow.MouseY};
 }
 
 void Award(int points, Point at) {
@@ -188,7 +188,7 @@ void SpeedupProp(int index, Element& e, const ActorDef& a) {
     const int second = object ? object->carryPosY : 0;
     Change(index, kActionExplode, first);
     if (e.horizontalSpeed > second - 10 && e.verticalSpeed == 0) {
-        Award(e.basePoints, Point{MouseX, MouseY});
+        Award(e.basePoints, Point{MainWindow.MouseX, MainWindow.MouseY});
         e.verticalSpeed = 1;  // paid
         PlayFromList(e, a, SoundListHit);
     }

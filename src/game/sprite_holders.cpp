@@ -77,9 +77,9 @@ SpriteFrame* CrosshairFrame(int weapon, int index) {
 }
 
 void UpdateTilt() {
-    if (MouseX < LastCrosshairX && CrosshairTilt > 30) {
+    if (MainWindow.MouseX < LastCrosshairX && CrosshairTilt > 30) {
         CrosshairTilt -= 6;
-    } else if (MouseX > LastCrosshairX && CrosshairTilt < 157) {
+    } else if (MainWindow.MouseX > LastCrosshairX && CrosshairTilt < 157) {
         CrosshairTilt += 6;
     } else if (CrosshairTilt < 85) {
         CrosshairTilt += 3;
@@ -88,7 +88,7 @@ void UpdateTilt() {
     } else {
         CrosshairTilt = kCrosshairTiltUpright;
     }
-    LastCrosshairX = MouseX;
+    LastCrosshairX = MainWindow.MouseX;
 }
 
 void SnowState(int element) {
@@ -159,7 +159,7 @@ void SightState(int element) {
     if (!image) return;
     if (Weapons.CurrentWeapon != kWeaponLaser) s->lastDecodedFrame = nullptr;
     s->mirrored = mirrored ? 1 : 0;
-    s->Place(MouseX, MouseY, 0, image, -1, mirrored);
+    s->Place(MainWindow.MouseX, MainWindow.MouseY, 0, image, -1, mirrored);
 }
 
 void SightMaskState(int element) {
@@ -172,8 +172,9 @@ void SightMaskState(int element) {
         const int k = Weapons.CurrentWeapon - 1;
         if (k >= 0 && k < a.FlyFrameCount && k < kFlyFrameCount) {
             const int slot = a.FlyFrames[k];
-            if (slot >= 0 && slot < kFrameTableSize && FrameTable[slot])
-                s->Place(MouseX, MouseY, 0, FrameTable[slot], -1, false);
+            if (slot >= 0 && slot < kFrameTableSize && FrameStore.FrameTable[slot])
+                s->Place(MainWindow.MouseX, MainWindow.MouseY, 0, FrameStore.FrameTable[slot], -1,
+                         false);
         }
     }
     s->alphaPart = 0;

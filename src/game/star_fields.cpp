@@ -109,14 +109,14 @@ void StarField::LoadFrame(int k) {
     std::snprintf(name, sizeof name, "GWIAZDKA_F%02d.B16", k + 1);
     std::array<uint16_t, kStarImageWords>& frame = frames[k];
     frame.fill(0);
-    if (PakFileExists(GlobalPak, name)) {
-        const int size = PakFileSize(GlobalPak, name);
+    if (PakFileExists(Startup.GlobalPak, name)) {
+        const int size = PakFileSize(Startup.GlobalPak, name);
         if (size > kStarImageBytes) {
             DebugPrint("star frame %s refused: %d bytes, at most %d", name, size, kStarImageBytes);
             return;
         }
     }
-    const int loaded = LoadPakFileCounted(GlobalPak, name, frame.data(), kStarImageBytes);
+    const int loaded = LoadPakFileCounted(Startup.GlobalPak, name, frame.data(), kStarImageBytes);
     if (loaded < 0) {
         frame.fill(0);
         return;
@@ -183,8 +183,8 @@ void StarField::StarFieldInit(int rx, int ry, int groupCount, int perGroup, uint
 void StarField::StarFieldLoadPath(const char* fileName) {
     pathLength = 0;
     path.fill(0);
-    if (PakFileExists(GlobalPak, fileName)) {
-        const int size = PakFileSize(GlobalPak, fileName);
+    if (PakFileExists(Startup.GlobalPak, fileName)) {
+        const int size = PakFileSize(Startup.GlobalPak, fileName);
         if (size != kStarPathBytes) {
             DebugPrint("star path %s refused: %s", fileName,
                        StarPathCheckText(StarPathCheck::WrongSize));
@@ -192,7 +192,7 @@ void StarField::StarFieldLoadPath(const char* fileName) {
         }
     }
     // A missing entry goes through the archive's error handling here.
-    const int loaded = LoadPakFileCounted(GlobalPak, fileName, path.data(), kStarPathBytes);
+    const int loaded = LoadPakFileCounted(Startup.GlobalPak, fileName, path.data(), kStarPathBytes);
     if (loaded < 0) {
         path.fill(0);
         return;
@@ -283,10 +283,11 @@ void StarField::DrawGroup(int x, int y, int g, int pitch, uint16_t* pixels) {
         const int w = static_cast<int>(Image16Width(frame) * scale);
         const int h = static_cast<int>(Image16Height(frame) * scale);
         if (w <= 0 || h <= 0) continue;
-        const int sx = x + ViewOffsetX + star.x - w / 2;
-        const int sy = y + ViewOffsetY + star.y - h / 2;
+        const int sx = x + Video.ViewOffsetX + star.x - w / 2;
+        const int sy = y + Video.ViewOffsetY + star.y - h / 2;
         // Only a star wholly on the work surface: the kernels do not clip its far edges.
-        if (sx < 0 || sy < 0 || sx + w > std::min(WorkWidth, pitch) || sy + h > WorkHeight)
+        if (sx < 0 || sy < 0 || sx + w > std::min(Video.WorkWidth, pitch) ||
+            sy + h > Video.WorkHeight)
             continue;
         BlitRect16(sx, sy, w, h, pitch, pixels, 0, 0, w, Image16Pixels(workA.data()), 0);
         workA[0] = workB[0] = static_cast<uint16_t>(w);

@@ -92,7 +92,7 @@ constexpr StageKey kStageKeys[] = {
 
 // One entry after its keyword; false ends the reading.
 bool ReadEntry(int entry, const char* key) {
-    const int difficulty = SettingsBlock.difficulty;
+    const int difficulty = Profile.SettingsBlock.difficulty;
     char label[kTokenSize];
     if (key[0] == ';') {
         if (!LineEndedAfterToken(entry)) ScanPakFile(entry, "%ls", ScanText{nullptr, 0});
@@ -159,7 +159,7 @@ bool ReadEntry(int entry, const char* key) {
 }  // namespace
 
 void LoadGameCfg() {
-    const int entry = OpenPakFile(GlobalPak, "GAME.CFG", "t");
+    const int entry = OpenPakFile(Startup.GlobalPak, "GAME.CFG", "t");
     if (entry < 0) return;
     for (;;) {
         char key[kTokenSize] = {};

@@ -75,7 +75,7 @@ bool Frozen() {
     return StepClocks.WorldFrozen.load() != 0;
 }
 int EffectsVolume() {
-    return SettingsBlock.effectsVolume;
+    return Profile.SettingsBlock.effectsVolume;
 }
 bool ValidWeapon(int w) {
     return w >= 1 && w < kWeaponRecordCount;
@@ -257,7 +257,7 @@ int TestShotPoint(int w, int x, int y) {
                 if (Weapons.LayerShotResult != 0) {
                     if (layer.collisionKind == 1 && !Frozen()) {
                         QueueLocalEvent(CHANGE_STATE, i, kActionHitLayer, kLayerShotFlightSpeed);
-                        AddScore(30, MouseX, MouseY);
+                        AddScore(30, MainWindow.MouseX, MainWindow.MouseY);
                         Weapons.ShotsHit += 1;
                     }
                     if (w != kWeaponShotgun && w != kWeaponLaser) return -1;
@@ -308,7 +308,8 @@ void FireBlock(const FireInputValues& fire) {
             AutoSwitchWeapon();
         }
         if (Weapons.BurstCounter > 0) Weapons.BurstCounter -= 1;
-        hit = TestShotPoint(w, MouseX + Weapons.ShotOffsetX, MouseY + Weapons.ShotOffsetY);
+        hit = TestShotPoint(w, MainWindow.MouseX + Weapons.ShotOffsetX,
+                            MainWindow.MouseY + Weapons.ShotOffsetY);
     }
     if (Frozen()) return;
     if (Weapons.AreaHitCount > 0) {

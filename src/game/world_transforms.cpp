@@ -15,7 +15,7 @@ namespace {
 
 Sprite* SpriteAt(int sprite) {
     if (sprite < 0 || sprite >= kSpriteTableSize) return nullptr;
-    return SpriteTable[sprite];
+    return Sprites.SpriteTable[sprite];
 }
 
 const LevelLayer& MainLayerRecord() {
@@ -35,7 +35,7 @@ bool Place(int element, int sprite, int frameSlot, bool mirrored) {
     if (element < 0 || element >= kElementCount) return false;
     Sprite* s = SpriteAt(sprite);
     if (!s || frameSlot < 0 || frameSlot >= kLastFrameSlot) return false;
-    SpriteFrame* frame = FrameTable[frameSlot];
+    SpriteFrame* frame = FrameStore.FrameTable[frameSlot];
     if (!frame) return false;
     const Element& el = ElementTables.Elements[element];
     float x = el.x, y = el.y;
@@ -49,8 +49,8 @@ bool Place(int element, int sprite, int frameSlot, bool mirrored) {
         x -= layer.scrollX / 10.0f;
         y = y - layer.scrollY / 10.0f + static_cast<float>(layer.offsetY);
     }
-    const int shiftX = FrameShiftX[frameSlot];
-    const int shiftY = FrameShiftY[frameSlot];
+    const int shiftX = FrameStore.FrameShiftX[frameSlot];
+    const int shiftY = FrameStore.FrameShiftY[frameSlot];
     x += static_cast<float>(mirrored ? -shiftX : shiftX);
     y += static_cast<float>(mirrored ? -shiftY : shiftY);
     if (s->mirrored != (mirrored ? 1 : 0)) {
@@ -77,10 +77,10 @@ ScreenPoint SpriteToWorld(int sprite, int depth) {
     if (!s) return {};
     const float scale = SafeScale(depth);
     ScreenPoint p;
-    p.x = TruncClamped(static_cast<float>(CameraX) +
-                       static_cast<float>(s->screenX - ScreenWidth / 2) / scale);
-    p.y = TruncClamped(static_cast<float>(CameraY) +
-                       static_cast<float>(s->screenY - ScreenHeight / 2) / scale);
+    p.x = TruncClamped(static_cast<float>(CameraPosition.CameraX) +
+                       static_cast<float>(s->screenX - Startup.ScreenWidth / 2) / scale);
+    p.y = TruncClamped(static_cast<float>(CameraPosition.CameraY) +
+                       static_cast<float>(s->screenY - Startup.ScreenHeight / 2) / scale);
     if (s->mirrored) p.x += s->width;
     return p;
 }
@@ -89,24 +89,26 @@ ScreenPoint WorldToScreenPoint(float x, float y, int depth) {
     const float s = ParallaxScaleAt(depth);
     const LevelLayer& main = MainLayerRecord();
     ScreenPoint p;
-    p.x = TruncClamped((x - static_cast<float>(CameraX)) * s + static_cast<float>(ScreenWidth / 2) +
-                       main.scrollX / 10.0f);
-    p.y = TruncClamped((y - static_cast<float>(CameraY)) * s +
-                       static_cast<float>(ScreenHeight / 2) + main.scrollY / 10.0f);
+    p.x = TruncClamped((x - static_cast<float>(CameraPosition.CameraX)) * s +
+                       static_cast<float>(Startup.ScreenWidth / 2) + main.scrollX / 10.0f);
+    p.y = TruncClamped((y - static_cast<float>(CameraPosition.CameraY)) * s +
+                       static_cast<float>(Startup.ScreenHeight / 2) + main.scrollY / 10.0f);
     return p;
 }
 
 ScreenPoint ScreenToWorld(int x, int y, int depth) {
     const float s = SafeScale(depth);
     ScreenPoint p;
-    p.x = TruncClamped(static_cast<float>(CameraX) + static_cast<float>(x - ScreenWidth / 2) / s);
+    p.x = TruncClamped(static_cast<float>(CameraPosition.CameraX) +
+                       static_cast<float>(x - Startup.ScreenWidth / 2) / s);
     p.y = ScreenToWorldY(y, depth);
     return p;
 }
 
 int ScreenToWorldY(int y, int depth) {
     const float s = SafeScale(depth);
-    return TruncClamped(static_cast<float>(CameraY) + static_cast<float>(y - ScreenHeight / 2) / s);
+    return TruncClamped(static_cast<float>(CameraPosition.CameraY) +
+                        static_cast<float>(y - Startup.ScreenHeight / 2) / s);
 }
 
 int NearestPlacePoint(int x, int maxDistance, int& offset) {

@@ -59,7 +59,7 @@ uint32_t InitAnimSurface(AnimStream* stream, int rowLength, const uint8_t* data,
     if (data == nullptr || size < kAnimHeaderSize) return 0;
     stream->header = ReadAnimStreamHeader(data);
     const AnimStreamHeader& h = stream->header;
-    if (SoftwareDrawMode) {
+    if (Sprites.SoftwareDrawMode) {
         pixels[0] = h.width;
         pixels[1] = h.height;
         std::fill_n(pixels + 2, static_cast<size_t>(h.width) * h.height, uint16_t{0});

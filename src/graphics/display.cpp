@@ -16,25 +16,9 @@
 #include "sys/timer.h"
 #include "sys/window.h"
 
-std::array<DisplayDeviceRecord, kMaxDisplayDevices> DisplayDevice;
-int DeviceCount = 0;
-int DesktopBpp = 0;
-int DesktopWidth = 0;
-int DesktopHeight = 0;
-uint16_t DesktopFormat = 16;
-int DisplayWidth = 0;
-int DisplayHeight = 0;
-int WorkWidth = 0;
-int WorkHeight = 0;
-int Is555Display = 0;
-int DisplayInitialised = 0;
+VideoState Video;
 sys::VideoSurface* BackSurface = nullptr;
 sys::VideoSurface* RenderTarget = nullptr;
-uint16_t* RenderTargetPixels = nullptr;
-int RenderTargetPitch = 0;
-int ViewOffsetX = 0;
-int ViewOffsetY = 0;
-sys::VideoRect ViewRect;
 PostPresentFn PostPresentCallback = NoPostPresent;
 SurfaceReloadFn SurfaceReloadCallback = nullptr;
 
@@ -57,8 +41,8 @@ void ReleaseDisplayObjects() {
     sys::ReleaseVideoSurface(BackSurface);
     BackSurface = nullptr;
     RenderTarget = nullptr;
-    RenderTargetPixels = nullptr;
-    RenderTargetPitch = 0;
+    Video.RenderTargetPixels = nullptr;
+    Video.RenderTargetPitch = 0;
     if (g_primary) sys::ReleasePrimarySurface();
     g_primary = false;
 }
@@ -82,26 +66,26 @@ int BuildDisplay(int flags, int width, int height, int device) {
     if (int r = sys::OpenVideoDevice(device, g_window)) return r;
     g_deviceOpen = true;
     const bool fullScreen = flags == kFullScreen;
-    const int x = (DesktopWidth / 2 - 1) - width / 2;
-    const int y = (DesktopHeight / 2 - 1) - height / 2;
+    const int x = (Video.DesktopWidth / 2 - 1) - width / 2;
+    const int y = (Video.DesktopHeight / 2 - 1) - height / 2;
     // The window's size limits are the game size's: taken again before it is sized, or a new
     // resolution's window would be held to the old size.
     if (!fullScreen) sys::RefreshWindowLimits();
     if (int r = sys::SetVideoMode(fullScreen, width, height, x, y)) return r;
     if (int r = sys::CreatePrimarySurface(width, height)) return r;
     g_primary = true;
-    if (int r = CreateWorkSurface(WorkWidth, WorkHeight)) return r;
+    if (int r = CreateWorkSurface(Video.WorkWidth, Video.WorkHeight)) return r;
     if (int r = sys::CreateVideoClipper()) return r;
     g_clipper = true;
     return 0;
 }
 
 int FailCreation(int result, int flags) {
-    DisplayModeFlags = 0;
-    DisplayWidth = DisplayHeight = 0;
-    WorkWidth = WorkHeight = 0;
-    ViewOffsetX = ViewOffsetY = 0;
-    DisplayCreated = 0;
+    DisplayMode.DisplayModeFlags = 0;
+    Video.DisplayWidth = Video.DisplayHeight = 0;
+    Video.WorkWidth = Video.WorkHeight = 0;
+    Video.ViewOffsetX = Video.ViewOffsetY = 0;
+    DisplayMode.DisplayCreated = 0;
     ReleaseDisplayObjects();
     if (flags == kFullScreen) sys::RestoreVideoMode();
     CloseDevice();
@@ -111,36 +95,36 @@ int FailCreation(int result, int flags) {
 
 // Step 4 of a creation: the mode entry, or false when the mode cannot be used.
 bool FindMode(int flags, int width, int height, int bpp, int device) {
-    if (device < 0 || device >= DeviceCount) return false;
-    const DisplayDeviceRecord& dev = DisplayDevice[device];
+    if (device < 0 || device >= Video.DeviceCount) return false;
+    const DisplayDeviceRecord& dev = Video.DisplayDevice[device];
     for (int i = 0; i < dev.modeCount; ++i) {
         const DisplayModeInfo& m = dev.modes[i];
         if (m.width != width || m.height != height || m.bpp != bpp) continue;
         if (flags == kWindowed) {
-            if (DesktopFormat == 15) Is555Display = 1;
+            if (Video.DesktopFormat == 15) Video.Is555Display = 1;
             return true;
         }
         if (bpp != 16) return true;
         if (m.redMask == kRedMask && m.greenMask == kGreenMask && m.blueMask == kBlueMask) {
-            Is555Display = 0;
+            Video.Is555Display = 0;
             return true;
         }
         if (m.redMask == 0x7C00 && m.greenMask == 0x03E0 && m.blueMask == 0x001F) {
-            Is555Display = 1;  // keep looking: a later 565 entry is preferred
+            Video.Is555Display = 1;  // keep looking: a later 565 entry is preferred
             continue;
         }
         return true;
     }
-    return flags == kFullScreen && Is555Display != 0;
+    return flags == kFullScreen && Video.Is555Display != 0;
 }
 
 // Step 3 of a present, also for a failed restore. True when the present ends here.
 bool HandleCooperativeFailure(int result, int reason) {
     if (result == sys::kVideoErrWrongMode) {
         // Not from the present of a creation: a wrong mode that persists would recurse.
-        if (AppActive && reason != 20)
-            CreateDisplay(DisplayModeFlags, DisplayWidth, DisplayHeight, DisplayBpp, WorkWidth,
-                          WorkHeight, 0);
+        if (MainWindow.AppActive && reason != 20)
+            CreateDisplay(DisplayMode.DisplayModeFlags, Video.DisplayWidth, Video.DisplayHeight,
+                          DisplayMode.DisplayBpp, Video.WorkWidth, Video.WorkHeight, 0);
         DisplaySleep(10);
         return true;
     }
@@ -157,27 +141,27 @@ bool HandleCooperativeFailure(int result, int reason) {
 void NoPostPresent() {}
 
 int ProbeDesktopFormat(int colour) {
-    DesktopFormat = 16;
+    Video.DesktopFormat = 16;
     uint32_t value = 0;
     if (sys::ProbeDesktopPixel(colour, &value) != 0) return -1;
     if (value == 0xFFFFFF)
-        DesktopFormat = 24;
+        Video.DesktopFormat = 24;
     else if (value == 0x7FFF)
-        DesktopFormat = 15;
+        Video.DesktopFormat = 15;
     else if (value == 0xFF)
-        DesktopFormat = 8;
+        Video.DesktopFormat = 8;
     return static_cast<int>(value);
 }
 
 int InitDisplay(void* window, SurfaceReloadFn reloadCallback) {
     g_window = window;
     SurfaceReloadCallback = reloadCallback;
-    DisplayDevice = {};
-    DeviceCount = 0;
+    Video.DisplayDevice = {};
+    Video.DeviceCount = 0;
     const int found = sys::VideoDeviceCount();
-    for (int d = 0; d < found && DeviceCount < kMaxDisplayDevices; ++d) {
+    for (int d = 0; d < found && Video.DeviceCount < kMaxDisplayDevices; ++d) {
         if (sys::OpenVideoDevice(d, window) != 0) continue;
-        DisplayDeviceRecord& rec = DisplayDevice[DeviceCount];
+        DisplayDeviceRecord& rec = Video.DisplayDevice[Video.DeviceCount];
         sys::VideoDeviceGuid(d, rec.guid.data());
         const int modes = sys::VideoModeCount(d);
         for (int i = 0; i < modes && rec.modeCount < kMaxDisplayModes; ++i) {
@@ -186,11 +170,11 @@ int InitDisplay(void* window, SurfaceReloadFn reloadCallback) {
             rec.modes[rec.modeCount++] = DisplayModeInfo{
                 m.width, m.height, m.bpp, m.refresh, m.redMask, m.greenMask, m.blueMask};
         }
-        if (DeviceCount == 0) ProbeDesktopFormat(0xFFFFFF);
+        if (Video.DeviceCount == 0) ProbeDesktopFormat(0xFFFFFF);
         sys::CloseVideoDevice();
-        DeviceCount += 1;
+        Video.DeviceCount += 1;
     }
-    if (DeviceCount == 0) return -1;
+    if (Video.DeviceCount == 0) return -1;
     PostPresentCallback = NoPostPresent;
     return 0;
 }
@@ -200,16 +184,16 @@ int CreateDisplay(int flags, int width, int height, int bpp, int workWidth, int 
     if (width < 0) {
         width = -width;
     } else {
-        Is555Display = 0;
+        Video.Is555Display = 0;
         const sys::DesktopInfo desktop = sys::QueryDesktop();
-        DesktopBpp = desktop.bpp;
-        DesktopWidth = desktop.width;
-        DesktopHeight = desktop.height;
+        Video.DesktopBpp = desktop.bpp;
+        Video.DesktopWidth = desktop.width;
+        Video.DesktopHeight = desktop.height;
     }
     const bool usable = (flags & (kWindowed | kFullScreen)) != 0 && bpp != 8;
     if (usable) {
-        const bool windowed = (flags & kWindowed) != 0 && DesktopBpp == bpp &&
-                              DesktopWidth > width && DesktopHeight > height;
+        const bool windowed = (flags & kWindowed) != 0 && Video.DesktopBpp == bpp &&
+                              Video.DesktopWidth > width && Video.DesktopHeight > height;
         flags = windowed ? kWindowed : kFullScreen;
     }
     if (!usable || !FindMode(flags, width, height, bpp, device)) {
@@ -217,28 +201,29 @@ int CreateDisplay(int flags, int width, int height, int bpp, int workWidth, int 
         return -2;
     }
 
-    if (DisplayCreated != 0) {
+    if (DisplayMode.DisplayCreated != 0) {
         ReleaseAllSlotSurfaces();
         ReleaseDisplayObjects();
-        if (DisplayModeFlags == kFullScreen && flags == kWindowed) sys::RestoreVideoMode();
+        if (DisplayMode.DisplayModeFlags == kFullScreen && flags == kWindowed)
+            sys::RestoreVideoMode();
         CloseDevice();
     } else {
-        DisplayWidth = width;
-        DisplayHeight = height;
-        DisplayBpp = bpp;
-        WorkWidth = workWidth;
-        WorkHeight = workHeight;
-        ViewOffsetX = ViewOffsetY = 0;
+        Video.DisplayWidth = width;
+        Video.DisplayHeight = height;
+        DisplayMode.DisplayBpp = bpp;
+        Video.WorkWidth = workWidth;
+        Video.WorkHeight = workHeight;
+        Video.ViewOffsetX = Video.ViewOffsetY = 0;
     }
 
-    DisplayModeFlags = flags;
+    DisplayMode.DisplayModeFlags = flags;
     if (int r = BuildDisplay(flags, width, height, device)) return FailCreation(r, flags);
 
-    DisplayCreated += 1;
-    DisplayInitialised = 1;
+    DisplayMode.DisplayCreated += 1;
+    Video.DisplayInitialised = 1;
     RenderTarget = BackSurface;
     if (int r = ClearSurface(RenderTarget)) return FailCreation(r, flags);
-    sys::VideoSetTickRate(TscTicksPerSecond);
+    sys::VideoSetTickRate(Timers.TscTicksPerSecond);
     Trace("display %s %dx%d", flags == kWindowed ? "window" : "full screen", width, height);
     PresentFrame(20);
     DetectRefreshRate();
@@ -247,44 +232,47 @@ int CreateDisplay(int flags, int width, int height, int bpp, int workWidth, int 
 }
 
 int ChangeDisplayMode(int resize, int width, int height) {
-    DisplayBusy = 1;
+    PacingFlags.DisplayBusy = 1;
     int target = kFullScreen;
-    if (DisplayModeFlags == kFullScreen) {
-        const bool windowFits = DesktopBpp == DisplayBpp && DesktopWidth > DisplayWidth &&
-                                DesktopHeight > DisplayHeight &&
-                                (DesktopFormat != 15 || Is555Display != 0);
+    if (DisplayMode.DisplayModeFlags == kFullScreen) {
+        const bool windowFits = Video.DesktopBpp == DisplayMode.DisplayBpp &&
+                                Video.DesktopWidth > Video.DisplayWidth &&
+                                Video.DesktopHeight > Video.DisplayHeight &&
+                                (Video.DesktopFormat != 15 || Video.Is555Display != 0);
         if (windowFits) {
             target = kWindowed;
-        } else if (width == DisplayWidth) {
-            DisplayBusy = 0;
+        } else if (width == Video.DisplayWidth) {
+            PacingFlags.DisplayBusy = 0;
             return 0;
         }
     }
     int result;
     if (resize) {
-        DisplayWidth = width;
-        DisplayHeight = height;
-        result =
-            CreateDisplay(DisplayModeFlags, -width, height, DisplayBpp, WorkWidth, WorkHeight, 0);
+        Video.DisplayWidth = width;
+        Video.DisplayHeight = height;
+        result = CreateDisplay(DisplayMode.DisplayModeFlags, -width, height, DisplayMode.DisplayBpp,
+                               Video.WorkWidth, Video.WorkHeight, 0);
     } else {
-        result = CreateDisplay(target, -DisplayWidth, DisplayHeight, DisplayBpp, WorkWidth,
-                               WorkHeight, 0);
+        result = CreateDisplay(target, -Video.DisplayWidth, Video.DisplayHeight,
+                               DisplayMode.DisplayBpp, Video.WorkWidth, Video.WorkHeight, 0);
     }
-    DisplayBusy = 0;
+    PacingFlags.DisplayBusy = 0;
     return result;
 }
 
 int PresentFrame(int reason) {
-    if (DisplayCreated == 0) return 0;
-    if (ViewOffsetX + DisplayWidth <= WorkWidth && ViewOffsetY + DisplayHeight <= WorkHeight)
-        ViewRect = sys::VideoRect{ViewOffsetX, ViewOffsetY, ViewOffsetX + DisplayWidth,
-                                  ViewOffsetY + DisplayHeight};
+    if (DisplayMode.DisplayCreated == 0) return 0;
+    if (Video.ViewOffsetX + Video.DisplayWidth <= Video.WorkWidth &&
+        Video.ViewOffsetY + Video.DisplayHeight <= Video.WorkHeight)
+        Video.ViewRect = sys::VideoRect{Video.ViewOffsetX, Video.ViewOffsetY,
+                                        Video.ViewOffsetX + Video.DisplayWidth,
+                                        Video.ViewOffsetY + Video.DisplayHeight};
     if (HandleCooperativeFailure(sys::VideoTestCooperativeLevel(), reason)) return 0;
     const int film = FilmGetState();
     if (film == kFilmPaused || film == kFilmRunning) return 0;
 
     UnlockRenderTarget();
-    int result = sys::VideoPresent(BackSurface, ViewRect);
+    int result = sys::VideoPresent(BackSurface, Video.ViewRect);
     if (result == sys::kVideoErrSurfaceLost) {
         const int restored = sys::VideoRestoreAllSurfaces();
         if (restored != 0) {
@@ -297,45 +285,46 @@ int PresentFrame(int reason) {
         }
     }
     if (result == 0 && reason < 10) PostPresentCallback();
-    DisplayBusy = 0;
+    PacingFlags.DisplayBusy = 0;
     return result;
 }
 
 void ResetDisplayMode() {
-    DisplayModeFlags = DisplayWidth = DisplayHeight = DisplayBpp = 0;
-    WorkWidth = WorkHeight = Is555Display = 0;
-    DesktopFormat = 16;
-    ViewOffsetX = ViewOffsetY = 0;
-    ViewRect = sys::VideoRect{};
+    DisplayMode.DisplayModeFlags = Video.DisplayWidth = Video.DisplayHeight =
+        DisplayMode.DisplayBpp = 0;
+    Video.WorkWidth = Video.WorkHeight = Video.Is555Display = 0;
+    Video.DesktopFormat = 16;
+    Video.ViewOffsetX = Video.ViewOffsetY = 0;
+    Video.ViewRect = sys::VideoRect{};
     PostPresentCallback = NoPostPresent;
 }
 
 void ShutdownDisplay() {
-    if (!DisplayInitialised) return;
-    if (DisplayModeFlags == kFullScreen) sys::RestoreVideoMode();
+    if (!Video.DisplayInitialised) return;
+    if (DisplayMode.DisplayModeFlags == kFullScreen) sys::RestoreVideoMode();
     ReleaseAllSlotSurfaces();
     ReleaseDisplayObjects();
     CloseDevice();
-    DisplayInitialised = 0;
-    DisplayCreated = 0;
+    Video.DisplayInitialised = 0;
+    DisplayMode.DisplayCreated = 0;
 }
 
 int LockRenderTarget() {
     uint16_t* pixels = nullptr;
     int bytePitch = 0;
     if (!RenderTarget || sys::LockVideoSurface(RenderTarget, &pixels, &bytePitch) != 0) {
-        RenderTargetPixels = nullptr;
-        RenderTargetPitch = 0;
+        Video.RenderTargetPixels = nullptr;
+        Video.RenderTargetPitch = 0;
         return -1;
     }
-    RenderTargetPixels = pixels;
-    RenderTargetPitch = bytePitch / 2;
+    Video.RenderTargetPixels = pixels;
+    Video.RenderTargetPitch = bytePitch / 2;
     return 0;
 }
 
 int UnlockRenderTarget() {
     if (!RenderTarget || sys::UnlockVideoSurface(RenderTarget) != 0) return -1;
-    RenderTargetPixels = nullptr;
+    Video.RenderTargetPixels = nullptr;
     return 0;
 }
 
@@ -393,8 +382,8 @@ const char* ShowDirectDrawError(int result, int show) {
 }
 
 void DrawDebugText(int x, int y, const char* format, ...) {
-    x += ViewOffsetX;
-    y += ViewOffsetY;
+    x += Video.ViewOffsetX;
+    y += Video.ViewOffsetY;
     if (!RenderTarget) return;
     char line[260];
     va_list args;
@@ -414,7 +403,7 @@ void DrawDebugText(int x, int y, const char* format, ...) {
         sys::FillVideoSurface(RenderTarget, &box, 0);
     }
     if (!g_primary) return;
-    sys::DrawVideoText(RenderTarget, x, y, line, Is555Display ? 0x7FE0 : 0xFFE0);
+    sys::DrawVideoText(RenderTarget, x, y, line, Video.Is555Display ? 0x7FE0 : 0xFFE0);
 }
 
 int TestCooperativeLevel() {

@@ -30,28 +30,33 @@ struct DisplayDeviceRecord {
     std::array<DisplayModeInfo, kMaxDisplayModes> modes{};
 };
 
-extern std::array<DisplayDeviceRecord, kMaxDisplayDevices> DisplayDevice;
-extern int DeviceCount;
-extern int DesktopBpp;
-extern int DesktopWidth;
-extern int DesktopHeight;
-extern uint16_t DesktopFormat;
-// DisplayModeFlags (kWindowed or kFullScreen), DisplayBpp and DisplayCreated stand in
-// platform/display_state.h.
-extern int DisplayWidth;
-extern int DisplayHeight;
-extern int WorkWidth;
-extern int WorkHeight;
-extern int Is555Display;
-extern int DisplayInitialised;
-// The work surface: everything is drawn into it, the view rectangle of it is presented.
+struct VideoState {
+    std::array<DisplayDeviceRecord, kMaxDisplayDevices> DisplayDevice{};
+    int DeviceCount = 0;
+    int DesktopBpp = 0;
+    int DesktopWidth = 0;
+    int DesktopHeight = 0;
+    uint16_t DesktopFormat = 16;
+    // DisplayModeFlags (kWindowed or kFullScreen), DisplayBpp and DisplayCreated stand in
+    // platform/display_state.h.
+    int DisplayWidth = 0;
+    int DisplayHeight = 0;
+    int WorkWidth = 0;
+    int WorkHeight = 0;
+    int Is555Display = 0;
+    int DisplayInitialised = 0;
+    uint16_t* RenderTargetPixels = nullptr;
+    int RenderTargetPitch = 0;
+    int ViewOffsetX = 0;
+    int ViewOffsetY = 0;
+    sys::VideoRect ViewRect{};
+};
+extern VideoState Video;
+// The work surface: everything is drawn into it, the view rectangle of it is presented. Their
+// own globals: only the display's shutdown releases them.
 extern sys::VideoSurface* BackSurface;
 extern sys::VideoSurface* RenderTarget;
-extern uint16_t* RenderTargetPixels;
-extern int RenderTargetPitch;
-extern int ViewOffsetX;
-extern int ViewOffsetY;
-extern sys::VideoRect ViewRect;
+// Their own globals: the calls start-up installs.
 extern PostPresentFn PostPresentCallback;
 extern SurfaceReloadFn SurfaceReloadCallback;
 

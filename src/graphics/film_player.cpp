@@ -10,10 +10,7 @@
 #include "sys/film.h"
 #include "sys/window.h"
 
-int FilmState = kFilmStarting;
-int FilmVolume = 0;
-int FilmFitWidth = 0;
-int FilmFitHeight = 0;
+FilmPlayerState FilmPlayer;
 
 namespace {
 
@@ -21,8 +18,8 @@ namespace {
 std::string g_filmName;
 
 void SetFilmState(int state) {
-    if (state != FilmState) Trace("film %d %s", state, g_filmName.c_str());
-    FilmState = state;
+    if (state != FilmPlayer.FilmState) Trace("film %d %s", state, g_filmName.c_str());
+    FilmPlayer.FilmState = state;
 }
 
 int VolumeToHundredthsDb(int volume) {
@@ -34,7 +31,7 @@ int VolumeToHundredthsDb(int volume) {
 }  // namespace
 
 int FilmPlay(const char* fileName, int volume) {
-    FilmVolume = VolumeToHundredthsDb(volume);
+    FilmPlayer.FilmVolume = VolumeToHundredthsDb(volume);
     g_filmName = fileName ? fileName : "";
     SetFilmState(kFilmStarting);
     if (FilmOpen(fileName) != 0) {
@@ -49,7 +46,7 @@ int FilmOpen(const char* fileName) {
     if (fileName == nullptr || std::strlen(fileName) > kFilmNameMax) return -1;
     const std::string path = ResolveLoosePath(fileName);
     // The layer posts the notification message itself whenever it queues an event.
-    if (!sys::FilmOpen(path.c_str(), FilmVolume)) return -1;
+    if (!sys::FilmOpen(path.c_str(), FilmPlayer.FilmVolume)) return -1;
     FilmFitWindow();
     sys::RaiseMainWindow();
     SetFilmState(kFilmRunning);
@@ -61,12 +58,12 @@ void FilmFitWindow() {
     if (!sys::FilmNativeSize(&width, &height)) return;
     // The picture fills the game view's output rectangle; the window keeps its size, which
     // the window procedure pins for a windowed game.
-    if (DisplayModeFlags == kFullScreen) {
-        width = DisplayWidth;
-        height = DisplayHeight;
+    if (DisplayMode.DisplayModeFlags == kFullScreen) {
+        width = Video.DisplayWidth;
+        height = Video.DisplayHeight;
     }
-    FilmFitWidth = width;
-    FilmFitHeight = height;
+    FilmPlayer.FilmFitWidth = width;
+    FilmPlayer.FilmFitHeight = height;
 }
 
 void FilmService() {
@@ -75,7 +72,7 @@ void FilmService() {
 
 void FilmClose() {
     sys::FilmStop();
-    FilmVolume = 0;
+    FilmPlayer.FilmVolume = 0;
     SetFilmState(kFilmStarting);
     SetFilmState(kFilmClosed);
     // The next present shows the work surface; the window is repainted.
@@ -83,12 +80,12 @@ void FilmClose() {
 }
 
 int FilmGetState() {
-    return FilmState;
+    return FilmPlayer.FilmState;
 }
 
 int FilmTogglePause() {
     if (!sys::FilmIsOpen()) return 0;
-    if (FilmState != kFilmStarting && FilmState != kFilmPaused) {
+    if (FilmPlayer.FilmState != kFilmStarting && FilmPlayer.FilmState != kFilmPaused) {
         sys::FilmSetPaused(true);
         SetFilmState(kFilmPaused);
     } else {
@@ -100,9 +97,9 @@ int FilmTogglePause() {
 
 void FilmOnActivate(int activation) {
     if (activation == 0) {
-        if (FilmState != kFilmPaused) FilmTogglePause();
+        if (FilmPlayer.FilmState != kFilmPaused) FilmTogglePause();
     } else if (activation == 1 || activation == 2) {
-        if (FilmState == kFilmPaused) FilmTogglePause();
+        if (FilmPlayer.FilmState == kFilmPaused) FilmTogglePause();
     }
 }
 

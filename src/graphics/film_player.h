@@ -8,13 +8,15 @@ constexpr int kFilmStarting = 0;  // before any film and while one starts
 constexpr int kFilmPaused = 1;
 constexpr int kFilmRunning = 2;
 constexpr int kFilmClosed = 3;
-extern int FilmState;
-// The film's sound volume in hundredths of a decibel (-10000 silence).
-extern int FilmVolume;
-
-// The size FilmFitWindow chose: the film's native size, or the display's in full screen.
-extern int FilmFitWidth;
-extern int FilmFitHeight;
+struct FilmPlayerState {
+    int FilmState = kFilmStarting;
+    // The film's sound volume in hundredths of a decibel (-10000 silence).
+    int FilmVolume = 0;
+    // The size FilmFitWindow chose: the film's native size, or the display's in full screen.
+    int FilmFitWidth = 0;
+    int FilmFitHeight = 0;
+};
+extern FilmPlayerState FilmPlayer;
 // Longest film name that opens.
 constexpr size_t kFilmNameMax = 260;
 

@@ -7,19 +7,8 @@
 #include "platform/window_proc.h"
 #include "sys/timer.h"
 
-int RefreshRate = 0;
-int32_t FramePeriodTicks = 0;
-int32_t VsyncWindowTicks = 0;
-int VsyncLocked = 0;
-int LateFrameCount = 0;
-int64_t LogicScheduleTime = 0;
-int64_t SecondEndTime = 0;
-int PresentsThisSecond = 0;
-int LogicCallsThisSecond = 0;
-int LoadingCallCount = 0;
+PacingState Pacing;
 FrameCallbackFn FrameCallback = nullptr;
-int LoadingPacing = 0;
-int PresentEveryCall = 0;
 
 namespace {
 
@@ -41,15 +30,15 @@ int64_t Now() {
 }
 
 uint64_t TicksToNs(int64_t ticks) {
-    if (ticks <= 0 || TscTicksPerSecond <= 0) return 0;
+    if (ticks <= 0 || Timers.TscTicksPerSecond <= 0) return 0;
     return static_cast<uint64_t>(ticks) * sys::kNanosecondsPerSecond /
-           static_cast<uint64_t>(TscTicksPerSecond);
+           static_cast<uint64_t>(Timers.TscTicksPerSecond);
 }
 
 // A poll of the vertical blank gives up after 100 ms: a display that never reports one must
 // not hang start-up.
 int64_t PollLimitTicks() {
-    return TscTicksPerSecond / 10;
+    return Timers.TscTicksPerSecond / 10;
 }
 
 // Polls until the vertical-blank status is `wanted`; false when the display has no status or
@@ -84,104 +73,105 @@ void WaitForVerticalBlank(int64_t periodEnd, int64_t period) {
 
 void Present() {
     PacingDisplay.presentFrame(0);
-    PresentsThisSecond += 1;
+    Pacing.PresentsThisSecond += 1;
 }
 
 void PresentInTime() {
     Present();
-    if (LateFrameCount > 0) LateFrameCount -= 1;
+    if (Pacing.LateFrameCount > 0) Pacing.LateFrameCount -= 1;
 }
 
 void RunLogic() {
     if (FrameCallback != nullptr) FrameCallback();
-    LogicCallsThisSecond += 1;
+    Pacing.LogicCallsThisSecond += 1;
 }
 
 void RestartSchedule() {
-    FrameScheduleTime = 0;
-    LogicScheduleTime = 0;
-    LateFrameCount = 0;
+    PacingFlags.FrameScheduleTime = 0;
+    Pacing.LogicScheduleTime = 0;
+    Pacing.LateFrameCount = 0;
 }
 
 void UseTimerMode(int hz) {
-    RefreshRate = hz;
-    FramePeriodTicks = static_cast<int32_t>(TscTicksPerSecond / hz);
-    VsyncWindowTicks = FramePeriodTicks;
-    VsyncLocked = 0;
+    Pacing.RefreshRate = hz;
+    Pacing.FramePeriodTicks = static_cast<int32_t>(Timers.TscTicksPerSecond / hz);
+    Pacing.VsyncWindowTicks = Pacing.FramePeriodTicks;
+    Pacing.VsyncLocked = 0;
 }
 
 void PaceLoading(int64_t now, int64_t period) {
-    if (now - FrameScheduleTime < period) return;
-    FrameScheduleTime = now;
+    if (now - PacingFlags.FrameScheduleTime < period) return;
+    PacingFlags.FrameScheduleTime = now;
     // While loading the logic runs whether or not the window is active.
     RunLogic();
-    if ((LoadingCallCount & 1) != 0) Present();
-    LoadingCallCount += 1;
+    if ((Pacing.LoadingCallCount & 1) != 0) Present();
+    Pacing.LoadingCallCount += 1;
 }
 
 void PaceVsyncLocked(int64_t now, int64_t period, int64_t window) {
     bool frameTaken = false;
-    if (now - FrameScheduleTime > window) {
-        if (now - FrameScheduleTime < period) {
-            WaitForVerticalBlank(FrameScheduleTime + period, period);
+    if (now - PacingFlags.FrameScheduleTime > window) {
+        if (now - PacingFlags.FrameScheduleTime < period) {
+            WaitForVerticalBlank(PacingFlags.FrameScheduleTime + period, period);
             // Re-anchored to the blank at every present made in time.
-            FrameScheduleTime = Now();
+            PacingFlags.FrameScheduleTime = Now();
             PresentInTime();
         } else {
-            FrameScheduleTime += period;
-            if (now - LogicScheduleTime < 2 * period || PresentEveryCall != 0) {
+            PacingFlags.FrameScheduleTime += period;
+            if (now - Pacing.LogicScheduleTime < 2 * period || Pacing.PresentEveryCall != 0) {
                 PresentInTime();
             } else {
-                LateFrameCount += 1;
+                Pacing.LateFrameCount += 1;
             }
         }
         frameTaken = true;
     }
-    if (now - LogicScheduleTime >= period || frameTaken) {
-        LogicScheduleTime += period;
-        if (AppActive != 0) {
+    if (now - Pacing.LogicScheduleTime >= period || frameTaken) {
+        Pacing.LogicScheduleTime += period;
+        if (MainWindow.AppActive != 0) {
             RunLogic();
-            if (!frameTaken) LateFrameCount += 1;
+            if (!frameTaken) Pacing.LateFrameCount += 1;
         }
-        if (LateFrameCount > kLateFrameLimit) {
-            VsyncLocked = 0;
-            if (RefreshRate > 0 && RefreshRate < 100) {
-                FramePeriodTicks = static_cast<int32_t>(TscTicksPerSecond / RefreshRate);
-                VsyncWindowTicks = FramePeriodTicks;
+        if (Pacing.LateFrameCount > kLateFrameLimit) {
+            Pacing.VsyncLocked = 0;
+            if (Pacing.RefreshRate > 0 && Pacing.RefreshRate < 100) {
+                Pacing.FramePeriodTicks =
+                    static_cast<int32_t>(Timers.TscTicksPerSecond / Pacing.RefreshRate);
+                Pacing.VsyncWindowTicks = Pacing.FramePeriodTicks;
             }
         }
     }
 }
 
 void PaceTimerMode(int64_t now, int64_t period) {
-    if (now - LogicScheduleTime < period) return;
-    const int64_t lateness = now - FrameScheduleTime - period;
-    FrameScheduleTime += period;
-    LogicScheduleTime = FrameScheduleTime;
+    if (now - Pacing.LogicScheduleTime < period) return;
+    const int64_t lateness = now - PacingFlags.FrameScheduleTime - period;
+    PacingFlags.FrameScheduleTime += period;
+    Pacing.LogicScheduleTime = PacingFlags.FrameScheduleTime;
     // A frame half a period late or more skips its present, never its logic call.
-    if (lateness < (period >> 1) || PresentEveryCall != 0) Present();
-    if (AppActive != 0) RunLogic();
+    if (lateness < (period >> 1) || Pacing.PresentEveryCall != 0) Present();
+    if (MainWindow.AppActive != 0) RunLogic();
 }
 
 // A scripted run: one logic call a frame, each presented, each one period on the script clock,
 // however long the machine takes for it. The loading screen keeps its own present rule.
 void PaceScripted() {
-    if (RefreshMeasurePending != 0) {
+    if (PacingFlags.RefreshMeasurePending != 0) {
         // The blank follows the wall clock, which a scripted run never reads.
         UseTimerMode(kTimerModeRate);
         RestartSchedule();
-        RefreshMeasurePending = 0;
+        PacingFlags.RefreshMeasurePending = 0;
     }
-    if (LoadingPacing != 0) {
+    if (Pacing.LoadingPacing != 0) {
         // The loader pumps between its steps: each step counts as a fixed piece of work, and
         // the loading screen's calls fall due on the script clock as they would on the wall.
-        PaceLoading(Now(), FramePeriodTicks);
+        PaceLoading(Now(), Pacing.FramePeriodTicks);
         sys::AdvanceScriptClockNs(kScriptLoadingStepNs);
         return;
     }
     Present();
     // An inactive window only repaints, as in timer mode.
-    if (AppActive == 0) return;
+    if (MainWindow.AppActive == 0) return;
     RunLogic();
     sys::StepScriptClock();
 }
@@ -201,17 +191,12 @@ PacingDisplayHooks DefaultPacingDisplayHooks() {
 PacingDisplayHooks PacingDisplay = kDisplayHooks;
 
 void StopLoadingPacing() {
-    LoadingPacing = 0;
+    Pacing.LoadingPacing = 0;
 }
 
 void ResetFramePacing() {
-    RefreshRate = 0;
-    FramePeriodTicks = VsyncWindowTicks = 0;
-    VsyncLocked = LateFrameCount = 0;
-    FrameScheduleTime = LogicScheduleTime = SecondEndTime = 0;
-    PresentsThisSecond = LogicCallsThisSecond = LoadingCallCount = 0;
-    RefreshMeasurePending = DisplayBusy = LoadingPacing = 0;
-    PresentEveryCall = 0;
+    Pacing = PacingState{};
+    PacingFlags = PacingFlagsState{};
 }
 
 void LockPrimarySurface() {
@@ -222,65 +207,67 @@ void UnlockPrimarySurface() {
 }
 
 void FrameTick() {
-    DisplayBusy = 1;
+    PacingFlags.DisplayBusy = 1;
     if (sys::ScriptClockInUse()) {
         PaceScripted();
-        DisplayBusy = 0;
+        PacingFlags.DisplayBusy = 0;
         return;
     }
-    if (RefreshMeasurePending != 0 && PacingDisplay.testCooperativeLevel() == 0 &&
+    if (PacingFlags.RefreshMeasurePending != 0 && PacingDisplay.testCooperativeLevel() == 0 &&
         PacingDisplay.hasPrimarySurface() != 0) {
         DetectRefreshRate();
-        RefreshMeasurePending = 0;
+        PacingFlags.RefreshMeasurePending = 0;
     }
 
     // `now` stays local: the logic callback may pump frames through a nested FrameTick.
     const int64_t now = Now();
-    const int64_t period = FramePeriodTicks;
-    const int64_t window = VsyncWindowTicks;
+    const int64_t period = Pacing.FramePeriodTicks;
+    const int64_t window = Pacing.VsyncWindowTicks;
 
-    if (now - FrameScheduleTime > TscTicksPerSecond ||
-        now - LogicScheduleTime > TscTicksPerSecond) {
+    if (now - PacingFlags.FrameScheduleTime > Timers.TscTicksPerSecond ||
+        now - Pacing.LogicScheduleTime > Timers.TscTicksPerSecond) {
         // More than a second behind: due at once, with no burst of catch-up calls after.
-        const int64_t behind = (VsyncLocked != 0 ? window : period) + 1;
-        FrameScheduleTime = now - behind;
-        LogicScheduleTime = now - behind;
-        LateFrameCount = 0;
+        const int64_t behind = (Pacing.VsyncLocked != 0 ? window : period) + 1;
+        PacingFlags.FrameScheduleTime = now - behind;
+        Pacing.LogicScheduleTime = now - behind;
+        Pacing.LateFrameCount = 0;
     }
 
-    if (now > SecondEndTime) {
+    if (now > Pacing.SecondEndTime) {
         // At least one present a second while the logic runs.
-        if (LogicCallsThisSecond > 0 && PresentsThisSecond == 0) PacingDisplay.presentFrame(0);
-        PresentsThisSecond = 0;
-        LogicCallsThisSecond = 0;
-        SecondEndTime = now + TscTicksPerSecond;
+        if (Pacing.LogicCallsThisSecond > 0 && Pacing.PresentsThisSecond == 0)
+            PacingDisplay.presentFrame(0);
+        Pacing.PresentsThisSecond = 0;
+        Pacing.LogicCallsThisSecond = 0;
+        Pacing.SecondEndTime = now + Timers.TscTicksPerSecond;
     }
 
-    if (LoadingPacing != 0) {
+    if (Pacing.LoadingPacing != 0) {
         PaceLoading(now, period);
-    } else if (VsyncLocked != 0) {
+    } else if (Pacing.VsyncLocked != 0) {
         PaceVsyncLocked(now, period, window);
     } else {
         PaceTimerMode(now, period);
     }
-    DisplayBusy = 0;
+    PacingFlags.DisplayBusy = 0;
 }
 
 int64_t FrameTicksUntilDue() {
-    if (RefreshMeasurePending != 0 || sys::ScriptClockInUse()) return 0;
+    if (PacingFlags.RefreshMeasurePending != 0 || sys::ScriptClockInUse()) return 0;
     const int64_t now = Now();
-    const int64_t period = FramePeriodTicks;
+    const int64_t period = Pacing.FramePeriodTicks;
     // The same tests as FrameTick's, as times still to wait.
-    const int64_t behind = std::max(now - FrameScheduleTime, now - LogicScheduleTime);
-    if (behind > TscTicksPerSecond) return 0;
+    const int64_t behind =
+        std::max(now - PacingFlags.FrameScheduleTime, now - Pacing.LogicScheduleTime);
+    if (behind > Timers.TscTicksPerSecond) return 0;
     int64_t wait;
-    if (LoadingPacing != 0) {
-        wait = period - (now - FrameScheduleTime);
-    } else if (VsyncLocked != 0) {
-        wait = std::min(VsyncWindowTicks + 1 - (now - FrameScheduleTime),
-                        period - (now - LogicScheduleTime));
+    if (Pacing.LoadingPacing != 0) {
+        wait = period - (now - PacingFlags.FrameScheduleTime);
+    } else if (Pacing.VsyncLocked != 0) {
+        wait = std::min(Pacing.VsyncWindowTicks + 1 - (now - PacingFlags.FrameScheduleTime),
+                        period - (now - Pacing.LogicScheduleTime));
     } else {
-        wait = period - (now - LogicScheduleTime);
+        wait = period - (now - Pacing.LogicScheduleTime);
     }
     return std::max<int64_t>(wait, 0);
 }
@@ -294,7 +281,7 @@ int32_t MeasureRefreshTicks() {
 }
 
 void DetectRefreshRate() {
-    RefreshRate = 60;
+    Pacing.RefreshRate = 60;
     LockPrimarySurface();
     bool accepted = false;
     int32_t t = 0;
@@ -306,11 +293,11 @@ void DetectRefreshRate() {
         // display cannot be measured, and more attempts would only repeat the wait.
         if (t3 <= 0) break;
         t = t3;
-        const int64_t r1 = TscTicksPerSecond / t1;
-        const int64_t r2 = TscTicksPerSecond / t2;
-        const int64_t r3 = TscTicksPerSecond / t3;
+        const int64_t r1 = Timers.TscTicksPerSecond / t1;
+        const int64_t r2 = Timers.TscTicksPerSecond / t2;
+        const int64_t r3 = Timers.TscTicksPerSecond / t3;
         if (r3 != 0 && r1 == r3 && r2 / r3 <= 1 && r1 > 50) {
-            RefreshRate = static_cast<int>(r3);
+            Pacing.RefreshRate = static_cast<int>(r3);
             accepted = true;
         }
     }
@@ -321,24 +308,24 @@ void DetectRefreshRate() {
         RestartSchedule();
         return;
     }
-    if (RefreshRate % 5 != 0) RefreshRate = (RefreshRate + 1) / 5 * 5;
-    FramePeriodTicks = t;
-    VsyncWindowTicks = t - t / 10;
-    VsyncLocked = 1;
-    if (RefreshRate >= 120 && RefreshRate <= 200) {
+    if (Pacing.RefreshRate % 5 != 0) Pacing.RefreshRate = (Pacing.RefreshRate + 1) / 5 * 5;
+    Pacing.FramePeriodTicks = t;
+    Pacing.VsyncWindowTicks = t - t / 10;
+    Pacing.VsyncLocked = 1;
+    if (Pacing.RefreshRate >= 120 && Pacing.RefreshRate <= 200) {
         // Every second refresh.
-        RefreshRate /= 2;
-        FramePeriodTicks = 2 * t;
-        VsyncWindowTicks = 2 * t - 2 * t / 10;
-        if (RefreshRate > 75) VsyncLocked = 0;
-    } else if (RefreshRate < 60 || RefreshRate > 75) {
+        Pacing.RefreshRate /= 2;
+        Pacing.FramePeriodTicks = 2 * t;
+        Pacing.VsyncWindowTicks = 2 * t - 2 * t / 10;
+        if (Pacing.RefreshRate > 75) Pacing.VsyncLocked = 0;
+    } else if (Pacing.RefreshRate < 60 || Pacing.RefreshRate > 75) {
         UseTimerMode(kTimerModeRate);
     }
     RestartSchedule();
 }
 
 int SetFrameRate(int hz) {
-    const int difference = RefreshRate - hz;
+    const int difference = Pacing.RefreshRate - hz;
     if (difference >= -1 && difference <= 1) return 0;
     UseTimerMode(hz);
     RestartSchedule();

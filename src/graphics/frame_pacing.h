@@ -8,28 +8,32 @@
 
 using FrameCallbackFn = void (*)();
 
-// Measured refresh rate, or the rate of timer mode (Hz).
-extern int RefreshRate;
-extern int32_t FramePeriodTicks;
-// From this long after the last present, vsync-locked pacing waits for the vertical blank.
-extern int32_t VsyncWindowTicks;
-extern int VsyncLocked;
-// Late frames and logic calls without a frame, less presents made in time; above 150 ends
-// vsync-locked pacing.
-extern int LateFrameCount;
-// FrameScheduleTime, RefreshMeasurePending and DisplayBusy stand in platform/display_state.h.
-extern int64_t LogicScheduleTime;
-extern int64_t SecondEndTime;
-extern int PresentsThisSecond;
-extern int LogicCallsThisSecond;
-// Logic calls of loading pacing since the program started; odd ones present.
-extern int LoadingCallCount;
+struct PacingState {
+    // Measured refresh rate, or the rate of timer mode (Hz).
+    int RefreshRate = 0;
+    int32_t FramePeriodTicks = 0;
+    // From this long after the last present, vsync-locked pacing waits for the vertical blank.
+    int32_t VsyncWindowTicks = 0;
+    int VsyncLocked = 0;
+    // Late frames and logic calls without a frame, less presents made in time; above 150 ends
+    // vsync-locked pacing.
+    int LateFrameCount = 0;
+    // FrameScheduleTime, RefreshMeasurePending and DisplayBusy stand in platform/display_state.h.
+    int64_t LogicScheduleTime = 0;
+    int64_t SecondEndTime = 0;
+    int PresentsThisSecond = 0;
+    int LogicCallsThisSecond = 0;
+    // Logic calls of loading pacing since the program started; odd ones present.
+    int LoadingCallCount = 0;
+    // Set by the level flow while a level loads; pacing only reads it.
+    int LoadingPacing = 0;
+    // Set for a scripted run: no present is skipped for lateness, so every logic call meets a
+    // frame and a key press the frame reads (F12) is never lost on a loaded machine.
+    int PresentEveryCall = 0;
+};
+extern PacingState Pacing;
+// Its own global: the call start-up installs, which the pacing reset keeps.
 extern FrameCallbackFn FrameCallback;
-// Set by the level flow while a level loads; pacing only reads it.
-extern int LoadingPacing;
-// Set for a scripted run: no present is skipped for lateness, so every logic call meets a
-// frame and a key press the frame reads (F12) is never lost on a loaded machine.
-extern int PresentEveryCall;
 
 // What pacing asks of the display. Defaults to the display's own functions; tests replace them.
 struct PacingDisplayHooks {

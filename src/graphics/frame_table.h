@@ -11,9 +11,12 @@ struct SpriteFrame;
 // The last slot is never handed out.
 constexpr int kFrameTableSize = 12000;
 constexpr int kLastFrameSlot = kFrameTableSize - 1;
-extern std::array<SpriteFrame*, kFrameTableSize> FrameTable;
-extern std::array<uint8_t, kFrameTableSize> FrameOwned;
-extern std::array<int16_t, kFrameTableSize> FrameHotspotX;
-extern std::array<int16_t, kFrameTableSize> FrameHotspotY;
-extern std::array<int16_t, kFrameTableSize> FrameShiftX;
-extern std::array<int16_t, kFrameTableSize> FrameShiftY;
+struct FrameStoreState {
+    std::array<SpriteFrame*, kFrameTableSize> FrameTable{};
+    std::array<uint8_t, kFrameTableSize> FrameOwned{};
+    std::array<int16_t, kFrameTableSize> FrameHotspotX{};
+    std::array<int16_t, kFrameTableSize> FrameHotspotY{};
+    std::array<int16_t, kFrameTableSize> FrameShiftX{};
+    std::array<int16_t, kFrameTableSize> FrameShiftY{};
+};
+extern FrameStoreState FrameStore;

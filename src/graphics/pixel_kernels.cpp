@@ -359,14 +359,14 @@ void ClearRect16(int x, int y, int width, int height, int rowLength, uint16_t* p
 }
 
 void DrawImage16(int x, int y, const uint16_t* image) {
-    if (x < 0 || y < 0 || RenderTargetPixels == nullptr) return;
+    if (x < 0 || y < 0 || Video.RenderTargetPixels == nullptr) return;
     int w = Image16Width(image), h = Image16Height(image);
     const uint16_t* s = Image16Pixels(image);
     for (int row = 0; row < h; ++row) {
-        uint16_t* d =
-            RenderTargetPixels + static_cast<std::ptrdiff_t>(y + row) * RenderTargetPitch + x;
+        uint16_t* d = Video.RenderTargetPixels +
+                      static_cast<std::ptrdiff_t>(y + row) * Video.RenderTargetPitch + x;
         const uint16_t* sr = s + static_cast<std::ptrdiff_t>(row) * w;
-        if (Is555Display) {
+        if (Video.Is555Display) {
             for (int col = 0; col < w; ++col) {
                 uint16_t p = sr[col];
                 d[col] = static_cast<uint16_t>((((p >> 6) << 5) & 0x7FFF) | (p & 0x1F));

@@ -26,12 +26,7 @@
 #include "graphics/surface_slot.h"
 #include "platform/setup_state.h"
 
-uint8_t SoftwareDrawMode = 0;
-uint8_t AlphaSpritesEnabled = 1;
-std::array<Sprite*, kSpriteTableSize> SpriteTable{};
-std::array<uint16_t, kSpriteScratchWords> SpriteScratchImage{};
-std::array<uint16_t, kSpriteScratchWords> SpriteScratchBackground{};
-std::array<uint8_t, kPaletteSaveBytes> PaletteSaveArea{};
+SpritesState Sprites;
 
 namespace {
 
@@ -77,11 +72,11 @@ public:
         at_ = f->Bytes() + kSpriteFrameHeaderSize + 6;
         count_ = static_cast<int>(bytes / 2);
         bytes_ = bytes;
-        std::memcpy(PaletteSaveArea.data(), at_, bytes);
+        std::memcpy(Sprites.PaletteSaveArea.data(), at_, bytes);
         for (int i = 0; i < count_; ++i) colours_[i] = LoadU16(at_ + 2 * i);
     }
     ~PaletteEffects() {
-        if (changed_) std::memcpy(at_, PaletteSaveArea.data(), bytes_);
+        if (changed_) std::memcpy(at_, Sprites.PaletteSaveArea.data(), bytes_);
     }
     void Tint(int level) {
         if (at_ == nullptr) return;
@@ -204,17 +199,17 @@ bool Sprite::ScaleFits(const SpriteFrame* f) const {
     if (2 + static_cast<size_t>(fw) * fh > kSpriteScratchWords ||
         static_cast<size_t>(sw) * sh > kSpriteScratchWords)
         return false;
-    if (SoftwareDrawMode) return 2 + static_cast<size_t>(sw) * sh <= decodeBufferWords;
+    if (Sprites.SoftwareDrawMode) return 2 + static_cast<size_t>(sw) * sh <= decodeBufferWords;
     return sw <= rowLength && sh <= surfaceHeight;
 }
 
 bool Sprite::Place(int worldX, int worldY, int depthValue, SpriteFrame* frameValue, int frameSlot,
                    bool mirrorHotspot) {
     bool fromSlot = frameSlot >= 0 && frameSlot < kFrameTableSize;
-    hotspotX = fromSlot ? FrameHotspotX[frameSlot] : ownHotspotX;
-    hotspotY = fromSlot ? FrameHotspotY[frameSlot] : ownHotspotY;
-    int shiftX = fromSlot ? FrameShiftX[frameSlot] : 0;
-    int shiftY = fromSlot ? FrameShiftY[frameSlot] : 0;
+    hotspotX = fromSlot ? FrameStore.FrameHotspotX[frameSlot] : ownHotspotX;
+    hotspotY = fromSlot ? FrameStore.FrameHotspotY[frameSlot] : ownHotspotY;
+    int shiftX = fromSlot ? FrameStore.FrameShiftX[frameSlot] : 0;
+    int shiftY = fromSlot ? FrameStore.FrameShiftY[frameSlot] : 0;
     depth = depthValue;
     frame = frameValue;
 
@@ -233,29 +228,34 @@ bool Sprite::Place(int worldX, int worldY, int depthValue, SpriteFrame* frameVal
         height = SpriteFrameHeight(frame);
     }
 
-    const int halfW = ScreenWidth / 2, halfH = ScreenHeight / 2;
+    const int halfW = Startup.ScreenWidth / 2, halfH = Startup.ScreenHeight / 2;
     bool inRange = true;
     if (parallax) {
         ParallaxRange& r = range_;
         if (!r.valid || r.depth != depth || r.hotspotX != hotspotX ||
-            r.screenWidth != ScreenWidth || r.scrollWidth != ScrollWidth) {
+            r.screenWidth != Startup.ScreenWidth || r.scrollWidth != CameraPosition.ScrollWidth) {
             const float scale = static_cast<float>(100 - depth) / 200.0f + 0.2f;
-            const float reach = static_cast<float>(halfW + hotspotX) / scale +
-                                static_cast<float>(ScrollWidth - ScreenWidth) / 2.0f +
-                                2.0f * static_cast<float>(hotspotX);
-            r = ParallaxRange{depth, hotspotX, ScreenWidth, ScrollWidth, scale, reach, true};
+            const float reach =
+                static_cast<float>(halfW + hotspotX) / scale +
+                static_cast<float>(CameraPosition.ScrollWidth - Startup.ScreenWidth) / 2.0f +
+                2.0f * static_cast<float>(hotspotX);
+            r = ParallaxRange{
+                depth, hotspotX, Startup.ScreenWidth, CameraPosition.ScrollWidth, scale,
+                reach, true};
         }
         float s = r.scale;
         parallaxScale = s;
         // In 64 bits: a script may place an element so far off that the int difference overflows.
-        float x = static_cast<float>(int64_t{worldX} - CameraX) * s + static_cast<float>(halfW);
+        float x = static_cast<float>(int64_t{worldX} - CameraPosition.CameraX) * s +
+                  static_cast<float>(halfW);
         if (mirrorHotspot)
             x = x - static_cast<float>(width) + static_cast<float>(hotspotX) -
                 static_cast<float>(shiftX);
         else
             x = x - static_cast<float>(hotspotX) + static_cast<float>(shiftX);
-        float y = static_cast<float>(int64_t{worldY} - CameraY) * s + static_cast<float>(halfH) -
-                  static_cast<float>(hotspotY) + static_cast<float>(shiftY);
+        float y = static_cast<float>(int64_t{worldY} - CameraPosition.CameraY) * s +
+                  static_cast<float>(halfH) - static_cast<float>(hotspotY) +
+                  static_cast<float>(shiftY);
         screenX = ScreenCoordinate(x);
         screenY = ScreenCoordinate(y);
         const float reach = r.reach;
@@ -277,9 +277,9 @@ bool Sprite::Place(int worldX, int worldY, int depthValue, SpriteFrame* frameVal
     }
 
     visible = frame != nullptr && screenX + width > 0 && screenY + height > 0 &&
-              screenX < ScreenWidth && screenY < ScreenHeight;
-    ClipToScreen(screenX, width, ScreenWidth, srcX, dstX, clipWidth);
-    ClipToScreen(screenY, height, ScreenHeight, srcY, dstY, clipHeight);
+              screenX < Startup.ScreenWidth && screenY < Startup.ScreenHeight;
+    ClipToScreen(screenX, width, Startup.ScreenWidth, srcX, dstX, clipWidth);
+    ClipToScreen(screenY, height, Startup.ScreenHeight, srcY, dstY, clipHeight);
 
     if (visible && frame != lastDecodedFrame && !frameStream) {
         DecodeFrame(frame, nullptr);
@@ -295,12 +295,12 @@ void Sprite::DecodeFrame(SpriteFrame* f, uint16_t* out) {
 // Answers whether the frame's pixels are now where it decoded them.
 bool Sprite::DecodeInto(SpriteFrame* f, uint16_t* out) {
     if (f == nullptr || f->size < kSpriteFrameHeaderSize + 4) return false;
-    if (!SoftwareDrawMode && surfaceIndex < 0) return false;
+    if (!Sprites.SoftwareDrawMode && surfaceIndex < 0) return false;
     const int encoding = SpriteFrameEncoding(f);
     const int fw = SpriteFrameWidth(f), fh = SpriteFrameHeight(f);
     const int flip = mirrored ? 1 : 0;
 
-    if (SoftwareDrawMode) {
+    if (Sprites.SoftwareDrawMode) {
         if (encoding == kEncodingInPlace) {
             if (CheckImage16(SpriteFrameImage(f), SpriteFrameImageSize(f)) != 0) return false;
             inPlacePicture = reinterpret_cast<const uint16_t*>(SpriteFrameImage(f));
@@ -317,14 +317,14 @@ bool Sprite::DecodeInto(SpriteFrame* f, uint16_t* out) {
         if (translucent) palette.Tint(translucencyLevel);
         bool ok;
         if (scaled && !translucent && encoding != kEncodingRaw && ScaleFits(f)) {
-            ok = DecodeSpriteFrameImage(f, fw, fh, SpriteScratchImage.data(), flip) == 0;
+            ok = DecodeSpriteFrameImage(f, fw, fh, Sprites.SpriteScratchImage.data(), flip) == 0;
             if (ok) {
                 int sw = static_cast<int>(fw * scale), sh = static_cast<int>(fh * scale);
                 int integer, fraction;
                 ScaleStep(scale, integer, fraction);
                 decodeBuffer[0] = static_cast<uint16_t>(sw);
                 decodeBuffer[1] = static_cast<uint16_t>(sh);
-                ScaleImage16(sw, sh, fraction, integer, SpriteScratchImage.data(),
+                ScaleImage16(sw, sh, fraction, integer, Sprites.SpriteScratchImage.data(),
                              decodeBuffer + 2);
             }
         } else {
@@ -378,15 +378,15 @@ bool Sprite::DecodeInto(SpriteFrame* f, uint16_t* out) {
         if (darkened) palette.Darken();
         if (IsRunLength(encoding) && flip) mirrorOffset = rowLength - fw;
         if (scaled && !translucent && encoding != kEncodingRaw && ScaleFits(f)) {
-            ok = DecodeSpriteFrameImage(f, fw, fh, SpriteScratchImage.data(), flip) == 0;
+            ok = DecodeSpriteFrameImage(f, fw, fh, Sprites.SpriteScratchImage.data(), flip) == 0;
             if (ok) {
                 int sw = static_cast<int>(fw * scale), sh = static_cast<int>(fh * scale);
                 int integer, fraction;
                 ScaleStep(scale, integer, fraction);
-                ScaleImage16(sw, sh, fraction, integer, SpriteScratchImage.data(),
-                             SpriteScratchBackground.data());
-                BlitRect16(0, 0, sw, sh, sw, SpriteScratchBackground.data(), 0, 0, rowLength,
-                           slot.pixels, 0);
+                ScaleImage16(sw, sh, fraction, integer, Sprites.SpriteScratchImage.data(),
+                             Sprites.SpriteScratchBackground.data());
+                BlitRect16(0, 0, sw, sh, sw, Sprites.SpriteScratchBackground.data(), 0, 0,
+                           rowLength, slot.pixels, 0);
             }
         } else {
             ok = DecodeSpriteFrameImage(f, rowLength, surfaceHeight, slot.pixels,
@@ -408,7 +408,7 @@ void Sprite::DrawAlphaPart(uint16_t* pixels, int pixRowLength, int originX, int 
     size_t alphaSize;
     const uint8_t* alpha = SpriteFrameAlpha(frame, alphaSize);
     if (alpha == nullptr) return;
-    uint16_t* target = RenderTargetPixels;
+    uint16_t* target = Video.RenderTargetPixels;
     if ((SpriteFrameAlphaLayout(frame) >> 8) == kAlphaColumnLayout) {
         if (surface && mirrored) return;
         DrawAlphaSpriteColumns(0, 0, width, height, alpha, alphaSize, originX, originY,
@@ -429,16 +429,17 @@ void Sprite::Draw() {
 
 void Sprite::DrawUnder(sys::VideoCover cover) {
     if (!visible || frame == nullptr) return;
-    if (!SoftwareDrawMode && (surfaceIndex < 0 || surfaceIndex >= kSurfaceTableSize)) return;
-    const int x = dstX + ViewOffsetX, y = dstY + ViewOffsetY;
+    if (!Sprites.SoftwareDrawMode && (surfaceIndex < 0 || surfaceIndex >= kSurfaceTableSize))
+        return;
+    const int x = dstX + Video.ViewOffsetX, y = dstY + Video.ViewOffsetY;
 
     if (frameStream) {
-        if (SoftwareDrawMode) {
-            if (decodeBuffer == nullptr || RenderTargetPixels == nullptr) return;
+        if (Sprites.SoftwareDrawMode) {
+            if (decodeBuffer == nullptr || Video.RenderTargetPixels == nullptr) return;
             int bw = Image16Width(decodeBuffer), bh = Image16Height(decodeBuffer);
             BlitRectKeyed16(srcX, srcY, std::min(clipWidth, bw - srcX),
                             std::min(clipHeight, bh - srcY), bw, decodeBuffer + 2, x, y,
-                            kWorkSurfaceSize, RenderTargetPixels, 0);
+                            kWorkSurfaceSize, Video.RenderTargetPixels, 0);
         } else {
             BlitUnlessHidden(SurfaceTable[surfaceIndex], x, y, srcX, srcY, srcX + clipWidth,
                              srcY + clipHeight, cover);
@@ -447,26 +448,26 @@ void Sprite::DrawUnder(sys::VideoCover cover) {
     }
 
     if (translucent) {
-        if (SoftwareDrawMode) return;
+        if (Sprites.SoftwareDrawMode) return;
         if (LockRenderTarget() != 0) return;
-        uint16_t* target = RenderTargetPixels;
-        const int pitch = RenderTargetPitch;
+        uint16_t* target = Video.RenderTargetPixels;
+        const int pitch = Video.RenderTargetPitch;
         if (blendMode == 1) {
             const uint8_t* image8 = SpriteFrameImage(frame);
             int fw = SpriteFrameWidth(frame), fh = SpriteFrameHeight(frame);
             int w = std::min(clipWidth, fw - srcX), h = std::min(clipHeight, fh - srcY);
             if (CheckImage8(image8, SpriteFrameImageSize(frame)) == 0 &&
                 static_cast<size_t>(fw) * fh <= kSpriteScratchWords) {
-                uint16_t* scratch = SpriteScratchImage.data();
+                uint16_t* scratch = Sprites.SpriteScratchImage.data();
                 BlitRect16(x, y, w, h, pitch, target, srcX, srcY, fw, scratch, 0);
                 BlendPalettedImage(tintColour, image8, scratch);
                 BlitRect16(srcX, srcY, w, h, fw, scratch, x, y, pitch, target, 0);
             }
-        } else if (DecodeInto(frame, SpriteScratchImage.data())) {
-            const uint16_t* decoded = SpriteScratchImage.data();
+        } else if (DecodeInto(frame, Sprites.SpriteScratchImage.data())) {
+            const uint16_t* decoded = Sprites.SpriteScratchImage.data();
             int dw = Image16Width(decoded), dh = Image16Height(decoded);
             int w = std::min(clipWidth, dw - srcX), h = std::min(clipHeight, dh - srcY);
-            uint16_t* background = SpriteScratchBackground.data();
+            uint16_t* background = Sprites.SpriteScratchBackground.data();
             BlitRect16(x, y, w, h, pitch, target, srcX, srcY, dw, background, 0);
             BlendImage16(translucencyLevel, decoded, background);
             BlitRect16(srcX, srcY, w, h, dw, background, x, y, pitch, target, 0);
@@ -475,14 +476,14 @@ void Sprite::DrawUnder(sys::VideoCover cover) {
         return;
     }
 
-    if (SoftwareDrawMode) {
+    if (Sprites.SoftwareDrawMode) {
         const uint16_t* picture = inPlacePicture != nullptr ? inPlacePicture : decodeBuffer;
-        if (picture == nullptr || RenderTargetPixels == nullptr) return;
+        if (picture == nullptr || Video.RenderTargetPixels == nullptr) return;
         int pw = Image16Width(picture), ph = Image16Height(picture);
-        if (alphaPart && AlphaSpritesEnabled && picture == decodeBuffer)
+        if (alphaPart && Sprites.AlphaSpritesEnabled && picture == decodeBuffer)
             DrawAlphaPart(decodeBuffer + 2, pw, x - srcX, y - srcY, false);
         BlitRectKeyed16(srcX, srcY, std::min(clipWidth, pw - srcX), std::min(clipHeight, ph - srcY),
-                        pw, picture + 2, x, y, kWorkSurfaceSize, RenderTargetPixels, 0);
+                        pw, picture + 2, x, y, kWorkSurfaceSize, Video.RenderTargetPixels, 0);
         return;
     }
 
@@ -512,8 +513,8 @@ void Sprite::DrawUnder(sys::VideoCover cover) {
 }
 
 bool Sprite::BlendsViewIntoSurface(const SpriteFrame* f) const {
-    if (SoftwareDrawMode || frameStream || translucent || !alphaPart || !AlphaSpritesEnabled ||
-        f == nullptr)
+    if (Sprites.SoftwareDrawMode || frameStream || translucent || !alphaPart ||
+        !Sprites.AlphaSpritesEnabled || f == nullptr)
         return false;
     size_t alphaSize = 0;
     return SpriteFrameAlpha(f, alphaSize) != nullptr;

@@ -21,12 +21,6 @@ constexpr int kWorkSurfaceSize = 1024;  // row length and height of the work sur
 constexpr int kAlphaFrameMaxSide = kWorkSurfaceSize - 2;
 constexpr uint16_t kTranslucentTint = 0xFFE0;
 
-// Set by callers that hold the render target locked: sprites decode into memory and draw with
-// the pixel kernels.
-extern uint8_t SoftwareDrawMode;
-// The detail setting turns the alpha parts off.
-extern uint8_t AlphaSpritesEnabled;
-
 class Sprite {
 public:
     explicit Sprite(int mirrored);
@@ -110,8 +104,6 @@ private:
     void DrawAlphaPart(uint16_t* pixels, int pixRowLength, int originX, int originY, bool surface);
 };
 
-extern std::array<Sprite*, kSpriteTableSize> SpriteTable;
-
 // Starts fetching a sprite's fields into the cache. Every sprite is an object of its own, away
 // from its element's record: loops over many elements ask for a sprite a few elements ahead.
 inline void PrefetchSprite(const Sprite* s) {
@@ -135,10 +127,19 @@ inline void PrefetchSpriteSurface(const Sprite& s) {
         if (picture->surface) __builtin_prefetch(picture->surface);
 }
 
-// Module scratch shared by all sprites (main thread only).
-extern std::array<uint16_t, kSpriteScratchWords> SpriteScratchImage;
-extern std::array<uint16_t, kSpriteScratchWords> SpriteScratchBackground;
-extern std::array<uint8_t, kPaletteSaveBytes> PaletteSaveArea;
+struct SpritesState {
+    // Set by callers that hold the render target locked: sprites decode into memory and draw
+    // with the pixel kernels.
+    uint8_t SoftwareDrawMode = 0;
+    // The detail setting turns the alpha parts off.
+    uint8_t AlphaSpritesEnabled = 1;
+    std::array<Sprite*, kSpriteTableSize> SpriteTable{};
+    // Module scratch shared by all sprites (main thread only).
+    std::array<uint16_t, kSpriteScratchWords> SpriteScratchImage{};
+    std::array<uint16_t, kSpriteScratchWords> SpriteScratchBackground{};
+    std::array<uint8_t, kPaletteSaveBytes> PaletteSaveArea{};
+};
+extern SpritesState Sprites;
 
 // Darkens every colour but the near-white ones; a non-zero colour stays non-zero.
 void DarkenColors565(int count, uint16_t* colours);

@@ -7,7 +7,7 @@
 #include "graphics/shared_frames.h"
 #include "sys/video.h"
 
-uint8_t UseVideoMemory = 1;
+SurfaceSlotsState SurfaceSlots;
 std::array<SurfaceSlot, kSurfaceSlotCount> SurfaceTable;
 SurfaceSlot BackgroundSurface;
 
@@ -16,7 +16,7 @@ SurfaceSlot::~SurfaceSlot() {
 }
 
 int SurfaceSlot::Create(int width, int height, bool videoMemory) {
-    const bool inVideoMemory = videoMemory && UseVideoMemory != 0;
+    const bool inVideoMemory = videoMemory && SurfaceSlots.UseVideoMemory != 0;
     if (TestCooperativeLevel() != 0) return -1;
     Release();
     if (width < 1 || height < 1 || width > kSurfaceSlotMaxSide || height > kSurfaceSlotMaxSide)

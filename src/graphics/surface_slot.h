@@ -8,8 +8,11 @@
 
 #include "sys/video.h"
 
-// Cleared by the command-line switch "sys": every slot surface then lives in system memory.
-extern uint8_t UseVideoMemory;
+struct SurfaceSlotsState {
+    // Cleared by the command-line switch "sys": every slot surface then lives in system memory.
+    uint8_t UseVideoMemory = 1;
+};
+extern SurfaceSlotsState SurfaceSlots;
 
 class SurfaceSlot {
 public:
@@ -52,6 +55,7 @@ constexpr int kSurfaceTableSize = kSurfaceSlotCount;
 // Sizes come from content; this keeps the 16-bit pitch safe.
 constexpr int kSurfaceSlotMaxSide = 4096;
 
+// Their own globals: the slots hold surfaces, which only their release lets go of.
 extern std::array<SurfaceSlot, kSurfaceSlotCount> SurfaceTable;
 extern SurfaceSlot BackgroundSurface;
 

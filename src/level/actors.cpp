@@ -437,7 +437,7 @@ bool ReadInsOption(ActorDef& def, int k, const char* w, int& base) {
         int a = ReadScriptInt();
         int b = ReadScriptInt();
         if (Is(soundKind, "HIT")) {
-            def.InsHitSound[k] = ScriptShort(LoadSoundFrom(GlobalPak, name));
+            def.InsHitSound[k] = ScriptShort(LoadSoundFrom(Startup.GlobalPak, name));
             def.InsHitSoundP1[k] = ScriptShort(a);
             def.InsHitSoundP2[k] = ScriptShort(b);
         } else {

@@ -105,7 +105,7 @@ bool ComboKeyword(const char* word) {
         ReadScriptWord(ScriptReader.ScriptHandle, file, sizeof file);
         int p1 = ReadScriptInt();
         int p2 = ReadScriptInt();
-        combo.sound = ScriptShort(LoadSoundFrom(GlobalPak, file));
+        combo.sound = ScriptShort(LoadSoundFrom(Startup.GlobalPak, file));
         combo.soundP1 = ScriptShort(p1);
         combo.soundP2 = ScriptShort(p2);
     } else {

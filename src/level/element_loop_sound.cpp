@@ -23,7 +23,7 @@ void UpdateElementLoopSound(int element, uint64_t gameTick) {
     const ActorDef& actor = ActorTables.ActorDefs[size_t(el->actorIndex)];
     LoopSoundSource source;
     const Sprite* sprite = el->spriteIndex >= 0 && el->spriteIndex < kSpriteTableSize
-                               ? SpriteTable[size_t(el->spriteIndex)]
+                               ? Sprites.SpriteTable[size_t(el->spriteIndex)]
                                : nullptr;
     source.screenX = sprite ? sprite->screenX : 0;
     source.action = el->actionState;

@@ -70,7 +70,7 @@ SpriteFrame* FirstFlyFrame(const ActorDef& actor) {
     if (actor.FlyFrameCount <= 0) return nullptr;
     const int slot = actor.FlyFrames[0];
     if (slot < 0 || slot >= kFrameTableSize) return nullptr;
-    return FrameTable[slot];
+    return FrameStore.FrameTable[slot];
 }
 
 // Position and depth by the POSITION kind; draws in the order the rules give.
@@ -132,7 +132,7 @@ void GiveDecodeTarget(Sprite& sprite, int spriteIndex, int actorIndex, const Act
     const float k = sprite.scaled ? std::max(1.0f, scale) : 1.0f;
     const int width = static_cast<int>(static_cast<float>(actor.MaxFrameWidth) * k);
     const int height = static_cast<int>(static_cast<float>(actor.MaxFrameHeight) * k);
-    if (SoftwareDrawMode) {
+    if (Sprites.SoftwareDrawMode) {
         size_t words = static_cast<size_t>(std::max(actor.MaxFrameBytes, 0)) / 2 + 2;
         if (sprite.scaled) words = std::max(words, 2 + static_cast<size_t>(width) * height);
         sprite.decodeBuffer = new uint16_t[words]();
@@ -159,7 +159,7 @@ void GiveDecodeTarget(Sprite& sprite, int spriteIndex, int actorIndex, const Act
 void MakeSprite(Element& el, const LevelObject& obj, int s, int a, int speed) {
     ActorDef& actor = ActorTables.ActorDefs[a];
     auto* sprite = new Sprite(speed > 0 ? 1 : 0);
-    SpriteTable[s] = sprite;
+    Sprites.SpriteTable[s] = sprite;
     if (actor.Transparent > 0) {
         sprite->translucent = 1;
         sprite->translucencyLevel = actor.Transparent;
@@ -176,7 +176,7 @@ void MakeSprite(Element& el, const LevelObject& obj, int s, int a, int speed) {
     if (actor.FrameStreams) {
         sprite->frameStream = 1;
         // In software drawing mode there is no surface to run the stream on.
-        if (first != nullptr && !SoftwareDrawMode)
+        if (first != nullptr && !Sprites.SoftwareDrawMode)
             RunFrameStream(*sprite, actor, obj.shown ? 1 : 0);
     } else {
         sprite->frameStream = 0;
@@ -221,7 +221,7 @@ int FindFreeElementSlot() {
 int FindFreeSpriteSlot() {
     for (int i = 0; i < kSpriteTableSize; ++i) {
         if (i >= kFirstEffectSprite && i <= kLastEffectSprite) continue;
-        if (SpriteTable[i] == nullptr) return i;
+        if (Sprites.SpriteTable[i] == nullptr) return i;
     }
     return -1;
 }
@@ -348,7 +348,8 @@ void SpawnLevelElements() {
                                    obj.speed, obj.positionKind, obj.spawnFlag, 1);
         Element& el = ElementTables.Elements[e];
         el.sequenceNumber = obj.startFlyFrame;
-        if (Sprite* sprite = SpriteTable[el.spriteIndex]) sprite->alphaPart = obj.smoothEdge;
+        if (Sprite* sprite = Sprites.SpriteTable[el.spriteIndex])
+            sprite->alphaPart = obj.smoothEdge;
         if (el.objUp && (el.flagBits & kFlagObjUpDropped) != 0) el.flagBits &= ~kFlagObjUpDropped;
         if (obj.newPosGiven) {
             el.x = obj.newPosX;

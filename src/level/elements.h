@@ -169,7 +169,7 @@ inline Element& ElementRecord(int index) {
 // Inline: the element loops ask for it several times an element.
 inline Sprite* ElementSprite(const Element& e) {
     if (e.spriteIndex < 0 || e.spriteIndex >= kSpriteTableSize) return nullptr;
-    return SpriteTable[static_cast<size_t>(e.spriteIndex)];
+    return Sprites.SpriteTable[static_cast<size_t>(e.spriteIndex)];
 }
 inline Sprite* ElementSprite(int index) {
     if (index < 0 || index >= kElementCount) return nullptr;

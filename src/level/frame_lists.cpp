@@ -82,7 +82,7 @@ LoadedFrame LoadActorFrame(int number, const char* name) {
     if (length < 0 || length >= kFramePathSize) LevelFatal(kNameTooLong, name);
     ActorDef& def = Current();
     LoadedFrame frame;
-    int archive = FrameLists.ActorReading.globalFrames ? GlobalPak : LevelLoader.LevelPak;
+    int archive = FrameLists.ActorReading.globalFrames ? Startup.GlobalPak : LevelLoader.LevelPak;
     frame.slot = LoadFrame(archive, number, path, def.FrameStreams != 0, frame.bytes, frame.width,
                            frame.height);
     // The spawner sizes an element's surface by the largest frame of its actor.
@@ -98,13 +98,13 @@ bool TintApplies(const char* name, int slot) {
         return false;
     if (!IsCountedActorName(def.Name)) return false;
     // Only a palettised frame has a palette to tint.
-    const SpriteFrame* frame = FrameTable[slot];
+    const SpriteFrame* frame = FrameStore.FrameTable[slot];
     return frame != nullptr && frame->size > kSpriteFrameHeaderSize + 6 &&
            frame->Bytes()[3] == kPaletteEncoding;
 }
 
 void TintPalette(int slot, int level) {
-    SpriteFrame* frame = FrameTable[slot];
+    SpriteFrame* frame = FrameStore.FrameTable[slot];
     uint8_t* image = frame->Bytes() + kSpriteFrameHeaderSize;
     int paletteBytes = LoadU16(image + 4);
     size_t room = frame->size - kSpriteFrameHeaderSize - 6;
@@ -201,13 +201,15 @@ void ReadCutShift(int script, const ActorDef& def, const LoadedFrame& frame, boo
     int dy = ReadScriptIntFrom(script);
     float scale = FrameLists.ActorReading.scale;
     if (sizeScaled) {
-        FrameShiftX[slot] =
+        FrameStore.FrameShiftX[slot] =
             ScriptShort(TruncToInt((static_cast<double>(dx * scale) + 0.5) / def.CutFramesDivisor));
-        FrameShiftY[slot] =
+        FrameStore.FrameShiftY[slot] =
             ScriptShort(TruncToInt((static_cast<double>(dy * scale) + 0.5) / def.CutFramesDivisor));
     } else {
-        FrameShiftX[slot] = ScriptShort(static_cast<int>(int64_t{dx} / def.CutFramesDivisor));
-        FrameShiftY[slot] = ScriptShort(static_cast<int>(int64_t{dy} / def.CutFramesDivisor));
+        FrameStore.FrameShiftX[slot] =
+            ScriptShort(static_cast<int>(int64_t{dx} / def.CutFramesDivisor));
+        FrameStore.FrameShiftY[slot] =
+            ScriptShort(static_cast<int>(int64_t{dy} / def.CutFramesDivisor));
     }
     if (dx == 0 && !p.halfWidthSet) {
         p.halfWidth = frame.width / 2;
@@ -233,19 +235,19 @@ void ReadFrameEntry(int script, char* word, size_t wordSize, FramesListPlacement
     int slot = frame.slot;
     if (def.CutFrames) ReadCutShift(script, def, frame, sizeScaled, p);
     if (sizeScaled) {
-        FrameShiftX[slot] = ScriptShort(FrameShiftX[slot] + p.addX + p.absX);
-        FrameShiftY[slot] = ScriptShort(FrameShiftY[slot] + p.addY + p.absY);
+        FrameStore.FrameShiftX[slot] = ScriptShort(FrameStore.FrameShiftX[slot] + p.addX + p.absX);
+        FrameStore.FrameShiftY[slot] = ScriptShort(FrameStore.FrameShiftY[slot] + p.addY + p.absY);
     } else {
         float scale = FrameLists.ActorReading.scale;
-        float x =
-            p.addX / scale + static_cast<float>(p.absX) + static_cast<float>(FrameShiftX[slot]);
-        float y =
-            p.addY / scale + static_cast<float>(p.absY) + static_cast<float>(FrameShiftY[slot]);
-        FrameShiftX[slot] = ScriptShort(TruncToInt(x));
-        FrameShiftY[slot] = ScriptShort(TruncToInt(y));
+        float x = p.addX / scale + static_cast<float>(p.absX) +
+                  static_cast<float>(FrameStore.FrameShiftX[slot]);
+        float y = p.addY / scale + static_cast<float>(p.absY) +
+                  static_cast<float>(FrameStore.FrameShiftY[slot]);
+        FrameStore.FrameShiftX[slot] = ScriptShort(TruncToInt(x));
+        FrameStore.FrameShiftY[slot] = ScriptShort(TruncToInt(y));
     }
-    FrameHotspotX[slot] = ScriptShort(p.HotspotOf(p.centerX));
-    FrameHotspotY[slot] = ScriptShort(p.HotspotOf(p.centerY));
+    FrameStore.FrameHotspotX[slot] = ScriptShort(p.HotspotOf(p.centerX));
+    FrameStore.FrameHotspotY[slot] = ScriptShort(p.HotspotOf(p.centerY));
     if (TintApplies(word, slot)) {
         int level = std::min(TintLevelForSize(ScriptReader.GlobalActorSizeNumber, "BGCOLOR"),
                              kMaxTintLevel);
@@ -297,8 +299,8 @@ void ParseFramesList(int script, bool insideInclude) {
         for (int number = 0; number < FrameLists.ActorReading.frameCounter; ++number) {
             if (!FrameLists.ActorReading.loadedByFrames[number]) continue;
             int slot = FrameLists.ActorFrameSlots[number];
-            FrameHotspotX[slot] = ScriptShort(p.HotspotOf(p.halfWidth));
-            FrameHotspotY[slot] = ScriptShort(p.HotspotOf(p.halfHeight));
+            FrameStore.FrameHotspotX[slot] = ScriptShort(p.HotspotOf(p.halfWidth));
+            FrameStore.FrameHotspotY[slot] = ScriptShort(p.HotspotOf(p.halfHeight));
         }
     }
 }
@@ -339,15 +341,15 @@ void ParseModelFramesList(int script) {
                 int dy = ReadScriptIntFrom(script);
                 float scale = FrameLists.ActorReading.scale;
                 float divisor = static_cast<float>(def.CutFramesDivisor);
-                FrameShiftX[slot] =
+                FrameStore.FrameShiftX[slot] =
                     ScriptShort(TruncToInt(static_cast<double>(dx * scale / divisor) + 0.5));
-                FrameShiftY[slot] =
+                FrameStore.FrameShiftY[slot] =
                     ScriptShort(TruncToInt(static_cast<double>(dy * scale / divisor) + 0.5));
             }
-            FrameShiftX[slot] = ScriptShort(FrameShiftX[slot] + addX);
-            FrameShiftY[slot] = ScriptShort(FrameShiftY[slot] + addY);
-            FrameHotspotX[slot] = ScriptShort(centerX);
-            FrameHotspotY[slot] = ScriptShort(centerY);
+            FrameStore.FrameShiftX[slot] = ScriptShort(FrameStore.FrameShiftX[slot] + addX);
+            FrameStore.FrameShiftY[slot] = ScriptShort(FrameStore.FrameShiftY[slot] + addY);
+            FrameStore.FrameHotspotX[slot] = ScriptShort(centerX);
+            FrameStore.FrameHotspotY[slot] = ScriptShort(centerY);
             if (TintApplies(word, slot)) {
                 TintPalette(slot, FrameLists.LevelTint.level);
                 def.TintColour = static_cast<int16_t>(FrameLists.LevelTint.colour);
@@ -376,10 +378,10 @@ void ParseMargeFrames(int script) {
         auto resized = [m](int v) {
             return ScriptShort(TruncToInt(static_cast<double>(int64_t{v} * m) / 50.0 + 0.5));
         };
-        FrameShiftX[slot] = resized(FrameShiftX[model]);
-        FrameShiftY[slot] = resized(FrameShiftY[model]);
-        FrameHotspotX[slot] = resized(FrameHotspotX[model]);
-        FrameHotspotY[slot] = resized(FrameHotspotY[model]);
+        FrameStore.FrameShiftX[slot] = resized(FrameStore.FrameShiftX[model]);
+        FrameStore.FrameShiftY[slot] = resized(FrameStore.FrameShiftY[model]);
+        FrameStore.FrameHotspotX[slot] = resized(FrameStore.FrameHotspotX[model]);
+        FrameStore.FrameHotspotY[slot] = resized(FrameStore.FrameHotspotY[model]);
         if (TintApplies(name, slot)) TintPalette(slot, TintLevelForSize(m, "MARGEFRAMES"));
     }
     FrameLists.ActorReading.frameCounter += count;

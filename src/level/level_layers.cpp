@@ -149,7 +149,7 @@ void ReadLayerLine(int script, int n, int a, int b) {
         layer.flightSpeedX = word[9] == 'L' ? 30 : -30;
         char sound[kScriptWordSize];
         ReadUpperWord(script, sound, sizeof sound);
-        layer.flightSound = LoadSoundFrom(GlobalPak, sound);
+        layer.flightSound = LoadSoundFrom(Startup.GlobalPak, sound);
     } else if (std::strcmp(word, "CLOUD") == 0 || std::strcmp(word, "SKY") == 0) {
         layer.collisionKind = 0;
         (word[0] == 'C' ? layer.cloud : layer.sky) = 1;
@@ -181,14 +181,15 @@ void CheckCameraStart(const ScriptPlace& line, int a, int b) {
         int span;
         const char* name;
     };
-    const Start starts[] = {{a, ScrollWidth - ScreenWidth, "x"},
-                            {b, ScrollHeight - ScreenHeight, "y"}};
+    const Start starts[] = {{a, CameraPosition.ScrollWidth - Startup.ScreenWidth, "x"},
+                            {b, CameraPosition.ScrollHeight - Startup.ScreenHeight, "y"}};
     for (const Start& start : starts) {
         int last = std::max(start.span, 0) / 16;
         if (start.value >= 0 && start.value <= last) continue;
         NoteScriptWordAt(line, std::to_string(start.value),
                          std::string("the camera's start ") + start.name + " is 0 to " +
-                             std::to_string(last) + " steps at " + std::to_string(ScreenWidth) +
+                             std::to_string(last) + " steps at " +
+                             std::to_string(Startup.ScreenWidth) +
                              " pixels: the game starts the view outside the level");
     }
 }
@@ -212,13 +213,13 @@ void ParseLayersSection(int script) {
     if (NameHoldsLevelDigits(LevelLoader.LevelPakName, kSecondBonusLevel)) {
         main.extentX = 10870;
         scriptCamera = false;
-        a = ScreenWidth == 640 ? 45 : 30;
-        b = ScreenWidth == 640 ? 25 : 10;
+        a = Startup.ScreenWidth == 640 ? 45 : 30;
+        b = Startup.ScreenWidth == 640 ? 25 : 10;
     } else if (NameHoldsLevelDigits(LevelLoader.LevelPakName, kSecondBossLevel)) {
         main.extentX = 8000;
         main.extentY = 22400;
         scriptCamera = false;
-        if (ScreenWidth == 640) a = 16;
+        if (Startup.ScreenWidth == 640) a = 16;
     } else if (NameHoldsLevelDigits(LevelLoader.LevelPakName, kMenuSceneLevel)) {
         main.extentX = 11160;
     } else {
@@ -245,8 +246,8 @@ void ParseLayersSection(int script) {
     if (main.factorX == 0 || main.factorY == 0)
         LevelFatal(kLayerZeroFactor, LayerTables.LayerFileNames[LayerTables.MainLayer]);
 
-    const int w = ScreenWidth;
-    const int h = ScreenHeight;
+    const int w = Startup.ScreenWidth;
+    const int h = Startup.ScreenHeight;
     for (int i = 0; i < LayerTables.LayerCount; ++i) {
         LevelLayer& layer = LayerTables.LevelLayers[i];
         if (i != LayerTables.MainLayer) {
@@ -256,10 +257,10 @@ void ParseLayersSection(int script) {
         // The main layer's too: a BOTTOM main layer is placed by it.
         layer.extent480Y = ScaledExtent(main.extentY, 4800, main.factorY, layer.factorY);
     }
-    ScrollWidth = ((main.extentX / 10 - w) * 10) / main.factorX * 16 + w;
-    ScrollHeight = ((main.extentY / 10 - h) * 10) / main.factorY * 16 + h;
-    CameraX = Wrap(16 * int64_t{a} - (ScrollWidth - w) / 2);
-    CameraY = Wrap(16 * int64_t{b} - (ScrollHeight - h) / 2);
+    CameraPosition.ScrollWidth = ((main.extentX / 10 - w) * 10) / main.factorX * 16 + w;
+    CameraPosition.ScrollHeight = ((main.extentY / 10 - h) * 10) / main.factorY * 16 + h;
+    CameraPosition.CameraX = Wrap(16 * int64_t{a} - (CameraPosition.ScrollWidth - w) / 2);
+    CameraPosition.CameraY = Wrap(16 * int64_t{b} - (CameraPosition.ScrollHeight - h) / 2);
     if (ScriptCheck.ScriptCheckOn && scriptCamera) CheckCameraStart(cameraLine, a, b);
 }
 
@@ -371,16 +372,16 @@ int Bound(int margin, int depth, int screen, int scroll, int side) {
 }  // namespace
 
 int LayerMinX(int margin, int depth) {
-    return Bound(margin, depth, ScreenWidth, ScrollWidth, -1);
+    return Bound(margin, depth, Startup.ScreenWidth, CameraPosition.ScrollWidth, -1);
 }
 int LayerMaxX(int margin, int depth) {
-    return Bound(margin, depth, ScreenWidth, ScrollWidth, 1);
+    return Bound(margin, depth, Startup.ScreenWidth, CameraPosition.ScrollWidth, 1);
 }
 int LayerMinY(int margin, int depth) {
-    return Bound(margin, depth, ScreenHeight, ScrollHeight, -1);
+    return Bound(margin, depth, Startup.ScreenHeight, CameraPosition.ScrollHeight, -1);
 }
 int LayerMaxY(int margin, int depth) {
-    return Bound(margin, depth, ScreenHeight, ScrollHeight, 1);
+    return Bound(margin, depth, Startup.ScreenHeight, CameraPosition.ScrollHeight, 1);
 }
 
 void ResetLevelLayersState() {

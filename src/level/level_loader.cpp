@@ -43,26 +43,27 @@ void FormatLevelName(char* out, const char* format, const char* base) {
 void ReleaseLevelSprites() {
     for (int i = 0; i < kSpriteTableSize; ++i) {
         if (i >= kFirstEffectSprite && i <= kLastEffectSprite) continue;
-        Sprite* sprite = SpriteTable[i];
+        Sprite* sprite = Sprites.SpriteTable[i];
         if (sprite == nullptr) continue;
-        if (SoftwareDrawMode && sprite->ownsBuffer) {
+        if (Sprites.SoftwareDrawMode && sprite->ownsBuffer) {
             delete[] sprite->decodeBuffer;
             sprite->decodeBuffer = nullptr;
         } else if (sprite->surfaceIndex >= 0 && sprite->surfaceIndex < kSurfaceTableSize) {
             SurfaceTable[sprite->surfaceIndex].Release();
         }
         delete sprite;
-        SpriteTable[i] = nullptr;
+        Sprites.SpriteTable[i] = nullptr;
     }
 }
 
 void ReleaseLevelFrames() {
     for (int slot = 0; slot < kFrameTableSize; ++slot) {
-        FrameShiftX[slot] = 0;
-        FrameShiftY[slot] = 0;
-        if (FrameTable[slot] != nullptr && FrameOwned[slot]) FreeSpriteFrame(FrameTable[slot]);
-        FrameTable[slot] = nullptr;
-        FrameOwned[slot] = 0;
+        FrameStore.FrameShiftX[slot] = 0;
+        FrameStore.FrameShiftY[slot] = 0;
+        if (FrameStore.FrameTable[slot] != nullptr && FrameStore.FrameOwned[slot])
+            FreeSpriteFrame(FrameStore.FrameTable[slot]);
+        FrameStore.FrameTable[slot] = nullptr;
+        FrameStore.FrameOwned[slot] = 0;
     }
 }
 
@@ -88,11 +89,12 @@ void PumpUntilServed(const uint8_t& pending, void (*pump)()) {
 void MakeLevelFileNames(const char* base) {
     FormatLevelName(LevelLoader.LevelPakName, "%s.PAK", base);
     FormatLevelName(LevelLoader.LevelCfgName, "%s.CFG", base);
-    FormatLevelName(LevelMusicNameB, "%sB.MUZ", base);
+    FormatLevelName(LevelMusic.LevelMusicNameB, "%sB.MUZ", base);
     int musicMode = Play.GameMode;
     if (Play.LevelNumber == kSecondBonusLevel || Play.LevelNumber == kBonusLevel)
         musicMode = Play.BonusFromArcade ? kGameModeArcade : kGameModeClassic;
-    FormatLevelName(LevelMusicNameA, musicMode == kGameModeArcade ? "%s.MUZ" : "%sC.MUZ", base);
+    FormatLevelName(LevelMusic.LevelMusicNameA, musicMode == kGameModeArcade ? "%s.MUZ" : "%sC.MUZ",
+                    base);
 }
 
 void SetRepeatFactors() {

@@ -53,7 +53,7 @@ void CopyCheckedName(char* field, size_t size, const char* name) {
 
 int FindFreeFrameSlot() {
     int slot = 0;
-    while (slot < kLastFrameSlot && FrameTable[slot] != nullptr) ++slot;
+    while (slot < kLastFrameSlot && FrameStore.FrameTable[slot] != nullptr) ++slot;
     LevelResources.FrameSlotHighWater = std::max(LevelResources.FrameSlotHighWater, slot);
     if (slot == kLastFrameSlot) LevelFatal(kFrameTableFull);
     return slot;
@@ -108,18 +108,18 @@ int LoadFrame(int archive, int number, const char* name, bool stream, int& bytes
     SpriteFrame* frame = CreateSpriteFrame(data.data(), static_cast<uint32_t>(data.size()));
     if (frame == nullptr) LevelFatal(kLoadFailed, name);
     LevelResources.LevelFrameSlot[number] = slot;
-    FrameOwned[slot] = 1;
-    FrameTable[slot] = frame;
+    FrameStore.FrameOwned[slot] = 1;
+    FrameStore.FrameTable[slot] = frame;
     return slot;
 }
 
 int LoadGlobalPakFileAlloc(const char* name, uint8_t*& out) {
     out = nullptr;
-    int size = PakFileSize(GlobalPak, name);
+    int size = PakFileSize(Startup.GlobalPak, name);
     if (size < 0) return size;
     size_t room = static_cast<size_t>(size) / 2 * 2 + 4;
     out = new uint8_t[room]();
-    return LoadPakFileCounted(GlobalPak, name, out, size);
+    return LoadPakFileCounted(Startup.GlobalPak, name, out, size);
 }
 
 namespace {

@@ -31,7 +31,7 @@ void RebuildElementSurfaces() {
         const ElementSurfaceRecord& r = LevelSurfaces.ElementSurfaceList[i];
         uint16_t* pixels = CreateLockedSurface(i, r.rowLength, r.height);
         Sprite* sprite = r.spriteIndex >= 0 && r.spriteIndex < kSpriteTableSize
-                             ? SpriteTable[r.spriteIndex]
+                             ? Sprites.SpriteTable[r.spriteIndex]
                              : nullptr;
         if (sprite != nullptr) sprite->decodeBuffer = pixels;
         SurfaceTable[i].Unlock();
@@ -100,7 +100,7 @@ void BuildTileSurfaces(int layerIndex) {
 void RunFrameStream(Sprite& sprite, ActorDef& actor, int frames) {
     const int16_t firstSlot = actor.FlyFrameCount > 0 ? actor.FlyFrames[0] : -1;
     const SpriteFrame* first =
-        firstSlot >= 0 && firstSlot < kFrameTableSize ? FrameTable[firstSlot] : nullptr;
+        firstSlot >= 0 && firstSlot < kFrameTableSize ? FrameStore.FrameTable[firstSlot] : nullptr;
     if (first == nullptr || sprite.surfaceIndex < 0 || sprite.surfaceIndex >= kSurfaceTableSize)
         return;
     SurfaceSlot& slot = SurfaceTable[sprite.surfaceIndex];

@@ -310,7 +310,7 @@ bool ParseRecipe(int script, RecipeWork& work, int frameBound, const char* actor
             in.Word(name, sizeof name);
             soundP1 = in.Int();
             soundP2 = in.Int();
-            soundId = LoadSoundFrom(GlobalPak, name);
+            soundId = LoadSoundFrom(Startup.GlobalPak, name);
             soundPending = true;
             continue;
         }

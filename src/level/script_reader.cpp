@@ -81,7 +81,7 @@ void TakeGlobalActor() {
     std::snprintf(name, sizeof name, "%s\\actor.txt", ScriptReader.ScriptWord2);
     SetSizeNumber(n);
     ScriptReader.GlobalActorSizeNumber = n;
-    SwitchTo(GlobalPak, name, ScriptSource::GlobalActors);
+    SwitchTo(Startup.GlobalPak, name, ScriptSource::GlobalActors);
 }
 
 void TakeGlobalObject() {
@@ -124,7 +124,7 @@ void TakeGlobalObject() {
     SetSizeNumber(n);
     ScriptReader.GlobalObjectScale = static_cast<float>(n / 50.0);
     SetDepthFactor(n);
-    SwitchTo(GlobalPak, name, ScriptSource::GlobalObjects);
+    SwitchTo(Startup.GlobalPak, name, ScriptSource::GlobalObjects);
 }
 
 void Include() {
@@ -434,7 +434,8 @@ void ParseSoundList(int script, SoundList& list) {
             return;
         }
         size_t i = static_cast<size_t>(list.count);
-        list.ids[i] = static_cast<int16_t>(LoadSoundFrom(GlobalPak, ScriptReader.ScriptWord2));
+        list.ids[i] =
+            static_cast<int16_t>(LoadSoundFrom(Startup.GlobalPak, ScriptReader.ScriptWord2));
         list.p1[i] = ScriptShort(p1);
         list.p2[i] = ScriptShort(p2);
         ++list.count;

@@ -192,8 +192,8 @@ int HiscoreUploadStep(NetSession& s, char* name, char* city, char* email, const 
         case kAddress:
             // Without an address the connect flow would search the LAN for game hosts; the
             // score server cannot be found that way, and the player is told it failed.
-            if (ServerAddress[0] == '\0') return EndExchange(step, kExchangeFailed);
-            NetStrCopy(Address.data(), ServerAddress, Address.size());
+            if (Profile.ServerAddress[0] == '\0') return EndExchange(step, kExchangeFailed);
+            NetStrCopy(Address.data(), Profile.ServerAddress, Address.size());
             ConnectSubStep = 0;
             *step = kConnect;
             return 0;

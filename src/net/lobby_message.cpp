@@ -70,9 +70,9 @@ int SendLobbyMessage(NetSession& session, const LobbyMessage& m, NetPlayer* to) 
 
 void BuildJoinText(char* out, size_t size) {
     if (!out || size == 0) return;
-    std::string text(VersionTag, strnlen(VersionTag, sizeof VersionTag));
+    std::string text(Startup.VersionTag, strnlen(Startup.VersionTag, sizeof Startup.VersionTag));
     text.resize(kJoinTextVersionChars, ' ');
-    text.append(LanguageTag, strnlen(LanguageTag, sizeof LanguageTag));
+    text.append(Startup.LanguageTag, strnlen(Startup.LanguageTag, sizeof Startup.LanguageTag));
     NetStrCopy(out, text.c_str(), size);
 }
 

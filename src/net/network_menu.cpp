@@ -60,7 +60,7 @@ NetworkMenuCalls& Calls() {
 }
 
 bool Lan() {
-    return SettingsBlock.netConnectionType == kNetConnectionLan;
+    return Profile.SettingsBlock.netConnectionType == kNetConnectionLan;
 }
 
 void SetState(int state) {
@@ -87,7 +87,7 @@ int Name() {
     if (r == 0 && !DialogExists(Dialogs.windows[DialogTextInput])) r = -1;
     if (r == 0) return 0;
     if (r == 1) {
-        NetStrCopy(PlayerNickname, name, sizeof PlayerNickname);
+        NetStrCopy(Profile.PlayerNickname, name, sizeof Profile.PlayerNickname);
         ChatLobby.LobbyJoinUrl[0] = 0;
         NetMenu.NetMenuStep = 0;
         SetState(Lan() ? NetMenuConnectState : NetMenuLobbyConnectState);
@@ -100,11 +100,11 @@ int Name() {
 int Connect() {
     const bool lan = Lan();
     const bool host = !lan && ChatLobby.LobbyJoinUrl[0] == 0;
-    const int r = Calls().connectStep(GameSession, host, kNetGameSessionKey, kLimitFromOptions,
-                                      Texts.title.data(), PlayerNickname, Texts.password.data(),
-                                      Texts.reserved.data(), Texts.level.data(),
-                                      lan ? "" : ChatLobby.LobbyJoinUrl, !lan && !host,
-                                      kGameProvider, lan, &NetMenu.NetMenuStep, kNoPort);
+    const int r = Calls().connectStep(
+        GameSession, host, kNetGameSessionKey, kLimitFromOptions, Texts.title.data(),
+        Profile.PlayerNickname, Texts.password.data(), Texts.reserved.data(), Texts.level.data(),
+        lan ? "" : ChatLobby.LobbyJoinUrl, !lan && !host, kGameProvider, lan, &NetMenu.NetMenuStep,
+        kNoPort);
     if (r == 0) return 0;
     CopyNetOptionsToMenu();
     if (r == kConnectDone) {
@@ -207,8 +207,8 @@ int Back() {
     // The reopened main menu activates its cursor item.
     Calls().reopenMainMenu(kInputActivate);
     MenuCommands.MainMenuShown = 1;
-    RefreshMeasurePending = 1;
-    FrameRateApplied = 0;
+    PacingFlags.RefreshMeasurePending = 1;
+    MainWindow.FrameRateApplied = 0;
     Play.SinglePlayerFlag = 1;
     SessionRoles.NetIsHost = 0;
     SessionRoles.NetIsClient = 0;
@@ -217,8 +217,8 @@ int Back() {
 
 int LobbyConnect() {
     const int r = Calls().connectStep(LobbySession, false, kNetServerSessionKey, kLimitFromOptions,
-                                      "", PlayerNickname, "", "", "", ServerAddress, false,
-                                      kLobbyProvider, false, &NetMenu.NetMenuStep, kNoPort);
+                                      "", Profile.PlayerNickname, "", "", "", Profile.ServerAddress,
+                                      false, kLobbyProvider, false, &NetMenu.NetMenuStep, kNoPort);
     if (r == 0) return 0;
     CopyNetOptionsToMenu();
     if (r == kConnectDone) {
@@ -281,17 +281,17 @@ int Upload() {
     }
     const HighScoreEntry a = ReadHighScoreEntry(HighScoresA, 0);
     const HighScoreEntry b = ReadHighScoreEntry(HighScoresB, 0);
-    const int r = Calls().hiscoreSubmitStep(LobbySession, ProfileName, ProfileCity, ProfileEmail,
-                                            a.name.data(), a.level, a.submitted ? 0 : a.score,
-                                            b.name.data(), b.level, b.submitted ? 0 : b.score,
-                                            HighScoresC, HighScoresD, &NetMenu.HiscoreStep);
+    const int r = Calls().hiscoreSubmitStep(
+        LobbySession, Profile.ProfileName, Profile.ProfileCity, Profile.ProfileEmail, a.name.data(),
+        a.level, a.submitted ? 0 : a.score, b.name.data(), b.level, b.submitted ? 0 : b.score,
+        HighScoresC, HighScoresD, &NetMenu.HiscoreStep);
     if (r == 0) return 0;
     if (r > 0) {
         HighScoresA.SetSubmitted(0, 1);
         HighScoresB.SetSubmitted(0, 1);
-        StoreProfileText(ProfileText::Name, ProfileName);
-        StoreProfileText(ProfileText::City, ProfileCity);
-        StoreProfileText(ProfileText::Email, ProfileEmail);
+        StoreProfileText(ProfileText::Name, Profile.ProfileName);
+        StoreProfileText(ProfileText::City, Profile.ProfileCity);
+        StoreProfileText(ProfileText::Email, Profile.ProfileEmail);
         Calls().saveSettings();
     }
     LeaveUpload();
@@ -299,7 +299,8 @@ int Upload() {
 }
 
 void ReopenMainMenu(int input) {
-    MenuScreen::Open(ScreenWidth, ScreenHeight, Menu.MenuFileName, &FontsA, "Menu_00");
+    MenuScreen::Open(Startup.ScreenWidth, Startup.ScreenHeight, Menu.MenuFileName, &FontsA,
+                     "Menu_00");
     MenuScreen::Run(input);
 }
 
@@ -368,7 +369,7 @@ void PollNetworkError() {
 }
 
 void StartNetworkGame() {
-    SettingsBlock.difficulty = 1;
+    Profile.SettingsBlock.difficulty = 1;
     Play.GameMode = kGameModeClassic;
     // The menu runs once more with its pending input and the level load is requested there.
     Calls().newNetworkGame();

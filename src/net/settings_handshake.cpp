@@ -157,13 +157,16 @@ void BeginSettingsHandshake() {
 
 void SendGameSettings() {
     SessionRoles.LocalPlayerSlot = -1;
-    SettingsBlock.netGameTime = MenuScreen::GetOptionValue(kPageNetwork, kNetOptionGameTime);
-    SettingsBlock.netChickens = MenuScreen::GetOptionValue(kPageNetwork, kNetOptionChickens);
-    SettingsBlock.netSpeed = MenuScreen::GetOptionValue(kPageNetwork, kNetOptionSpeed);
-    SettingsBlock.netAmmunition = MenuScreen::GetOptionValue(kPageNetwork, kNetOptionAmmunition);
-    SettingsBlock.netLevel = MenuScreen::GetOptionValue(kPageNetwork, kNetOptionLevel);
+    Profile.SettingsBlock.netGameTime =
+        MenuScreen::GetOptionValue(kPageNetwork, kNetOptionGameTime);
+    Profile.SettingsBlock.netChickens =
+        MenuScreen::GetOptionValue(kPageNetwork, kNetOptionChickens);
+    Profile.SettingsBlock.netSpeed = MenuScreen::GetOptionValue(kPageNetwork, kNetOptionSpeed);
+    Profile.SettingsBlock.netAmmunition =
+        MenuScreen::GetOptionValue(kPageNetwork, kNetOptionAmmunition);
+    Profile.SettingsBlock.netLevel = MenuScreen::GetOptionValue(kPageNetwork, kNetOptionLevel);
 
-    GameSettingsMsg m = WordsOf(SettingsBlock);
+    GameSettingsMsg m = WordsOf(Profile.SettingsBlock);
 
     std::array<bool, kClientSlotCount> active{};
     for (int i = 0; i < kClientSlotCount; ++i) active[i] = PlayerActive(i);
@@ -233,9 +236,9 @@ void ApplyGameSettings(const uint8_t* message, int size) {
         // The host's resend may cross the acknowledgement.
         if (SettingsExchange.SettingsAcked.load(std::memory_order_acquire)) return;
         // The game follows the host's settings; the player's own are kept for afterwards.
-        if (!OwnSettingsHeld) OwnSettings = WordsOf(SettingsBlock);
+        if (!OwnSettingsHeld) OwnSettings = WordsOf(Profile.SettingsBlock);
         OwnSettingsHeld = true;
-        PutWords(SettingsBlock, m);
+        PutWords(Profile.SettingsBlock, m);
         SettingsExchange.NetClientCount = m.clientCount;
         SessionRoles.LocalPlayerSlot = m.receiverSlot;
         GameEvents.PlayerNumberBySlot[kStatusHostSlot] = kHostRow;
@@ -253,7 +256,7 @@ void ApplyGameSettings(const uint8_t* message, int size) {
 void RestoreOwnNetSettings() {
     std::lock_guard<std::mutex> g(HandshakeLock);
     if (!OwnSettingsHeld) return;
-    PutWords(SettingsBlock, OwnSettings);
+    PutWords(Profile.SettingsBlock, OwnSettings);
     OwnSettingsHeld = false;
 }
 
@@ -266,10 +269,10 @@ int SaveOwnSettings() {
         own = OwnSettings;
     }
     if (!held) return SaveSettings();
-    const GameSettingsMsg hosts = WordsOf(SettingsBlock);
-    PutWords(SettingsBlock, own);
+    const GameSettingsMsg hosts = WordsOf(Profile.SettingsBlock);
+    PutWords(Profile.SettingsBlock, own);
     const int r = SaveSettings();
-    PutWords(SettingsBlock, hosts);
+    PutWords(Profile.SettingsBlock, hosts);
     return r;
 }
 

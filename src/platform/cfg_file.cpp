@@ -163,7 +163,7 @@ int CfgFile::Load(const char* name) {
     lineCount = 0;
     sectionCount = 0;
     closedFlag = 0;
-    entry = OpenPakFile(LanguagePak, path, "t");
+    entry = OpenPakFile(Startup.LanguagePak, path, "t");
     if (entry < 0) return 0;
     char current[kCfgSectionMax + 1] = {};
     char text[kCfgLineMax + 1];

@@ -58,6 +58,8 @@ struct FileSlot {
     uint8_t* buffer = nullptr;  // memory copy (owned), or the next read's destination
 };
 
+// Its own global: the slots hold open streams and owned buffers, which only their close lets
+// go of, so no reset by assignment may clear them.
 extern std::array<FileSlot, kFileSlotCount> FileTable;
 
 // Mode "t..." reads the whole file into memory; other modes ("rb", "w") open a stream.

@@ -3,8 +3,7 @@
 #include "platform/window_proc.h"
 #include "sys/input.h"
 
-std::array<uint8_t, 256> KeyState{};
-std::array<uint8_t, 256> KeyNewMarks{};
+KeyboardState Keyboard;
 
 namespace {
 
@@ -30,17 +29,16 @@ std::array<uint8_t, 256> KeyReleaseWaits{};
 std::array<uint8_t, 256> KeyPressSkips{};
 
 void ClearKeys() {
-    KeyState.fill(0);
-    KeyNewMarks.fill(0);
+    Keyboard = KeyboardState{};
     KeyHoldPolls.fill(0);
     KeyReleaseWaits.fill(0);
     KeyPressSkips.fill(0);
 }
 
 void ReleaseKey(uint8_t key) {
-    KeyState[key] = 0;
+    Keyboard.KeyState[key] = 0;
     LastKey = 0;
-    KeyNewMarks[key] = 0;
+    Keyboard.KeyNewMarks[key] = 0;
     KeyReleaseWaits[key] = 0;
 }
 
@@ -52,8 +50,8 @@ void TakeEvent(const sys::KeyEvent& e, bool endOfStep) {
         if (e.data & 0x80) return;
     }
     if (e.data & 0x80) {
-        KeyState[e.key] = e.data;
-        if (KeyNewMarks[e.key] == 0) KeyNewMarks[e.key] = 2;
+        Keyboard.KeyState[e.key] = e.data;
+        if (Keyboard.KeyNewMarks[e.key] == 0) Keyboard.KeyNewMarks[e.key] = 2;
         LastKey = e.key;
         KeyHoldPolls[e.key] = endOfStep ? 1 : 2;
         KeyReleaseWaits[e.key] = 0;
@@ -79,10 +77,10 @@ void Resync() {
     const std::array<uint8_t, 256> now = sys::CurrentKeyboard();
     for (size_t k = 0; k < now.size(); ++k) {
         if (now[k] & 0x80) {
-            KeyState[k] = 0x80;
+            Keyboard.KeyState[k] = 0x80;
         } else {
-            KeyState[k] = 0;
-            KeyNewMarks[k] = 0;
+            Keyboard.KeyState[k] = 0;
+            Keyboard.KeyNewMarks[k] = 0;
         }
     }
 }
@@ -104,7 +102,7 @@ void PollKeyboard(bool endOfStep) {
         if (read != sys::KeyboardResult::Ok) return;
         for (int i = 0; i < count; ++i) TakeEvent(EventBuffer[i], endOfStep);
         if (overflow) Resync();
-        for (uint8_t& mark : KeyNewMarks) {
+        for (uint8_t& mark : Keyboard.KeyNewMarks) {
             if (mark != 2) mark = 0;
         }
         return;
@@ -115,7 +113,8 @@ void Poll(bool endOfStep) {
     if (!Input.initialised || Input.locked || Input.suspended) return;
     Input.pollRunning = 1;
     if (endOfStep) {
-        for (int mask = 1; mask <= 2; ++mask) MouseArms[mask - 1] = (MouseButtons & mask) ? 0 : 2;
+        for (int mask = 1; mask <= 2; ++mask)
+            MouseArms[mask - 1] = (MainWindow.MouseButtons & mask) ? 0 : 2;
     }
     if (Input.keyboard) PollKeyboard(endOfStep);
     Input.pollRunning = 0;
@@ -135,7 +134,7 @@ int InitInput(void* window, void*) {
 int CreateKeyboard() {
     if (!Input.initialised || Input.keyboard) return 1;
     Input.locked = 1;
-    KeyState.fill(0);
+    Keyboard.KeyState.fill(0);
     if (!sys::OpenKeyboard()) {
         sys::CloseKeyboard();
         Input.locked = 0;
@@ -155,7 +154,7 @@ void PollInput() {
 
 uint8_t KeyDown(int code) {
     if (!Input.initialised || code < 0 || code > 255) return 0;
-    auto down = [](int k) { return (KeyState[k] & 0x80) != 0; };
+    auto down = [](int k) { return (Keyboard.KeyState[k] & 0x80) != 0; };
     bool result = false;
     switch (code) {
         case kKeyCodeEitherAlt:
@@ -177,7 +176,7 @@ uint8_t KeyDown(int code) {
 uint8_t KeyPressed(int code) {
     if (code < 0 || code > 255 || (code >= kKeyCodeEitherAlt && code <= kKeyCodeEitherCtrl))
         return 0;
-    uint8_t& mark = KeyNewMarks[code];
+    uint8_t& mark = Keyboard.KeyNewMarks[code];
     const uint8_t down = KeyDown(code);
     if (mark == 0 || down == 0) return 0;
     mark = 1;
@@ -195,7 +194,7 @@ uint8_t GetLastKey() {
 int MouseButtonPressed(int mask) {
     if (mask != 1 && mask != 2) return 0;
     uint8_t& arm = MouseArms[mask - 1];
-    if (arm == 0 || (MouseButtons & mask) != mask) return 0;
+    if (arm == 0 || (MainWindow.MouseButtons & mask) != mask) return 0;
     arm = 1;
     return 1;
 }
@@ -215,9 +214,9 @@ void SetInputActive(int state) {
 void SkipKeyPress(int key) {
     if (key < 0 || key > 255) return;
     const auto k = static_cast<uint8_t>(key);
-    if ((KeyState[k] & 0x80) == 0) {
+    if ((Keyboard.KeyState[k] & 0x80) == 0) {
         KeyPressSkips[k] = 1;
-    } else if (KeyNewMarks[k] == 2) {
+    } else if (Keyboard.KeyNewMarks[k] == 2) {
         ReleaseKey(k);
         KeyHoldPolls[k] = 0;
     }

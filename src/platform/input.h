@@ -37,10 +37,13 @@ constexpr int kKeyCodeEitherAlt = 250;
 constexpr int kKeyCodeEitherShift = 251;
 constexpr int kKeyCodeEitherCtrl = 252;
 
-// The data byte of each key's last event: 0x80 while down.
-extern std::array<uint8_t, 256> KeyState;
-// 0 nothing pending, 2 pressed and not yet taken, 1 taken in this poll interval.
-extern std::array<uint8_t, 256> KeyNewMarks;
+struct KeyboardState {
+    // The data byte of each key's last event: 0x80 while down.
+    std::array<uint8_t, 256> KeyState{};
+    // 0 nothing pending, 2 pressed and not yet taken, 1 taken in this poll interval.
+    std::array<uint8_t, 256> KeyNewMarks{};
+};
+extern KeyboardState Keyboard;
 
 int InitInput(void* window, void* instance);
 int CreateKeyboard();

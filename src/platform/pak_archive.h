@@ -55,6 +55,8 @@ struct PakArchive {
     std::array<uint8_t, kPakTextCacheSize> cacheData = {};
 };
 
+// Their own globals: the slots hold open descriptors and owned buffers, which only ClosePak and
+// ClosePakFile let go of, so no reset by assignment may clear them.
 extern std::array<PakArchive, kPakSlotCount> PakTable;
 extern std::array<PakFile, kPakFileSlotCount> PakFileTable;
 

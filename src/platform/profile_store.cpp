@@ -9,18 +9,8 @@
 
 #include "platform/timers.h"
 
-SettingsRecord SettingsBlock;
-int16_t MusicModePlaying = 0;
-int32_t InWindow = 0;
-SettingsRegistry ProfileRegistry;
+ProfileState Profile;
 ProfileFrontEnd ProfileFrontEndCalls;
-
-char ProfileName[kProfileTextBytes] = {};
-char ProfileCity[kProfileTextBytes] = {};
-char ProfileEmail[kProfileTextBytes] = {};
-char LastHighScoreName[kProfileNameBytes] = {};
-char PlayerNickname[kProfileNameBytes] = {};
-char ServerAddress[kServerAddressBytes] = {};
 
 namespace {
 
@@ -131,7 +121,8 @@ void ReadScoreAddend(const sys::ProfileValues& values) {
 }
 
 void TerminateProfileTexts() {
-    for (const TextField& f : kTextFields) ProfileRegistry.configI[f.offset + f.bytes - 1] = 0;
+    for (const TextField& f : kTextFields)
+        Profile.ProfileRegistry.configI[f.offset + f.bytes - 1] = 0;
 }
 
 const TextField& FieldOf(ProfileText which) {
@@ -179,20 +170,20 @@ void DefaultConfigIRecord() {
     StoreProfileText(ProfileText::Email, kPlaceholderEmail);
     StoreProfileText(ProfileText::LastHighScoreName, "");
     StoreProfileText(ProfileText::Nickname, "");
-    CopyText(ProfileName, sizeof ProfileName, kPlaceholderName);
-    CopyText(ProfileCity, sizeof ProfileCity, kPlaceholderCity);
-    CopyText(ProfileEmail, sizeof ProfileEmail, kPlaceholderEmail);
-    LastHighScoreName[0] = 0;
-    PlayerNickname[0] = 0;
+    CopyText(Profile.ProfileName, sizeof Profile.ProfileName, kPlaceholderName);
+    CopyText(Profile.ProfileCity, sizeof Profile.ProfileCity, kPlaceholderCity);
+    CopyText(Profile.ProfileEmail, sizeof Profile.ProfileEmail, kPlaceholderEmail);
+    Profile.LastHighScoreName[0] = 0;
+    Profile.PlayerNickname[0] = 0;
 }
 
 void DefaultSettingsRecord() {
-    SettingsBlock = SettingsRecord{};
-    SettingsBlock.detailLevel = DefaultDetailLevel(TscTicksPerMicrosecond);
-    SettingsBlock.keyCodes = kDefaultKeyCodes;
-    SettingsBlock.keyRecords = kDefaultKeyRecords;
+    Profile.SettingsBlock = SettingsRecord{};
+    Profile.SettingsBlock.detailLevel = DefaultDetailLevel(Timers.TscTicksPerMicrosecond);
+    Profile.SettingsBlock.keyCodes = kDefaultKeyCodes;
+    Profile.SettingsBlock.keyRecords = kDefaultKeyRecords;
     if (ProfileFrontEndCalls.unpackKeyRecords) ProfileFrontEndCalls.unpackKeyRecords();
-    EncodeSettingsRecord(SettingsBlock, ProfileRegistry.config2.data());
+    EncodeSettingsRecord(Profile.SettingsBlock, Profile.ProfileRegistry.config2.data());
 }
 
 int GetScore(const HighScoreTable& table, int index) {
@@ -240,10 +231,10 @@ void SwapEntries(const HighScoreTable& table, int i, int j) {
 
 }  // namespace
 
-const HighScoreTable HighScoresA{ProfileRegistry.config.data() + kTableAOffset, true};
-const HighScoreTable HighScoresB{ProfileRegistry.config.data() + kTableBOffset, true};
-const HighScoreTable HighScoresC{ProfileRegistry.configI.data() + kTableCOffset, false};
-const HighScoreTable HighScoresD{ProfileRegistry.configI.data() + kTableDOffset, false};
+const HighScoreTable HighScoresA{Profile.ProfileRegistry.config.data() + kTableAOffset, true};
+const HighScoreTable HighScoresB{Profile.ProfileRegistry.config.data() + kTableBOffset, true};
+const HighScoreTable HighScoresC{Profile.ProfileRegistry.configI.data() + kTableCOffset, false};
+const HighScoreTable HighScoresD{Profile.ProfileRegistry.configI.data() + kTableDOffset, false};
 
 const std::array<SettingsField, 15> kSettingsFields = {{
     {"difficulty", &SettingsRecord::difficulty, 0},
@@ -299,7 +290,7 @@ void KeepSettingsInRange(SettingsRecord* s) {
     };
     keep(s->difficulty, 0, 2, factory.difficulty);
     keep(s->resolution, 0, 1, factory.resolution);
-    keep(s->detailLevel, 0, 2, DefaultDetailLevel(TscTicksPerMicrosecond));
+    keep(s->detailLevel, 0, 2, DefaultDetailLevel(Timers.TscTicksPerMicrosecond));
     keep(s->musicVolume, 0, 128, factory.musicVolume);
     keep(s->effectsVolume, 0, 100, factory.effectsVolume);
     keep(s->musicMode, 0, 2, factory.musicMode);
@@ -393,16 +384,16 @@ void DecodeHighScoreTable(const HighScoreTable& table) {
 
 const char* StoredProfileText(ProfileText which) {
     const TextField& f = FieldOf(which);
-    ProfileRegistry.configI[f.offset + f.bytes - 1] = 0;
-    return TextIn(ProfileRegistry.configI, which);
+    Profile.ProfileRegistry.configI[f.offset + f.bytes - 1] = 0;
+    return TextIn(Profile.ProfileRegistry.configI, which);
 }
 
 void StoreProfileText(ProfileText which, const char* text) {
-    CopyText(TextIn(ProfileRegistry.configI, which), FieldOf(which).bytes, text);
+    CopyText(TextIn(Profile.ProfileRegistry.configI, which), FieldOf(which).bytes, text);
 }
 
 int ReadSettingsValues(const sys::ProfileValues& values) {
-    SettingsRegistry& r = ProfileRegistry;
+    SettingsRegistry& r = Profile.ProfileRegistry;
     r.unread = 0;
     int result = 0;
     const auto failed = [&](int code, unsigned bit) {
@@ -412,14 +403,15 @@ int ReadSettingsValues(const sys::ProfileValues& values) {
     if (!sys::ProfileQuery(values, kProfileDirectoryValue, r.directory.data(), r.directory.size()))
         failed(-2, UnreadDirectory);
     r.directory.back() = 0;
-    if (!sys::ProfileQuery(values, kProfileServerValue, ServerAddress, sizeof ServerAddress))
+    if (!sys::ProfileQuery(values, kProfileServerValue, Profile.ServerAddress,
+                           sizeof Profile.ServerAddress))
         failed(-2, UnreadServer);
-    ServerAddress[sizeof ServerAddress - 1] = 0;
+    Profile.ServerAddress[sizeof Profile.ServerAddress - 1] = 0;
     ReadScoreAddend(values);
     uint8_t window[4];
-    PutI32(window, InWindow);
+    PutI32(window, Profile.InWindow);
     if (sys::ProfileQuery(values, kProfileInWindowValue, window, sizeof window))
-        InWindow = GetI32(window);
+        Profile.InWindow = GetI32(window);
     else
         failed(-3, UnreadInWindow);
     // Only what this read brought in is unscrambled and encoded, so nothing is done twice;
@@ -477,7 +469,7 @@ bool ReadProfileValues(sys::ProfileValues* values) {
 int ReadSettingsRegistry() {
     sys::ProfileValues values;
     if (!ReadProfileValues(&values)) {
-        ProfileRegistry.unread = UnreadEverything;
+        Profile.ProfileRegistry.unread = UnreadEverything;
         return -1;
     }
     return ReadSettingsValues(values);
@@ -485,11 +477,13 @@ int ReadSettingsRegistry() {
 
 bool StoreSettingsValues(sys::ProfileValues* values) {
     // Written from copies: the live records keep their in-memory form throughout.
-    const std::array<uint8_t, kConfigRecordBytes> config = StoredConfig(ProfileRegistry.config);
-    const std::array<uint8_t, kConfigIRecordBytes> configI = StoredConfigI(ProfileRegistry.configI);
+    const std::array<uint8_t, kConfigRecordBytes> config =
+        StoredConfig(Profile.ProfileRegistry.config);
+    const std::array<uint8_t, kConfigIRecordBytes> configI =
+        StoredConfigI(Profile.ProfileRegistry.configI);
     uint8_t window[4];
-    PutI32(window, InWindow);
-    const auto& config2 = ProfileRegistry.config2;
+    PutI32(window, Profile.InWindow);
+    const auto& config2 = Profile.ProfileRegistry.config2;
     // Every set is tried: one that finds the store full does not keep the others back.
     bool stored = sys::ProfileSet(values, kProfileConfigValue, config.data(), config.size());
     stored &= sys::ProfileSet(values, kProfileConfig2Value, config2.data(), config2.size());
@@ -521,29 +515,31 @@ int WriteSettingsRegistry() {
 
 int LoadSettings() {
     const int result = ReadSettingsRegistry();
-    SettingsBlock = DecodeSettingsRecord(ProfileRegistry.config2.data());
-    KeepSettingsInRange(&SettingsBlock);
-    MusicModePlaying = static_cast<int16_t>(SettingsBlock.musicMode);
-    CopyText(ProfileName, sizeof ProfileName, StoredProfileText(ProfileText::Name));
-    CopyText(ProfileCity, sizeof ProfileCity, StoredProfileText(ProfileText::City));
-    CopyText(ProfileEmail, sizeof ProfileEmail, StoredProfileText(ProfileText::Email));
+    Profile.SettingsBlock = DecodeSettingsRecord(Profile.ProfileRegistry.config2.data());
+    KeepSettingsInRange(&Profile.SettingsBlock);
+    Profile.MusicModePlaying = static_cast<int16_t>(Profile.SettingsBlock.musicMode);
+    CopyText(Profile.ProfileName, sizeof Profile.ProfileName, StoredProfileText(ProfileText::Name));
+    CopyText(Profile.ProfileCity, sizeof Profile.ProfileCity, StoredProfileText(ProfileText::City));
+    CopyText(Profile.ProfileEmail, sizeof Profile.ProfileEmail,
+             StoredProfileText(ProfileText::Email));
     // A name that starts with what the transform makes of a zero byte was never set.
     for (ProfileText which : {ProfileText::LastHighScoreName, ProfileText::Nickname}) {
         if (static_cast<uint8_t>(StoredProfileText(which)[0]) == ScrambleRecordByte(0))
             StoreProfileText(which, "");
     }
-    CopyText(LastHighScoreName, sizeof LastHighScoreName,
+    CopyText(Profile.LastHighScoreName, sizeof Profile.LastHighScoreName,
              StoredProfileText(ProfileText::LastHighScoreName));
-    CopyText(PlayerNickname, sizeof PlayerNickname, StoredProfileText(ProfileText::Nickname));
-    SettingsBlock.keyCodes[kEscapeKeySlot] = kKeyEscape;
+    CopyText(Profile.PlayerNickname, sizeof Profile.PlayerNickname,
+             StoredProfileText(ProfileText::Nickname));
+    Profile.SettingsBlock.keyCodes[kEscapeKeySlot] = kKeyEscape;
     return result;
 }
 
 int SaveSettings() {
     if (ProfileFrontEndCalls.readSettingsPage)
         for (int page : kSaveSettingsPageOrder) ProfileFrontEndCalls.readSettingsPage(page);
-    EncodeSettingsRecord(SettingsBlock, ProfileRegistry.config2.data());
-    StoreProfileText(ProfileText::Nickname, PlayerNickname);
+    EncodeSettingsRecord(Profile.SettingsBlock, Profile.ProfileRegistry.config2.data());
+    StoreProfileText(ProfileText::Nickname, Profile.PlayerNickname);
     return WriteSettingsRegistry();
 }
 
@@ -555,7 +551,7 @@ void ResetSettingsToDefaults() {
 }
 
 void ResetUnreadSettingsToDefaults() {
-    const unsigned unread = ProfileRegistry.unread;
+    const unsigned unread = Profile.ProfileRegistry.unread;
     if (unread & UnreadKey) {
         ResetSettingsToDefaults();
         return;
@@ -563,7 +559,7 @@ void ResetUnreadSettingsToDefaults() {
     if (unread & UnreadConfig) DefaultConfigRecord();
     if (unread & UnreadConfigI) DefaultConfigIRecord();
     if (unread & UnreadConfig2) DefaultSettingsRecord();
-    if (unread & UnreadInWindow) InWindow = 0;
+    if (unread & UnreadInWindow) Profile.InWindow = 0;
     WriteSettingsRegistry();
 }
 
@@ -642,17 +638,18 @@ void FillHighScoreBoardD() {
 }
 
 void ResetProfileStore() {
-    SettingsRegistry& r = ProfileRegistry;
+    SettingsRegistry& r = Profile.ProfileRegistry;
     r.directory.fill(0);
     r.config.fill(0);
     r.configI.fill(0);
     r.config2.fill(0);
     r.unread = 0;
-    InWindow = 0;
-    for (char* text : {ProfileName, ProfileCity, ProfileEmail})
+    Profile.InWindow = 0;
+    for (char* text : {Profile.ProfileName, Profile.ProfileCity, Profile.ProfileEmail})
         std::memset(text, 0, kProfileTextBytes);
-    for (char* text : {LastHighScoreName, PlayerNickname}) std::memset(text, 0, kProfileNameBytes);
-    std::memset(ServerAddress, 0, sizeof ServerAddress);
+    for (char* text : {Profile.LastHighScoreName, Profile.PlayerNickname})
+        std::memset(text, 0, kProfileNameBytes);
+    std::memset(Profile.ServerAddress, 0, sizeof Profile.ServerAddress);
     ScoreAddendKnown = false;
     ScoreAddend = 0;
     ProblemsSaid = 0;

@@ -53,13 +53,6 @@ struct SettingsRecord {
     int32_t netPlayerLimit = 2;
 };
 
-extern SettingsRecord SettingsBlock;
-// The music mode as the music last started with it (LoadSettings sets it too); the options
-// page restarts the level music when the setting differs from it.
-extern int16_t MusicModePlaying;
-// The "InWindow" value: non-zero for a windowed display.
-extern int32_t InWindow;
-
 // The stored settings record "Config2": 176 bytes, i32 fields little-endian.
 constexpr size_t kSettingsRecordBytes = 176;
 void EncodeSettingsRecord(const SettingsRecord& settings, uint8_t* out);
@@ -141,13 +134,6 @@ constexpr size_t kProfileNameBytes = 20;
 const char* StoredProfileText(ProfileText which);
 void StoreProfileText(ProfileText which, const char* text);
 
-// The live copies (LoadSettings fills them; SaveSettings stores the nickname).
-extern char ProfileName[kProfileTextBytes];
-extern char ProfileCity[kProfileTextBytes];
-extern char ProfileEmail[kProfileTextBytes];
-extern char LastHighScoreName[kProfileNameBytes];
-extern char PlayerNickname[kProfileNameBytes];
-extern char ServerAddress[kServerAddressBytes];
 // The last read's "ScoreAddend": false when it was missing or not exactly 4 bytes.
 bool StoredScoreAddend(int32_t* addend);
 
@@ -163,7 +149,25 @@ public:
     // What the last read could not read (ProfileUnread bits).
     unsigned unread = 0;
 };
-extern SettingsRegistry ProfileRegistry;
+
+// The store's live state.
+struct ProfileState {
+    SettingsRecord SettingsBlock;
+    // The music mode as the music last started with it (LoadSettings sets it too); the options
+    // page restarts the level music when the setting differs from it.
+    int16_t MusicModePlaying = 0;
+    // The "InWindow" value: non-zero for a windowed display.
+    int32_t InWindow = 0;
+    SettingsRegistry ProfileRegistry;
+    // The live copies (LoadSettings fills them; SaveSettings stores the nickname).
+    char ProfileName[kProfileTextBytes] = {};
+    char ProfileCity[kProfileTextBytes] = {};
+    char ProfileEmail[kProfileTextBytes] = {};
+    char LastHighScoreName[kProfileNameBytes] = {};
+    char PlayerNickname[kProfileNameBytes] = {};
+    char ServerAddress[kServerAddressBytes] = {};
+};
+extern ProfileState Profile;
 
 // Bits of SettingsRegistry::unread.
 enum ProfileUnread : unsigned {
@@ -242,6 +246,7 @@ struct ProfileFrontEnd {
     void (*unpackKeyRecords)() = nullptr;
     void (*setBoardRow)(int row, const char* name, int level, int score) = nullptr;
 };
+// Its own global: start-up fills it, no reset of the store's state touches it.
 extern ProfileFrontEnd ProfileFrontEndCalls;
 
 // Every record, the live copies and InWindow back to zero (tests).

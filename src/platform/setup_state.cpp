@@ -4,22 +4,16 @@
 #include <cstdio>
 #include <cstring>
 
-void* AppInstance = nullptr;
-int ScreenWidth = 640;
-int ScreenHeight = 480;
-int LanguagePak = -1;
-int GlobalPak = -1;
-int GraphicsPak = -1;
-int SoundPak = -1;
-char LanguageTag[32] = "";
-char VersionTag[32] = "";
-uint8_t InitialDisplayDone = 0;
+#include "platform/module_state.h"
 
-FontBlock Fonts;
-std::array<std::array<uint8_t, kFontSizeA>, kFontsPerTable>& FontsA = Fonts.a;
-std::array<std::array<uint8_t, kFontSizeL>, kFontsPerTable>& FontsL = Fonts.l;
-std::array<std::array<uint8_t, kFontSizeSL>, kFontsPerTable>& FontsSL = Fonts.sl;
-std::array<size_t, kFontCount> FontBytes{};
+StartupState Startup;
+std::array<std::array<uint8_t, kFontSizeA>, kFontsPerTable>& FontsA = Startup.Fonts.a;
+std::array<std::array<uint8_t, kFontSizeL>, kFontsPerTable>& FontsL = Startup.Fonts.l;
+std::array<std::array<uint8_t, kFontSizeSL>, kFontsPerTable>& FontsSL = Startup.Fonts.sl;
+
+void ResetStartupState() {
+    ResetInPlace(Startup);
+}
 
 namespace {
 

@@ -6,17 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-extern void* AppInstance;
-extern int ScreenWidth;
-extern int ScreenHeight;
-extern int LanguagePak;
-extern int GlobalPak;
-extern int GraphicsPak;
-extern int SoundPak;
-extern char LanguageTag[32];
-extern char VersionTag[32];
-extern uint8_t InitialDisplayDone;
-
 // The outlined fonts: three tables of nine fixed buffers, one block in this order.
 constexpr int kFontsPerTable = 9;
 constexpr size_t kFontSizeA = 152000;
@@ -27,13 +16,31 @@ struct FontBlock {
     std::array<std::array<uint8_t, kFontSizeL>, kFontsPerTable> l;
     std::array<std::array<uint8_t, kFontSizeSL>, kFontsPerTable> sl;
 };
-extern FontBlock Fonts;
-// The bytes loaded into each font buffer, in the block's order (0 for an empty font).
 constexpr int kFontCount = 3 * kFontsPerTable;
-extern std::array<size_t, kFontCount> FontBytes;
+
+// What the start-up set up (the fonts make it too large for the stack: ResetInPlace).
+struct StartupState {
+    void* AppInstance = nullptr;
+    int ScreenWidth = 640;
+    int ScreenHeight = 480;
+    int LanguagePak = -1;
+    int GlobalPak = -1;
+    int GraphicsPak = -1;
+    int SoundPak = -1;
+    char LanguageTag[32] = "";
+    char VersionTag[32] = "";
+    uint8_t InitialDisplayDone = 0;
+    FontBlock Fonts{};
+    // The bytes loaded into each font buffer, in the block's order (0 for an empty font).
+    std::array<size_t, kFontCount> FontBytes{};
+};
+extern StartupState Startup;
+// The three tables of the block, by name.
 extern std::array<std::array<uint8_t, kFontSizeA>, kFontsPerTable>& FontsA;
 extern std::array<std::array<uint8_t, kFontSizeL>, kFontsPerTable>& FontsL;
 extern std::array<std::array<uint8_t, kFontSizeSL>, kFontsPerTable>& FontsSL;
+// Everything back to the start-up values (tests).
+void ResetStartupState();
 
 // Helpers of the start-up steps.
 // The language name of a language id ("international" for ids not in the table).

@@ -8,12 +8,7 @@
 #include "sys/timer.h"
 
 std::array<TimerSlot, kTimerSlotCount> TimerSlots;
-std::atomic<int> TimersInitialised{0};
-std::atomic<int> TimersPaused{0};
-int64_t ReferenceClockFrequency = -1;
-bool ReferenceIsPerformanceCounter = false;
-int64_t TscTicksPerSecond = 0;
-int TscTicksPerMicrosecond = 0;
+TimersState Timers;
 int InstanceMutex = -1;
 
 namespace {
@@ -32,7 +27,7 @@ bool ValidSlot(int slot) {
 void MultimediaTick(int slot) {
     TimerSlot& s = TimerSlots[slot];
     if (s.id.load(std::memory_order_acquire) == kTimerFreeMark) return;
-    if (TimersPaused.load(std::memory_order_acquire) != 0) return;
+    if (Timers.TimersPaused.load(std::memory_order_acquire) != 0) return;
     if (s.busy.test_and_set(std::memory_order_acquire)) return;
     s.callback();
     s.busy.clear(std::memory_order_release);
@@ -42,12 +37,12 @@ void MultimediaTick(int slot) {
 int WorkerStep(int slot) {
     TimerSlot& s = TimerSlots[slot];
     if (s.id.load(std::memory_order_acquire) == kTimerFreeMark) return -1;
-    if (TimersPaused.load(std::memory_order_acquire) != 0) return kPausedWorkerPollMs;
+    if (Timers.TimersPaused.load(std::memory_order_acquire) != 0) return kPausedWorkerPollMs;
     const uint64_t start = ReadTsc();
     s.startStamp.store(start, std::memory_order_relaxed);
     s.callback();
     const uint64_t elapsedMs =
-        (ReadTsc() - start) * 1000 / static_cast<uint64_t>(TscTicksPerSecond);
+        (ReadTsc() - start) * 1000 / static_cast<uint64_t>(Timers.TscTicksPerSecond);
     const uint64_t period = static_cast<uint64_t>(s.period > 0 ? s.period : 0);
     return elapsedMs < period ? static_cast<int>(period - elapsedMs) : 0;
 }
@@ -69,34 +64,34 @@ int InitTimers() {
         s.busy.clear();
         s.mode = 0;
     }
-    TimersPaused.store(0, std::memory_order_release);
+    Timers.TimersPaused.store(0, std::memory_order_release);
 
     // The reference clock is the monotonic nanosecond clock; it always exists.
-    if (ReferenceClockFrequency == -1) {
-        ReferenceClockFrequency = static_cast<int64_t>(sys::kNanosecondsPerSecond);
-        ReferenceIsPerformanceCounter = true;
+    if (Timers.ReferenceClockFrequency == -1) {
+        Timers.ReferenceClockFrequency = static_cast<int64_t>(sys::kNanosecondsPerSecond);
+        Timers.ReferenceIsPerformanceCounter = true;
     }
 
-    WaitReferenceTicks(ReferenceClockFrequency / 10);
+    WaitReferenceTicks(Timers.ReferenceClockFrequency / 10);
     const uint64_t first = ReadTsc();
-    WaitReferenceTicks(ReferenceClockFrequency / 4);
+    WaitReferenceTicks(Timers.ReferenceClockFrequency / 4);
     const uint64_t second = ReadTsc();
-    TscTicksPerSecond = static_cast<int64_t>((second - first) * 4);
-    TscTicksPerMicrosecond = static_cast<int>(TscTicksPerSecond / 1000000);
-    if (TscTicksPerSecond <= 0) {
+    Timers.TscTicksPerSecond = static_cast<int64_t>((second - first) * 4);
+    Timers.TscTicksPerMicrosecond = static_cast<int>(Timers.TscTicksPerSecond / 1000000);
+    if (Timers.TscTicksPerSecond <= 0) {
         // A counter that does not move cannot pace anything (and the worker divides by its
         // rate): use the nanosecond clock, whose rate is known.
         sys::UseNanosecondCounter();
-        TscTicksPerSecond = static_cast<int64_t>(sys::kNanosecondsPerSecond);
-        TscTicksPerMicrosecond = 1000;
+        Timers.TscTicksPerSecond = static_cast<int64_t>(sys::kNanosecondsPerSecond);
+        Timers.TscTicksPerMicrosecond = 1000;
     }
 
-    TimersInitialised.store(1, std::memory_order_release);
+    Timers.TimersInitialised.store(1, std::memory_order_release);
     return 0;
 }
 
 int StartTimer(int slot, int periodMs, TimerCallback callback, int mode) {
-    if (TimersInitialised.load(std::memory_order_acquire) == 0) return 1;
+    if (Timers.TimersInitialised.load(std::memory_order_acquire) == 0) return 1;
     if (!ValidSlot(slot) || callback == nullptr) return 1;
     TimerSlot& s = TimerSlots[slot];
     // A running slot keeps its thread; starting it again would lose track of that one.
@@ -128,7 +123,7 @@ int StartTimer(int slot, int periodMs, TimerCallback callback, int mode) {
 int StopTimer(int slot) {
     if (!ValidSlot(slot)) return 1;
     TimerSlot& s = TimerSlots[slot];
-    if (TimersInitialised.load(std::memory_order_acquire) == 0) return 1;
+    if (Timers.TimersInitialised.load(std::memory_order_acquire) == 0) return 1;
     if (s.id.load(std::memory_order_acquire) == kTimerFreeMark) return 1;
     // Freed first, then waited for: callers free what the callback uses once this returns.
     s.id.store(kTimerFreeMark, std::memory_order_release);
@@ -141,16 +136,16 @@ int StopTimer(int slot) {
 
 void StopAllTimers() {
     for (int slot = 0; slot < kTimerSlotCount; ++slot) StopTimer(slot);
-    TimersInitialised.store(0, std::memory_order_release);
+    Timers.TimersInitialised.store(0, std::memory_order_release);
 }
 
 void MarkAllTimersStopped() {
     for (TimerSlot& s : TimerSlots) s.id.store(kTimerFreeMark, std::memory_order_release);
-    TimersInitialised.store(0, std::memory_order_release);
+    Timers.TimersInitialised.store(0, std::memory_order_release);
 }
 
 void PauseTimers(int active) {
-    TimersPaused.store(active == 0 ? 1 : 0, std::memory_order_release);
+    Timers.TimersPaused.store(active == 0 ? 1 : 0, std::memory_order_release);
 }
 
 bool InstanceNameValid(const char* name) {

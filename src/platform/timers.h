@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/module_state.h"
+
 using TimerCallback = void (*)();
 
 constexpr int kTimerSlotCount = 6;
@@ -24,15 +26,20 @@ struct TimerSlot {
     int period = 0;
 };
 
+// Its own global: the running workers share the slots, whose flags cannot be copied.
 extern std::array<TimerSlot, kTimerSlotCount> TimerSlots;
-extern std::atomic<int> TimersInitialised;
-extern std::atomic<int> TimersPaused;
-// Ticks per second of the reference clock; all bits set until measured.
-extern int64_t ReferenceClockFrequency;
-extern bool ReferenceIsPerformanceCounter;
-extern int64_t TscTicksPerSecond;
-extern int TscTicksPerMicrosecond;
-// The instance lock's handle, or -1.
+
+struct TimersState {
+    SharedValue<int> TimersInitialised{0};
+    SharedValue<int> TimersPaused{0};
+    // Ticks per second of the reference clock; all bits set until measured.
+    int64_t ReferenceClockFrequency = -1;
+    bool ReferenceIsPerformanceCounter = false;
+    int64_t TscTicksPerSecond = 0;
+    int TscTicksPerMicrosecond = 0;
+};
+extern TimersState Timers;
+// The instance lock's handle, or -1. Its own global: no reset may let go of the lock.
 extern int InstanceMutex;
 
 int InitTimers();

@@ -11,20 +11,7 @@
 
 void* AppWin = nullptr;
 
-int MouseX = 0;
-int MouseY = 0;
-int MouseButtons = 0;
-int LeftButtonHeld = 0;
-int RightButtonHeld = 0;
-int CursorOverWindow = 0;
-uint8_t CrosshairInWindow = 1;
-int MenuKeyCapture = 0;
-int AppActive = 0;
-
-uint8_t FrameRateApplied = 0;
-uint8_t QuitConfirmed = 0;
-uint8_t DisplayResetPending = 0;
-uint8_t IntroFilmsDone = 0;
+MainWindowState MainWindow;
 
 namespace {
 void NoPause() {}
@@ -54,17 +41,17 @@ uint8_t CaptureHoldPolls = 0;
 uint8_t CaptureReleaseWaits = 0;
 
 void PressButton(int mask) {
-    MouseButtons |= mask;
-    if (mask == 1) LeftButtonHeld = 1;
-    if (mask == 2) RightButtonHeld = 2;
+    MainWindow.MouseButtons |= mask;
+    if (mask == 1) MainWindow.LeftButtonHeld = 1;
+    if (mask == 2) MainWindow.RightButtonHeld = 2;
     ButtonHoldPolls[mask - 1] = 2;
     ButtonReleaseWaits[mask - 1] = 0;
 }
 
 void ReleaseButton(int mask) {
-    MouseButtons &= ~mask;
-    if (mask == 1) LeftButtonHeld = 0;
-    if (mask == 2) RightButtonHeld = 0;
+    MainWindow.MouseButtons &= ~mask;
+    if (mask == 1) MainWindow.LeftButtonHeld = 0;
+    if (mask == 2) MainWindow.RightButtonHeld = 0;
     ButtonReleaseWaits[mask - 1] = 0;
 }
 
@@ -79,16 +66,16 @@ void ReleaseOrWait(int mask) {
 }
 
 bool Windowed() {
-    return (DisplayModeFlags & kWindowed) != 0;
+    return (DisplayMode.DisplayModeFlags & kWindowed) != 0;
 }
 bool FullScreen() {
-    return (DisplayModeFlags & kFullScreen) != 0;
+    return (DisplayMode.DisplayModeFlags & kFullScreen) != 0;
 }
 
 // The three deactivation orders and the three activation orders of the message table.
 void DeactivateForSize() {
     const WindowProcCalls& c = WindowProcServices;
-    AppActive = 0;
+    MainWindow.AppActive = 0;
     c.pauseOnDeactivate();
     c.pauseTimers(0);
     c.setInputActive(0);
@@ -98,7 +85,7 @@ void DeactivateForSize() {
 
 void DeactivateForLoop() {
     const WindowProcCalls& c = WindowProcServices;
-    AppActive = 0;
+    MainWindow.AppActive = 0;
     c.pauseOnDeactivate();
     c.setInputActive(0);
     c.soundSuspendAll(0);
@@ -112,14 +99,14 @@ void DeactivateApp() {
     c.soundSuspendAll(0);
     c.filmOnActivate(0);
     c.setInputActive(0);
-    AppActive = 0;
+    MainWindow.AppActive = 0;
     c.pauseOnDeactivate();
 }
 
 void ActivateForSizeOrLoop() {
     const WindowProcCalls& c = WindowProcServices;
-    AppActive = 1;
-    FrameScheduleTime = 0;
+    MainWindow.AppActive = 1;
+    PacingFlags.FrameScheduleTime = 0;
     c.setInputActive(1);
     c.soundSuspendAll(1);
     c.pauseTimers(1);
@@ -128,8 +115,8 @@ void ActivateForSizeOrLoop() {
 
 void ActivateApp() {
     const WindowProcCalls& c = WindowProcServices;
-    AppActive = 1;
-    FrameScheduleTime = 0;
+    MainWindow.AppActive = 1;
+    PacingFlags.FrameScheduleTime = 0;
     c.soundSuspendAll(1);
     c.pauseTimers(1);
     c.filmOnActivate(1);
@@ -138,10 +125,12 @@ void ActivateApp() {
 
 void ApplyCursorRule() {
     if (Windowed() && !FullScreen()) {
-        if (CursorMessageCount % 3 == 0) CursorOverWindow = sys::CursorInClientArea() ? 1 : 0;
+        if (CursorMessageCount % 3 == 0)
+            MainWindow.CursorOverWindow = sys::CursorInClientArea() ? 1 : 0;
         CursorMessageCount += 1;
     }
-    const bool hide = (CursorOverWindow == 1 && AppActive != 0) || FullScreen();
+    const bool hide =
+        (MainWindow.CursorOverWindow == 1 && MainWindow.AppActive != 0) || FullScreen();
     sys::SetCursorVisible(!hide);
 }
 
@@ -154,8 +143,9 @@ namespace {
 // Repaint while the window is moved or uncovered; no logic runs outside loading. False while
 // the game is active: the message goes on to the default procedure.
 bool RepaintWhileInactive() {
-    if (AppActive != 0) return false;
-    if (DisplayCreated != 0 && DisplayBusy == 0 && WindowProcServices.repaint)
+    if (MainWindow.AppActive != 0) return false;
+    if (DisplayMode.DisplayCreated != 0 && PacingFlags.DisplayBusy == 0 &&
+        WindowProcServices.repaint)
         WindowProcServices.repaint();
     return true;
 }
@@ -165,8 +155,8 @@ bool FixTrackSize(intptr_t lParam) {
     using namespace sys;
     if (!Windowed() || lParam == 0) return false;
     auto* info = reinterpret_cast<MinMaxInfo*>(lParam);
-    const int w = ScreenWidth + 2 * kFrameWidth;
-    const int h = ScreenHeight + 2 * kFrameHeight + kCaptionHeight;
+    const int w = Startup.ScreenWidth + 2 * kFrameWidth;
+    const int h = Startup.ScreenHeight + 2 * kFrameHeight + kCaptionHeight;
     info->minTrackWidth = info->maxTrackWidth = w;
     info->minTrackHeight = info->maxTrackHeight = h;
     return true;
@@ -178,8 +168,8 @@ void CaptureMenuKey(uintptr_t wParam, intptr_t lParam) {
     const uint32_t kept = static_cast<uint32_t>(lParam) & 0x3FFF00FFu;
     const int capture =
         static_cast<int>(kept + static_cast<uint32_t>(WindowProcServices.getLastKey()) * 256u);
-    MenuKeyCapture = ((capture >> 8) & 0xFF) == 0 ? 0 : capture;
-    CaptureHoldPolls = MenuKeyCapture != 0 ? 1 : 0;
+    MainWindow.MenuKeyCapture = ((capture >> 8) & 0xFF) == 0 ? 0 : capture;
+    CaptureHoldPolls = MainWindow.MenuKeyCapture != 0 ? 1 : 0;
     CaptureReleaseWaits = 0;
 }
 
@@ -188,7 +178,7 @@ void ReleaseMenuKey() {
     if (CaptureHoldPolls > 0) {
         CaptureReleaseWaits = 1;
     } else {
-        MenuKeyCapture = 0;
+        MainWindow.MenuKeyCapture = 0;
     }
 }
 
@@ -202,8 +192,9 @@ int KeyNumberOf(intptr_t lParam) {
 // and its Return is no key press of the game's (the menu would activate its focused item).
 bool SystemKeyTaken(uintptr_t wParam, intptr_t lParam) {
     if (wParam == sys::VK_F10 || wParam == sys::VK_MENU) return true;
-    if (wParam == sys::VK_RETURN && DisplayBpp == 16 && IntroFilmsDone != 0) {
-        DisplayResetPending = 1;
+    if (wParam == sys::VK_RETURN && DisplayMode.DisplayBpp == 16 &&
+        MainWindow.IntroFilmsDone != 0) {
+        MainWindow.DisplayResetPending = 1;
         // A held key's repeats bring no press.
         if ((static_cast<uint32_t>(lParam) & sys::kKeyPreviousBit) == 0)
             SkipKeyPress(KeyNumberOf(lParam));
@@ -221,8 +212,8 @@ bool SystemCommandRefused(uintptr_t wParam) {
 
 // Signed: the window layer has already mapped and clamped them to the game area.
 void TrackMouse(intptr_t lParam) {
-    MouseX = static_cast<int16_t>(lParam & 0xFFFF);
-    MouseY = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
+    MainWindow.MouseX = static_cast<int16_t>(lParam & 0xFFFF);
+    MainWindow.MouseY = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
 }
 
 }  // namespace
@@ -249,7 +240,7 @@ intptr_t MainWndProc(void* window, uint32_t message, uintptr_t wParam, intptr_t 
             WindowProcServices.setInputActive(low == 0 ? 0 : 1);
             break;
         case WM_CLOSE:
-            if (QuitConfirmed == 0) {
+            if (MainWindow.QuitConfirmed == 0) {
                 TraceCloseRequest(false);
                 return 1;
             }
@@ -321,17 +312,17 @@ intptr_t MainWndProc(void* window, uint32_t message, uintptr_t wParam, intptr_t 
 
 void UpdateCursorInWindow() {
     if (FullScreen() || !Windowed()) {
-        CrosshairInWindow = 1;
+        MainWindow.CrosshairInWindow = 1;
         return;
     }
     if (CursorCheckCount % 10 == 0) {
         if (sys::CursorInClientArea()) {
-            CrosshairInWindow = 1;
+            MainWindow.CrosshairInWindow = 1;
         } else {
             // A button released outside the window would otherwise keep firing.
-            CrosshairInWindow = 0;
-            LeftButtonHeld = 0;
-            RightButtonHeld = 0;
+            MainWindow.CrosshairInWindow = 0;
+            MainWindow.LeftButtonHeld = 0;
+            MainWindow.RightButtonHeld = 0;
         }
     }
     CursorCheckCount += 1;
@@ -345,28 +336,22 @@ void AgeWindowLatches() {
     }
     if (CaptureHoldPolls > 0) CaptureHoldPolls -= 1;
     if (CaptureHoldPolls == 0 && CaptureReleaseWaits) {
-        MenuKeyCapture = 0;
+        MainWindow.MenuKeyCapture = 0;
         CaptureReleaseWaits = 0;
     }
 }
 
 void RequestRefreshMeasure() {
-    RefreshMeasurePending = 1;
-    FrameRateApplied = 0;
+    PacingFlags.RefreshMeasurePending = 1;
+    MainWindow.FrameRateApplied = 0;
 }
 
 void ResetWindowProcState() {
     ButtonHoldPolls = {};
     ButtonReleaseWaits = {};
     CaptureHoldPolls = CaptureReleaseWaits = 0;
-    MouseX = MouseY = MouseButtons = 0;
-    LeftButtonHeld = RightButtonHeld = 0;
-    CursorOverWindow = 0;
-    CrosshairInWindow = 1;
-    MenuKeyCapture = 0;
-    AppActive = 0;
+    MainWindow = MainWindowState{};
     CursorMessageCount = 0;
     CursorCheckCount = 0;
-    FrameRateApplied = QuitConfirmed = DisplayResetPending = IntroFilmsDone = 0;
     WindowProcServices = DefaultWindowProcCalls();
 }

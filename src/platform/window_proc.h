@@ -4,26 +4,30 @@
 
 #include <cstdint>
 
-// The main window (the SDL window; null on the null back end).
+// The main window (the SDL window; null on the null back end). Its own global: it is the
+// window's handle, which no reset of the procedure's state lets go of.
 extern void* AppWin;
 
-extern int MouseX;
-extern int MouseY;
-extern int MouseButtons;
-extern int LeftButtonHeld;
-extern int RightButtonHeld;
-extern int CursorOverWindow;
-extern uint8_t CrosshairInWindow;
-extern int MenuKeyCapture;
-extern int AppActive;
+struct MainWindowState {
+    int MouseX = 0;
+    int MouseY = 0;
+    int MouseButtons = 0;
+    int LeftButtonHeld = 0;
+    int RightButtonHeld = 0;
+    int CursorOverWindow = 0;
+    uint8_t CrosshairInWindow = 1;
+    int MenuKeyCapture = 0;
+    int AppActive = 0;
 
-// Flags between the procedure and the logic step, which clears them at a new start: the
-// refresh rate applied, the quit confirmed (a close request is then accepted), an Alt+Return
-// display reset asked for, the intro films over.
-extern uint8_t FrameRateApplied;
-extern uint8_t QuitConfirmed;
-extern uint8_t DisplayResetPending;
-extern uint8_t IntroFilmsDone;
+    // Flags between the procedure and the logic step, which clears them at a new start: the
+    // refresh rate applied, the quit confirmed (a close request is then accepted), an
+    // Alt+Return display reset asked for, the intro films over.
+    uint8_t FrameRateApplied = 0;
+    uint8_t QuitConfirmed = 0;
+    uint8_t DisplayResetPending = 0;
+    uint8_t IntroFilmsDone = 0;
+};
+extern MainWindowState MainWindow;
 // The refresh rate measured again at the next frame, and applied again after it.
 void RequestRefreshMeasure();
 

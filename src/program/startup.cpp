@@ -108,8 +108,8 @@ void LoadFont(int pak, const char* pattern, int n, std::array<uint8_t, N>& buffe
 // or a late frame by less than half a period; at least one, so a flag that FrameTick cannot
 // serve yet is never spun on.
 int IdleWaitMs(int64_t ticks) {
-    if (TscTicksPerSecond <= 0) return 1;
-    const int64_t ms = (ticks * 1000 + TscTicksPerSecond - 1) / TscTicksPerSecond;
+    if (Timers.TscTicksPerSecond <= 0) return 1;
+    const int64_t ms = (ticks * 1000 + Timers.TscTicksPerSecond - 1) / Timers.TscTicksPerSecond;
     return static_cast<int>(std::clamp<int64_t>(ms, 1, kIdleWaitMaxMs));
 }
 
@@ -127,7 +127,7 @@ void RunMainLoop() {
                 return;
             }
             if (!Dialogs.ForwardMessage(m)) sys::DispatchMessage(m);
-        } else if (AppActive != 0) {
+        } else if (MainWindow.AppActive != 0) {
             const uint64_t calls = StepClocks.LogicCallCount;
             FrameTick();
             // Nothing was due: wait for the next event until the next frame is due, rather
@@ -205,9 +205,9 @@ bool OpenWindow(void* previousInstance) {
 ScreenLayout LoadProfile(int* settingsResult) {
     CrashReporterServices.shutdownDisplay = ShutdownDisplay;
     CrashHandlerInstall();
-    LevelLoader.DifficultySettingPtr = &SettingsBlock.difficulty;
-    LevelLoader.NetOption2Ptr = &SettingsBlock.netChickens;
-    LevelLoader.NetOption4Ptr = &SettingsBlock.netAmmunition;
+    LevelLoader.DifficultySettingPtr = &Profile.SettingsBlock.difficulty;
+    LevelLoader.NetOption2Ptr = &Profile.SettingsBlock.netChickens;
+    LevelLoader.NetOption4Ptr = &Profile.SettingsBlock.netAmmunition;
     LevelLoader.NetPlayerCountPtr = &SettingsExchange.NetClientCount;
     // No installer makes the key here: the first start makes it as one would.
     ProfileFrontEndCalls.setBoardRow = HighScoreBoard::SetEntry;
@@ -216,11 +216,12 @@ ScreenLayout LoadProfile(int* settingsResult) {
     CreateProfileKeyIfMissing();
     *settingsResult = LoadSettings();
     std::snprintf(Menu.MenuFileName, sizeof Menu.MenuFileName, "%s", "MENU.CFG");
-    const ScreenLayout layout = LayoutForResolution(SettingsBlock.resolution);
-    ScreenWidth = layout.width;
-    ScreenHeight = layout.height;
+    const ScreenLayout layout = LayoutForResolution(Profile.SettingsBlock.resolution);
+    Startup.ScreenWidth = layout.width;
+    Startup.ScreenHeight = layout.height;
     SetLoadProgressCallback(LoadingMessagePump);
-    Trace("startup profile %dx%d %s", ScreenWidth, ScreenHeight, InWindow != 0 ? "window" : "full");
+    Trace("startup profile %dx%d %s", Startup.ScreenWidth, Startup.ScreenHeight,
+          Profile.InWindow != 0 ? "window" : "full");
     return layout;
 }
 
@@ -232,23 +233,23 @@ void StartTimersAndInput(int settingsResult) {
         ResetUnreadSettingsToDefaults();
         LoadSettings();
     }
-    InitInput(AppWin, AppInstance);
+    InitInput(AppWin, Startup.AppInstance);
     CreateKeyboard();
     InitCommonControls();
-    CursorOverWindow = 1;
+    MainWindow.CursorOverWindow = 1;
     ComInitialize();
-    AltMusicCounter = static_cast<short>(GameRand() % 2);
+    Music.AltMusicCounter = static_cast<short>(GameRand() % 2);
     Trace("startup timers and input");
 }
 
 // 22-25. Display and frame callbacks.
 void OpenDisplay(const ScreenLayout& layout) {
     InitDisplay(AppWin, OnDisplayRecreated);
-    CreateDisplay(InWindow != 0 ? 1 : 2, ScreenWidth, ScreenHeight, 16, kWorkSurfaceSize,
-                  kWorkSurfaceSize, 0);
-    InitialDisplayDone = 1;
-    ViewOffsetX = layout.viewOffsetX;
-    ViewOffsetY = layout.viewOffsetY;
+    CreateDisplay(Profile.InWindow != 0 ? 1 : 2, Startup.ScreenWidth, Startup.ScreenHeight, 16,
+                  kWorkSurfaceSize, kWorkSurfaceSize, 0);
+    Startup.InitialDisplayDone = 1;
+    Video.ViewOffsetX = layout.viewOffsetX;
+    Video.ViewOffsetY = layout.viewOffsetY;
     FrameCallback = GameLogicFrame;
     PostPresentCallback = RenderFrame;
     Trace("startup display");
@@ -258,20 +259,23 @@ void OpenDisplay(const ScreenLayout& layout) {
 void LoadGameData() {
     ResetMusicChannels();
     ResetGameProgress();
-    std::snprintf(VersionTag, sizeof VersionTag, "%s", "V.2.00");
-    GlobalPak = OpenPak("global.pak", kPakOpenFlags);
-    GraphicsPak = GlobalPak;
-    SoundPak = GlobalPak;
+    std::snprintf(Startup.VersionTag, sizeof Startup.VersionTag, "%s", "V.2.00");
+    Startup.GlobalPak = OpenPak("global.pak", kPakOpenFlags);
+    Startup.GraphicsPak = Startup.GlobalPak;
+    Startup.SoundPak = Startup.GlobalPak;
     LoadGameCfg();
     LoadTextPictures();
     for (int n = 1; n <= kFontsPerTable; ++n)
-        LoadFont(LanguagePak, "A%d.FNT", n, FontsA[n - 1], FontBytes[n - 1]);
+        LoadFont(Startup.LanguagePak, "A%d.FNT", n, FontsA[n - 1], Startup.FontBytes[n - 1]);
     for (int n = 1; n <= kFontsPerTable; ++n)
-        LoadFont(GlobalPak, "L%d.FNT", n, FontsL[n - 1], FontBytes[kFontsPerTable + n - 1]);
+        LoadFont(Startup.GlobalPak, "L%d.FNT", n, FontsL[n - 1],
+                 Startup.FontBytes[kFontsPerTable + n - 1]);
     for (int n = 1; n <= kFontsPerTable; ++n)
-        LoadFont(GlobalPak, "SL%d.FNT", n, FontsSL[n - 1], FontBytes[2 * kFontsPerTable + n - 1]);
+        LoadFont(Startup.GlobalPak, "SL%d.FNT", n, FontsSL[n - 1],
+                 Startup.FontBytes[2 * kFontsPerTable + n - 1]);
     InitStarFields();
-    BackgroundSurface.Create(ScreenWidth, ScreenHeight, UseVideoMemory);
+    BackgroundSurface.Create(Startup.ScreenWidth, Startup.ScreenHeight,
+                             SurfaceSlots.UseVideoMemory);
     MenuScreen::SetSoundCallback(PlayMenuEventSound);
     NameKeyboard::SetSoundCallback(PlayMenuClickSound);
     Trace("startup data");
@@ -288,10 +292,10 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     // Before the window: "sys" on the command line keeps surfaces in system memory, neither
     // session is live yet (the first create releases nothing), and the input opens on the
     // instance.
-    if (CommandLineWantsSystemMemory(commandLine)) UseVideoMemory = 0;
+    if (CommandLineWantsSystemMemory(commandLine)) SurfaceSlots.UseVideoMemory = 0;
     GameSession.initialised = 0;
     LobbySession.initialised = 0;
-    AppInstance = instance;
+    Startup.AppInstance = instance;
 
     if (!OpenWindow(previousInstance)) {
         EndProcess(0);
@@ -306,10 +310,10 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     StartTimersAndInput(settingsResult);
 
     // 18-19. Language.
-    LanguagePak = OpenPak("language.pak", kPakOpenFlags);
-    LoadLanguageStrings(LanguagePak);
-    MakeLanguageTag(Language.LanguageId, LanguageTag, sizeof LanguageTag);
-    Trace("startup language %s", LanguageTag);
+    Startup.LanguagePak = OpenPak("language.pak", kPakOpenFlags);
+    LoadLanguageStrings(Startup.LanguagePak);
+    MakeLanguageTag(Language.LanguageId, Startup.LanguageTag, sizeof Startup.LanguageTag);
+    Trace("startup language %s", Startup.LanguageTag);
 
     // 20-21. Game clock and sound.
     StartGameClock();

@@ -393,8 +393,8 @@ bool TargetInView(const std::string& name, int* x, int* y) {
         const int cx = s->dstX + s->clipWidth / 2, cy = s->dstY + s->clipHeight / 2;
         // Room for the bird to fly on a little before the click.
         constexpr int kRoom = 20;
-        if (cx < kEdgeScrollBandX + kRoom || cx > ScreenWidth - kEdgeScrollBandX - kRoom ||
-            cy < kEdgeScrollBandY + kRoom || cy > ScreenHeight - kEdgeScrollBandY - kRoom)
+        if (cx < kEdgeScrollBandX + kRoom || cx > Startup.ScreenWidth - kEdgeScrollBandX - kRoom ||
+            cy < kEdgeScrollBandY + kRoom || cy > Startup.ScreenHeight - kEdgeScrollBandY - kRoom)
             continue;
         *x = cx;
         *y = cy;
@@ -703,7 +703,7 @@ bool LoadInputScriptFromEnvironment(std::string* error) {
     text << file.rdbuf();
     if (!ParseInputScript(text.str(), error)) return false;
     AfterLogicCall = OnLogicCallForScript;
-    PresentEveryCall = 1;
+    Pacing.PresentEveryCall = 1;
     const ScriptClockChoice clock = ScriptClockFromEnvironment();
     if (clock != ScriptClockChoice::Wall) sys::UseScriptClock(clock == ScriptClockChoice::Paced);
     sys::SetScriptedBoxAnswerSource(ScriptedBoxSource);

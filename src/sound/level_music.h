@@ -3,5 +3,10 @@
 #pragma once
 
 constexpr int kLevelFileNameSize = 64;  // at most 63 characters
-extern char LevelMusicNameA[kLevelFileNameSize];
-extern char LevelMusicNameB[kLevelFileNameSize];
+struct LevelMusicState {
+    char LevelMusicNameA[kLevelFileNameSize] = {};
+    char LevelMusicNameB[kLevelFileNameSize] = {};
+};
+extern LevelMusicState LevelMusic;
+// Both names empty again (tests).
+void ResetLevelMusicState();

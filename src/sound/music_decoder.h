@@ -40,7 +40,8 @@ struct MusicDecoderState {
     sys::Mp3Decoder* mp3 = nullptr;
 };
 
-// Index 0 serves channel 5, index 1 channel 6.
+// Index 0 serves channel 5, index 1 channel 6. Its own global: the decoders hold mp3
+// decoders, which only their close lets go of.
 extern std::array<MusicDecoderState, kMusicDecoderCount> MusicDecoders;
 // The state of a music channel (5 or 6), or null.
 MusicDecoderState* MusicDecoderForChannel(int channel);

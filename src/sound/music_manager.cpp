@@ -8,10 +8,12 @@
 #include "sound/music_stream.h"
 #include "sound/sound_engine.h"
 
-std::array<MusicChannel, 2> MusicChannels;
-int ActiveMusicChannel = kMusicChannelA;
-char LevelMusicNameA[kLevelFileNameSize] = {};
-char LevelMusicNameB[kLevelFileNameSize] = {};
+MusicState Music;
+LevelMusicState LevelMusic;
+
+void ResetLevelMusicState() {
+    LevelMusic = LevelMusicState{};
+}
 
 namespace {
 
@@ -44,7 +46,7 @@ void UpdateMusicChannel(int channel) {
     if (m.currentName[0] != 0) {
         if (m.volume <= 0) {
             m.volume = m.fadeInStep;
-            ActiveMusicChannel = channel;
+            Music.ActiveMusicChannel = channel;
             // A failed start leaves the channel silent; the manager carries on regardless.
             const int r =
                 MusicPlayFile(channel, m.currentName, 0, 0, kMusicFlags, kMusicRate, m.volume);
@@ -57,7 +59,7 @@ void UpdateMusicChannel(int channel) {
             SoundSetVolume(channel, m.volume);
             return;
         }
-        int target = SettingsBlock.musicVolume;
+        int target = Profile.SettingsBlock.musicVolume;
         if (m.volume < target) {
             m.volume += m.fadeInStep;
             if (m.volume > target) m.volume = target;
@@ -81,12 +83,12 @@ void UpdateMusicChannel(int channel) {
 }  // namespace
 
 MusicChannel& MusicChannelFor(int channel) {
-    return MusicChannels[channel == kMusicChannelB ? 1 : 0];
+    return Music.MusicChannels[channel == kMusicChannelB ? 1 : 0];
 }
 
 void ResetMusicChannels() {
-    MusicChannels.fill(MusicChannel{});
-    ActiveMusicChannel = kMusicChannelA;
+    Music.MusicChannels.fill(MusicChannel{});
+    Music.ActiveMusicChannel = kMusicChannelA;
 }
 
 void MusicFileName(const char* request, char (&out)[kMusicNameSize]) {
@@ -107,25 +109,25 @@ void UpdateMusicChannel6() {
 void PlayMusic(const char* name) {
     char file[kMusicNameSize];
     MusicFileName(name, file);
-    MusicChannel& active = MusicChannelFor(ActiveMusicChannel);
+    MusicChannel& active = MusicChannelFor(Music.ActiveMusicChannel);
     if (std::strcmp(file, active.currentName) == 0) return;
     active.requestedName[0] = 0;
-    std::memcpy(MusicChannelFor(OtherMusicChannel(ActiveMusicChannel)).requestedName, file,
+    std::memcpy(MusicChannelFor(OtherMusicChannel(Music.ActiveMusicChannel)).requestedName, file,
                 kMusicNameSize);
 }
 
 void StopMusic() {
-    MusicChannelFor(ActiveMusicChannel).requestedName[0] = 0;
+    MusicChannelFor(Music.ActiveMusicChannel).requestedName[0] = 0;
 }
 
 void PlaySelectedMusic() {
-    MusicModePlaying = int16_t(SettingsBlock.musicMode);
-    switch (SettingsBlock.musicMode) {
+    Profile.MusicModePlaying = int16_t(Profile.SettingsBlock.musicMode);
+    switch (Profile.SettingsBlock.musicMode) {
         case 0:
-            PlayMusic(LevelMusicNameA);
+            PlayMusic(LevelMusic.LevelMusicNameA);
             break;
         case 1:
-            PlayMusic(LevelMusicNameB);
+            PlayMusic(LevelMusic.LevelMusicNameB);
             break;
         case 2:
             StopMusic();
@@ -138,14 +140,14 @@ void PlaySelectedMusic() {
 void PlayJingle(const char* name) {
     char file[kMusicNameSize];
     MusicFileName(name, file);
-    const int channel = OtherMusicChannel(ActiveMusicChannel);
-    const int r =
-        MusicPlayFile(channel, file, 0, 0, kMusicFlags, kMusicRate, SettingsBlock.effectsVolume);
+    const int channel = OtherMusicChannel(Music.ActiveMusicChannel);
+    const int r = MusicPlayFile(channel, file, 0, 0, kMusicFlags, kMusicRate,
+                                Profile.SettingsBlock.effectsVolume);
     Trace("jingle %d %s %d", channel, file, r);
 }
 
 void DuckMusic(int level, int seconds) {
-    MusicChannel& m = MusicChannelFor(ActiveMusicChannel);
+    MusicChannel& m = MusicChannelFor(Music.ActiveMusicChannel);
     m.ducked = 1;
     m.duckTicks = seconds * 60;
     m.duckLevel = level;
@@ -171,5 +173,3 @@ void ResumeAllSounds() {
     for (int ch = kPausedStreamFirst; ch <= kPausedStreamLast; ++ch)
         if (g_pausedStreams[size_t(ch - kPausedStreamFirst)]) SoundTogglePause(ch);
 }
-
-short AltMusicCounter = 0;

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "sound/sound_engine.h"
+
 constexpr int kMusicNameSize = 64;  // 63 characters and the terminator
 
 struct MusicChannel {
@@ -18,11 +20,14 @@ struct MusicChannel {
     int duckLevel = 0;
 };
 
-// Index 0 is channel 5, index 1 channel 6.
-extern std::array<MusicChannel, 2> MusicChannels;
-extern int ActiveMusicChannel;  // kMusicChannelA or kMusicChannelB
-// The alternation of the music sets, seeded at start-up.
-extern short AltMusicCounter;
+struct MusicState {
+    // Index 0 is channel 5, index 1 channel 6.
+    std::array<MusicChannel, 2> MusicChannels{};
+    int ActiveMusicChannel = kMusicChannelA;  // kMusicChannelA or kMusicChannelB
+    // The alternation of the music sets, seeded at start-up.
+    short AltMusicCounter = 0;
+};
+extern MusicState Music;
 
 // The state of channel 5 or 6.
 MusicChannel& MusicChannelFor(int channel);

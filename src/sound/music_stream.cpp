@@ -209,7 +209,8 @@ int StreamWrite(int channel, const uint8_t* source, uint32_t offset, uint32_t co
 
 int StreamStart(int channel, const uint8_t* source, uint32_t length, uint32_t loopStart,
                 uint32_t loopLength, int flags, int frequency, int volume, int pan) {
-    if (!SoundDevice || length == 0 || !ValidStream(channel) || source == nullptr) return 1;
+    if (!SoundEngine.SoundDevice || length == 0 || !ValidStream(channel) || source == nullptr)
+        return 1;
     SoundStream& s = Stream(channel);
     if (g_ended[size_t(channel)].load()) {
         std::lock_guard lock(SoundPumpLock);
@@ -262,7 +263,7 @@ int StreamStart(int channel, const uint8_t* source, uint32_t length, uint32_t lo
 
 int MusicPlayFile(int channel, const char* name, int, int, int flags, int frequency, int volume) {
     ServiceEndedStreams();
-    if (!SoundDevice || !MusicChannelId(channel) || name == nullptr) return 1;
+    if (!SoundEngine.SoundDevice || !MusicChannelId(channel) || name == nullptr) return 1;
     SoundStream& s = Stream(channel);
     if ((s.flags & (SoundPlaying | SoundPaused)) || s.deviceBuffer != 0) SoundStop(channel);
     MusicDecoderState* dec = MusicDecoderForChannel(channel);

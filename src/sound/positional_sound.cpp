@@ -7,8 +7,11 @@
 #include "platform/profile_store.h"
 #include "sound/sound_engine.h"
 
-int PositionalVolume = 0;
-int PositionalPan = kBufferCentrePan;
+PositionalSoundState PositionalSound;
+
+void ResetPositionalSoundState() {
+    PositionalSound = PositionalSoundState{};
+}
 
 const std::array<int, kElementLoopPitchCount> ElementLoopPitchTable = {
     1000, 8000, 10000, 12000, 14000, 13000, 10000, 8000, 12000, 2000};
@@ -31,7 +34,7 @@ SoundChannelId SampleId(int slot) {
 
 void ComputePositionalSound(int volumePercent, int x, int widthPercent, int* outVolume,
                             int* outPan) {
-    int64_t w = DisplayWidth;
+    int64_t w = Video.DisplayWidth;
     // A sound is heard over at least two and a half screen widths, centred on the screen.
     int64_t v = widthPercent >= 250 ? w * widthPercent / 100 : w * 250 / 100;
     int volume = 0;
@@ -45,28 +48,28 @@ void ComputePositionalSound(int volumePercent, int x, int widthPercent, int* out
         } else {
             pan = int(p);
             int64_t share =
-                (128 - std::abs(pan - 127)) * int64_t(SettingsBlock.effectsVolume) / 128;
+                (128 - std::abs(pan - 127)) * int64_t(Profile.SettingsBlock.effectsVolume) / 128;
             volume = ClampToInt(int64_t(volumePercent) * share / 100);
         }
     }
-    PositionalVolume = volume;
-    PositionalPan = pan;
+    PositionalSound.PositionalVolume = volume;
+    PositionalSound.PositionalPan = pan;
     if (outVolume != nullptr) *outVolume = volume;
     if (outPan != nullptr) *outPan = pan;
 }
 
 int PanFromScreenX(int x) {
-    if (DisplayWidth <= 0) return kBufferCentrePan;
-    int64_t p = int64_t(x) * 256 / DisplayWidth;
+    if (Video.DisplayWidth <= 0) return kBufferCentrePan;
+    int64_t p = int64_t(x) * 256 / Video.DisplayWidth;
     return p < 0 ? 0 : p > 255 ? 255 : int(p);
 }
 
 int ScaleEffectsVolume(int percent) {
-    return ClampToInt(int64_t(percent) * 128 / 100 * SettingsBlock.effectsVolume / 100);
+    return ClampToInt(int64_t(percent) * 128 / 100 * Profile.SettingsBlock.effectsVolume / 100);
 }
 
 int GetEffectsVolume() {
-    return SettingsBlock.effectsVolume;
+    return Profile.SettingsBlock.effectsVolume;
 }
 
 int LoopSoundPitch(LoopSoundState& state, const LoopSoundSource& source, int64_t gameTick) {
@@ -79,7 +82,7 @@ int LoopSoundPitch(LoopSoundState& state, const LoopSoundSource& source, int64_t
     } else {
         int x = source.screenX;
         int64_t dx = int64_t(x) - state.lastX;
-        int half = DisplayWidth / 2;
+        int half = Video.DisplayWidth / 2;
         bool away = (dx > 0 && x > half) || (dx < 0 && x < half);
         int64_t glide = (dx < 0 ? -dx : dx) * 200;
         pitch = away ? 22050 - glide : 22050 + glide;

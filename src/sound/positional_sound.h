@@ -5,8 +5,15 @@
 #include <array>
 #include <cstdint>
 
-extern int PositionalVolume;
-extern int PositionalPan;
+#include "sound/sound_engine.h"
+
+struct PositionalSoundState {
+    int PositionalVolume = 0;
+    int PositionalPan = kBufferCentrePan;
+};
+extern PositionalSoundState PositionalSound;
+// Back to the start-up values (tests).
+void ResetPositionalSoundState();
 
 constexpr int kElementLoopPitchCount = 10;
 extern const std::array<int, kElementLoopPitchCount> ElementLoopPitchTable;

@@ -12,10 +12,8 @@
 
 std::array<SampleSlot, kSampleSlotCount> SampleSlotTable{};
 std::array<SoundStream, kSoundStreamCount> SoundStreamTable{};
-std::atomic<bool> SoundDevice{false};
-std::atomic<int> SoundReady{0};
+SoundEngineState SoundEngine;
 std::recursive_timed_mutex SoundPumpLock;
-std::atomic<int> SoundSuspended{0};
 
 namespace {
 
@@ -73,7 +71,7 @@ void FreeEverything() {
     for (int ch = kSoundStreamCount - 1; ch >= 0; --ch) StreamFree(ch);
     for (int slot = kFirstSampleSlot; slot <= kLastSampleSlot; ++slot) SampleFree(slot);
     sys::AudioClose();
-    SoundDevice = false;
+    SoundEngine.SoundDevice = false;
 }
 
 }  // namespace
@@ -92,11 +90,11 @@ int SoundPanToBuffer(uint8_t pan) {
 }
 
 int SoundInit(void*, int rate) {
-    if (SoundDevice) return 0;
+    if (SoundEngine.SoundDevice) return 0;
     g_mainThread = std::this_thread::get_id();
     int result = sys::AudioOpen(rate);
     if (result != 0) return result;
-    SoundDevice = true;
+    SoundEngine.SoundDevice = true;
     SoundStreamTable.fill(SoundStream{});
     SampleSlotTable.fill(SampleSlot{});
 
@@ -108,69 +106,69 @@ int SoundInit(void*, int rate) {
     else
         result = h;
 
-    if (result == 0 && TimersInitialised) {
+    if (result == 0 && Timers.TimersInitialised) {
         if (!g_decoderTablesBuilt) {
             InitMusicDecoderTables();
             g_decoderTablesBuilt = true;
         }
-        SoundReady = 1;
+        SoundEngine.SoundReady = 1;
         primary.flags = Sound16Bit | SoundStereo | SoundPlaying;
         sys::AudioPlay(primary.deviceBuffer, true);
         if (StartTimer(kPumpTimerSlot, kPumpPeriodMs, SoundPumpTick, kTimerModeWorker) == 0)
             return 0;
-        SoundReady = 0;
+        SoundEngine.SoundReady = 0;
     }
     // Without the pump the program runs silently, like without a device.
     ReleaseBuffer(&primary.deviceBuffer);
     primary = SoundStream{};
     sys::AudioClose();
-    SoundDevice = false;
+    SoundEngine.SoundDevice = false;
     return result;
 }
 
 void SoundShutdown() {
-    if (!SoundReady) return;
+    if (!SoundEngine.SoundReady) return;
     if (std::this_thread::get_id() != g_mainThread) {
         // Crash path on another thread: the main thread may hold the lock for good.
         sys::AudioMute();
         std::unique_lock lock(SoundPumpLock, std::defer_lock);
         if (!lock.try_lock_for(kShutdownLockWait)) return;
         StopTimer(kPumpTimerSlot);
-        if (SoundDevice) FreeEverything();
-        SoundReady = 0;
+        if (SoundEngine.SoundDevice) FreeEverything();
+        SoundEngine.SoundReady = 0;
         return;
     }
     {
         std::lock_guard lock(SoundPumpLock);
         StopTimer(kPumpTimerSlot);
-        if (SoundDevice) FreeEverything();
-        SoundReady = 0;
+        if (SoundEngine.SoundDevice) FreeEverything();
+        SoundEngine.SoundReady = 0;
     }
     // Nothing is suspended after a shutdown: drop the suspension's hold too.
-    if (SoundSuspended.exchange(0)) SoundPumpLock.unlock();
+    if (SoundEngine.SoundSuspended.exchange(0)) SoundPumpLock.unlock();
 }
 
 void SoundSuspendAll(int resume) {
-    if (!SoundDevice) return;
+    if (!SoundEngine.SoundDevice) return;
     // A state, not a count: the lock is taken going in and released coming out, once each.
     if (resume == 0) {
-        if (SoundSuspended) return;
+        if (SoundEngine.SoundSuspended) return;
         SoundPumpLock.lock();
-        SoundSuspended = 1;
+        SoundEngine.SoundSuspended = 1;
         for (int ch = kSoundStreamCount - 1; ch >= 0; --ch) SoundHalt(ch);
         for (int slot = kLastSampleSlot; slot >= 0; --slot) SoundHalt(kSampleChannel | slot);
         return;
     }
-    if (!SoundSuspended) return;
+    if (!SoundEngine.SoundSuspended) return;
     for (int ch = 0; ch < kSoundStreamCount; ++ch) SoundResume(ch);
     for (int slot = 0; slot <= kLastSampleSlot; ++slot) SoundResume(kSampleChannel | slot);
-    SoundSuspended = 0;
+    SoundEngine.SoundSuspended = 0;
     SoundPumpLock.unlock();
 }
 
 int SampleCreateBuffer(int slot, const uint8_t* data, uint32_t length, SoundFlags flags,
                        int frequency) {
-    if (!SoundDevice || length == 0 || !ValidSampleSlot(slot)) return 1;
+    if (!SoundEngine.SoundDevice || length == 0 || !ValidSampleSlot(slot)) return 1;
     SampleSlot& s = SampleSlotTable[slot];
     if (s.deviceBuffer != 0) {
         ReleaseBuffer(&s.deviceBuffer);
@@ -199,14 +197,14 @@ int SampleCreateBuffer(int slot, const uint8_t* data, uint32_t length, SoundFlag
 }
 
 void SampleFree(int slot) {
-    if (!SoundDevice || !ValidSampleSlot(slot)) return;
+    if (!SoundEngine.SoundDevice || !ValidSampleSlot(slot)) return;
     SampleSlot& s = SampleSlotTable[slot];
     ReleaseBuffer(&s.deviceBuffer);
     s = SampleSlot{};
 }
 
 int SamplePlay(int slot, int volume, int pan, int frequency) {
-    if (!SoundDevice) return 1;
+    if (!SoundEngine.SoundDevice) return 1;
     if (!ValidSampleSlot(slot)) return 2;
     SampleSlot& s = SampleSlotTable[slot];
     if (s.flags & SoundPaused) return 3;
@@ -320,7 +318,7 @@ void SoundResume(SoundChannelId id) {
 
 void SoundPumpTick() {
     std::unique_lock lock(SoundPumpLock, std::try_to_lock);
-    if (!lock.owns_lock() || SoundSuspended) return;
+    if (!lock.owns_lock() || SoundEngine.SoundSuspended) return;
     for (int ch = 1; ch < kSoundStreamCount; ++ch) {
         if (SoundGetStatus(ch) & SoundPlaying) StreamPumpMemory(ch);
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/module_state.h"
 #include "sound/sound_stream.h"
 
 // 0..6 stream channels; 0x200 | n sample slot n (1..199).
@@ -49,14 +50,19 @@ struct SampleSlot {
     int deviceBuffer = 0;  // sys/audio handle, 0 none
 };
 
+struct SoundEngineState {
+    // True while the device is open; without it every operation returns at once.
+    SharedValue<bool> SoundDevice{false};
+    SharedValue<int> SoundReady{0};
+    SharedValue<int> SoundSuspended{0};
+};
+extern SoundEngineState SoundEngine;
+// Their own globals: the slots and streams hold the device's buffers, which only their
+// release lets go of.
 extern std::array<SampleSlot, kSampleSlotCount> SampleSlotTable;
 extern std::array<SoundStream, kSoundStreamCount> SoundStreamTable;
-// True while the device is open; without it every operation returns at once.
-extern std::atomic<bool> SoundDevice;
-extern std::atomic<int> SoundReady;
-// The main thread may nest its holds; the pump only try-locks.
+// The main thread may nest its holds; the pump only try-locks. A mutex cannot be copied.
 extern std::recursive_timed_mutex SoundPumpLock;
-extern std::atomic<int> SoundSuspended;
 
 // Volume 0..127 to hundredths of a dB; pan byte 1..255 to -7750..7750.
 int SoundVolumeToBuffer(int volume);

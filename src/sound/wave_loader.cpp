@@ -225,7 +225,7 @@ int WaveParse(SoundChannelId channel, const uint8_t* image, uint32_t size, int, 
     if (bits != 8 || length == 0) return SampleCreateBuffer(slot, data, length, flags, frequency);
 
     // 8-bit PCM is unsigned; the device buffers are 16-bit.
-    if (!SoundDevice) return 1;
+    if (!SoundEngine.SoundDevice) return 1;
     if (static_cast<uint64_t>(length) * 2 > sys::kAudioMaxBufferBytes)
         return sys::AudioErrInvalidParam;
     std::unique_ptr<uint8_t[]> wide(new (std::nothrow) uint8_t[static_cast<size_t>(length) * 2]);

@@ -45,8 +45,8 @@ std::set<std::string> LevelMusicNames() {
             Play.BonusFromArcade = uint8_t(mode == 0 ? 1 : 0);
             FormatLevelName();
             MakeLevelFileNames(LevelFlow.LevelNameBuffer);
-            names.insert(LevelMusicNameA);
-            names.insert(LevelMusicNameB);
+            names.insert(LevelMusic.LevelMusicNameA);
+            names.insert(LevelMusic.LevelMusicNameB);
         }
     }
     return names;

@@ -22,8 +22,8 @@ TEST_F(SampleBossGaugeTest, EveryBarDrawsItsPictureAtEveryPercentage) {
     // The bars stand around the world point (2065, 244) of the main layer: scrolled there,
     // all five show.
     LevelLayer& main = LayerTables.LevelLayers[LayerTables.MainLayer];
-    main.scrollX = static_cast<float>((2065 - CameraX) * 10);
-    main.scrollY = static_cast<float>((244 - CameraY) * 10);
+    main.scrollX = static_cast<float>((2065 - CameraPosition.CameraX) * 10);
+    main.scrollY = static_cast<float>((244 - CameraPosition.CameraY) * 10);
     BossPhase10 = 4;
     SceneEffects.ThirdBossInPlay = 1;
     Panels.WeaponChooserOpen = 0;
@@ -46,10 +46,11 @@ TEST_F(SampleBossGaugeTest, EveryBarDrawsItsPictureAtEveryPercentage) {
             int differing = 0;
             for (int y = 0; y < bar.height + 2; ++y)
                 for (int x = 0; x < bar.width + 2; ++x) {
-                    const int sx = ViewOffsetX + sprite.dstX + x,
-                              sy = ViewOffsetY + sprite.dstY + y;
+                    const int sx = Video.ViewOffsetX + sprite.dstX + x,
+                              sy = Video.ViewOffsetY + sprite.dstY + y;
                     differing +=
-                        RenderTargetPixels[static_cast<size_t>(sy) * RenderTargetPitch + sx] !=
+                        Video.RenderTargetPixels[static_cast<size_t>(sy) * Video.RenderTargetPitch +
+                                                 sx] !=
                         picture[static_cast<size_t>(y) * (bar.width + 2) + x];
                 }
             EXPECT_EQ(differing, 0) << "bar " << g;

@@ -288,12 +288,12 @@ class SampleMenuTest : public SampleContentTest {
 protected:
     void SetUp() override {
         SampleContentTest::SetUp();
-        LanguagePak = OpenPak("language.pak", kPakReadOnlyFlags);
-        ASSERT_GE(LanguagePak, 0);
+        Startup.LanguagePak = OpenPak("language.pak", kPakReadOnlyFlags);
+        ASSERT_GE(Startup.LanguagePak, 0);
     }
     void TearDown() override {
-        ClosePak(LanguagePak);
-        LanguagePak = -1;
+        ClosePak(Startup.LanguagePak);
+        Startup.LanguagePak = -1;
         SampleContentTest::TearDown();
     }
     int Flags(CfgFile& file, const std::string& section, int item) {
@@ -385,7 +385,7 @@ TEST_F(SampleMenuTest, TheCreditsRunFromTheirFirstPageToAPageMarkedLast) {
 // "strings.txt" as the strings reader scans it: a word and the language id, then one record a
 // line, each a read id of 120..199 with a quoted text that fits the 200-byte table entry.
 TEST_F(SampleMenuTest, TheLanguageStringsScanAsRecordsOfReadIdsWithQuotedTexts) {
-    const int entry = OpenPakFile(LanguagePak, "strings.txt", "t");
+    const int entry = OpenPakFile(Startup.LanguagePak, "strings.txt", "t");
     ASSERT_GE(entry, 0);
     char word[64] = {};
     int language = -1;

@@ -17,15 +17,15 @@ protected:
         IoFixture::SetUp();
         ResetLanguageStringsState();
         SetFileBaseDirectory(build_paths::kDataDir);
-        LanguagePak = OpenPak("language.pak", kPakReadOnlyFlags);
-        ASSERT_GE(LanguagePak, 0);
-        LoadLanguageStrings(LanguagePak);
+        Startup.LanguagePak = OpenPak("language.pak", kPakReadOnlyFlags);
+        ASSERT_GE(Startup.LanguagePak, 0);
+        LoadLanguageStrings(Startup.LanguagePak);
         LoadTextPictures();
     }
     void TearDown() override {
         ReleaseTextPictures();
-        ClosePak(LanguagePak);
-        LanguagePak = -1;
+        ClosePak(Startup.LanguagePak);
+        Startup.LanguagePak = -1;
         ResetLanguageStringsState();
         IoFixture::TearDown();
     }

@@ -79,10 +79,10 @@ TEST_F(SampleBossTest, TheFieldClearsTheCameraTravelsAndTheBossStageBeginsAtBoth
         SCOPED_TRACE(width);
         ResetPanels();
         GameSrand(1);
-        ScreenWidth = width;
-        ScreenHeight = width == 800 ? 600 : 480;
+        Startup.ScreenWidth = width;
+        Startup.ScreenHeight = width == 800 ? 600 : 480;
         OpenNullDisplay();
-        WeaponPanel::Reset(ScreenWidth, ScreenHeight, OnWeaponChanged);
+        WeaponPanel::Reset(Startup.ScreenWidth, Startup.ScreenHeight, OnWeaponChanged);
         ResetSessionState();
         StartSampleLevel("level10", 10, 0);
         PlayIntoTheBossStage(width);
@@ -98,8 +98,8 @@ TEST_F(SampleBossTest, TheFieldClearsTheCameraTravelsAndTheBossStageBeginsAtBoth
         }
         EXPECT_GT(objUpInPlay, 0) << "no boss-stage hen flew into view";
     }
-    ScreenWidth = 640;
-    ScreenHeight = 480;
+    Startup.ScreenWidth = 640;
+    Startup.ScreenHeight = 480;
     OpenNullDisplay();
 }
 

@@ -59,7 +59,7 @@ protected:
             const int smoke = SmokeInUse();
             const int reentries = History(hen).reentries;
             if (Falling(e.actionState)) LookAt(hen);
-            Steps(1, PlayInput{MouseX, MouseY});
+            Steps(1, PlayInput{MainWindow.MouseX, MainWindow.MouseY});
             if (Falling(e.actionState)) {
                 r.lowestY = std::max(r.lowestY, e.y);
                 r.highestY = std::min(r.highestY, e.y);
@@ -97,7 +97,7 @@ protected:
         for (int round = 0; round < 200 && static_cast<int>(falls.size()) < kills; ++round) {
             const int hen = HenInFlight(round % 8);
             if (hen < 0) {
-                Steps(10, PlayInput{MouseX, MouseY});
+                Steps(10, PlayInput{MainWindow.MouseX, MainWindow.MouseY});
                 continue;
             }
             if (!ShootDown(hen, 240)) continue;
@@ -162,11 +162,11 @@ TEST_F(SampleFallTest, HensBurntByTheFlamerOrTheLaserFallDarkenedAndSmoking) {
         SCOPED_TRACE("weapon " + std::to_string(weapon));
         GiveWeapon(1u << (weapon - 1));
         for (int k = 0; k < 4; ++k) AddWeaponClip(weapon);
-        Steps(40, PlayInput{MouseX, MouseY});
-        PlayInput key{MouseX, MouseY};
+        Steps(40, PlayInput{MainWindow.MouseX, MainWindow.MouseY});
+        PlayInput key{MainWindow.MouseX, MainWindow.MouseY};
         key.key = weapon + 1;
         Step(key);
-        Steps(60, PlayInput{MouseX, MouseY});
+        Steps(60, PlayInput{MainWindow.MouseX, MainWindow.MouseY});
         ASSERT_EQ(Weapons.CurrentWeapon, weapon);
         ResetSmokePuffs();
         const std::vector<FallRecord> falls = HuntFalls(false, 1);

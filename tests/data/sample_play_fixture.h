@@ -90,8 +90,8 @@ protected:
         ResetWindowProcState();
         ResetSettingsToDefaults();
         // Music streams are heard, not played with: they stay off here.
-        SettingsBlock.musicVolume = 0;
-        CursorOverWindow = 1;
+        Profile.SettingsBlock.musicVolume = 0;
+        MainWindow.CursorOverWindow = 1;
 
         sys::ResetManualClock();
         ASSERT_EQ(InitTimers(), 0);
@@ -102,13 +102,13 @@ protected:
         SetInputActive(1);
         ASSERT_EQ(SoundInit(nullptr, 44100), 0);
 
-        GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
-        ASSERT_GE(GlobalPak, 0);
-        LanguagePak = OpenPak("language.pak", kPakReadOnlyFlags);
-        ASSERT_GE(LanguagePak, 0);
+        Startup.GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
+        ASSERT_GE(Startup.GlobalPak, 0);
+        Startup.LanguagePak = OpenPak("language.pak", kPakReadOnlyFlags);
+        ASSERT_GE(Startup.LanguagePak, 0);
 
         // The session as StartGameSession sets it up, without the menu scene.
-        WeaponPanel::Reset(ScreenWidth, ScreenHeight, OnWeaponChanged);
+        WeaponPanel::Reset(Startup.ScreenWidth, Startup.ScreenHeight, OnWeaponChanged);
         ResetSessionState();
         LoadGameplayAssets();
         ResetWeaponClips();
@@ -131,7 +131,7 @@ protected:
         ResetLogicStepState();
         ResetLevelFlowState();
         ResetSettingsToDefaults();
-        LanguagePak = -1;
+        Startup.LanguagePak = -1;
         GameLevelFixture::TearDown();
     }
 
@@ -191,12 +191,12 @@ protected:
             sys::NullPushKeyEvent(static_cast<uint8_t>(pendingRelease_), 0);
             pendingRelease_ = 0;
         }
-        if (in.x != MouseX || in.y != MouseY)
+        if (in.x != MainWindow.MouseX || in.y != MainWindow.MouseY)
             MainWndProc(nullptr, sys::WM_MOUSEMOVE, 0,
                         static_cast<intptr_t>((in.x & 0xFFFF) | ((in.y & 0xFFFF) << 16)));
-        if (in.fire != (LeftButtonHeld != 0))
+        if (in.fire != (MainWindow.LeftButtonHeld != 0))
             MainWndProc(nullptr, in.fire ? sys::WM_LBUTTONDOWN : sys::WM_LBUTTONUP, 0, 0);
-        if (in.reload != (RightButtonHeld != 0))
+        if (in.reload != (MainWindow.RightButtonHeld != 0))
             MainWndProc(nullptr, in.reload ? sys::WM_RBUTTONDOWN : sys::WM_RBUTTONUP, 0, 0);
         if (in.key != 0) {
             sys::NullPushKeyEvent(static_cast<uint8_t>(in.key), sys::kKeyDataPressed);
@@ -232,24 +232,24 @@ protected:
     static bool OnScreen(int element, int& x, int& y) {
         const Element& e = ElementTables.Elements[element];
         if (e.spriteIndex < 0 || e.spriteIndex >= kSpriteTableSize) return false;
-        const Sprite* s = SpriteTable[e.spriteIndex];
+        const Sprite* s = Sprites.SpriteTable[e.spriteIndex];
         if (!s || !s->visible || s->clipWidth <= 0 || s->clipHeight <= 0) return false;
         x = s->dstX + s->clipWidth / 2;
         y = s->dstY + s->clipHeight / 2;
-        return x > 8 && y > 8 && x < ScreenWidth - 8 && y < ScreenHeight - 8;
+        return x > 8 && y > 8 && x < Startup.ScreenWidth - 8 && y < Startup.ScreenHeight - 8;
     }
     static const Sprite* SpriteOfElement(int element) {
         const Element& e = ElementTables.Elements[element];
         if (e.spriteIndex < 0 || e.spriteIndex >= kSpriteTableSize) return nullptr;
-        return SpriteTable[e.spriteIndex];
+        return Sprites.SpriteTable[e.spriteIndex];
     }
 
     // The camera straight to an element, faster than edge scrolling would take it there (the
     // layers keep their scroll). The next step places the sprites for it.
     static void LookAt(int element) {
         const Element& e = ElementTables.Elements[element];
-        CameraX = static_cast<int>(e.x);
-        CameraY = static_cast<int>(e.y);
+        CameraPosition.CameraX = static_cast<int>(e.x);
+        CameraPosition.CameraY = static_cast<int>(e.y);
     }
 
     // The hens of the level (actor name "KC_P..."), in element order.
@@ -300,7 +300,7 @@ protected:
             if (e.removed || e.actionState == kActionNothing || App.AppState != kStatePlaying)
                 return false;
             LookAt(hen);
-            PlayInput in{MouseX, MouseY};
+            PlayInput in{MainWindow.MouseX, MainWindow.MouseY};
             int x = 0, y = 0;
             if (OnScreen(hen, x, y)) {
                 in.x = x;

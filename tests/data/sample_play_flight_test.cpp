@@ -12,7 +12,7 @@ protected:
             const Element* t = target >= 0 ? &ElementTables.Elements[target] : nullptr;
             if (!t || t->actionState != kActionFly || t->removed || s % 300 == 0)
                 target = HenInFlight(target);
-            PlayInput in{MouseX, MouseY};
+            PlayInput in{MainWindow.MouseX, MainWindow.MouseY};
             int x = 0, y = 0;
             if (target >= 0) {
                 LookAt(target);

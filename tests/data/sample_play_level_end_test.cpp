@@ -37,7 +37,7 @@ TEST_F(SampleLevelEndTest, AnArcadeLevelEndsOnceItsHensAreShotThenItsStatisticsL
         const int hen = HenInFlight(round % 8);
         const uint64_t before = StepClocks.GameTick;
         if (hen >= 0 && ShootDown(hen, 240)) downs += 1;
-        if (hen < 0) Steps(10, PlayInput{MouseX, MouseY});
+        if (hen < 0) Steps(10, PlayInput{MainWindow.MouseX, MainWindow.MouseY});
         steps += static_cast<int>(StepClocks.GameTick - before);
     }
     ASSERT_EQ(Combos.LevelOver, 1) << "after " << steps << " ticks, " << downs << " hens down";
@@ -101,7 +101,7 @@ TEST_F(SampleLevelEndTest, TheFirstClassicLevelTakesItsClockFromTheTuningFileByD
     } cases[] = {{0, 75, "1:15"}, {1, 60, "1:00"}, {2, 50, "0:50"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.difficulty);
-        SettingsBlock.difficulty = c.difficulty;
+        Profile.SettingsBlock.difficulty = c.difficulty;
         StartSampleLevel("LEVEL05", 5, 1);
         EXPECT_EQ(LevelFlow.LevelClock.load(), c.seconds);
         Step(Idle());
@@ -110,7 +110,7 @@ TEST_F(SampleLevelEndTest, TheFirstClassicLevelTakesItsClockFromTheTuningFileByD
 }
 
 TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTheTimeUpPanel) {
-    SettingsBlock.difficulty = 2;
+    Profile.SettingsBlock.difficulty = 2;
     StartSampleLevel("LEVEL05", 5, 1);
     ASSERT_EQ(LevelFlow.LevelClock.load(), 50);
     ASSERT_GT(GameplayAssets.AlarmClockSound, 0);

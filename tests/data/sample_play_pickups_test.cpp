@@ -189,10 +189,10 @@ TEST_F(SamplePickupTest, EveryCarrierFliesThroughTheStartingViewWithinAMinute) {
                 SCOPED_TRACE(std::string(c.base) + " " + c.hen + " at " +
                              std::to_string(screen.width) + ", seed " + std::to_string(seed));
                 GameSrand(seed);
-                ScreenWidth = screen.width;
-                ScreenHeight = screen.height;
+                Startup.ScreenWidth = screen.width;
+                Startup.ScreenHeight = screen.height;
                 OpenNullDisplay();
-                WeaponPanel::Reset(ScreenWidth, ScreenHeight, OnWeaponChanged);
+                WeaponPanel::Reset(Startup.ScreenWidth, Startup.ScreenHeight, OnWeaponChanged);
                 ResetSessionState();
                 StartSampleLevel(c.base, c.level, c.mode, 60);
                 KeepTargetsListed();
@@ -201,7 +201,7 @@ TEST_F(SamplePickupTest, EveryCarrierFliesThroughTheStartingViewWithinAMinute) {
                 LevelFlow.LevelClockRunning = 0;
                 const int hen = FindElementByName(c.hen);
                 ASSERT_GE(hen, 0);
-                const PlayInput middle{ScreenWidth / 2, ScreenHeight / 2};
+                const PlayInput middle{Startup.ScreenWidth / 2, Startup.ScreenHeight / 2};
                 int met = -1;
                 for (int s = 0; s < kMinute && met < 0; ++s) {
                     Step(middle);

@@ -26,8 +26,8 @@ const char* ActorName(int element) {
 }
 
 bool ShowsSlot(const Sprite& sprite, int slot) {
-    return slot >= 0 && slot < kFrameTableSize && FrameTable[slot] != nullptr &&
-           sprite.frame == FrameTable[slot];
+    return slot >= 0 && slot < kFrameTableSize && FrameStore.FrameTable[slot] != nullptr &&
+           sprite.frame == FrameStore.FrameTable[slot];
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ protected:
         std::map<int, DropRecord> drops;
         for (int s = 0; s < steps; ++s) {
             if (follow >= 0) LookAt(follow);
-            Step(PlayInput{MouseX, MouseY});
+            Step(PlayInput{MainWindow.MouseX, MainWindow.MouseY});
             for (int k = 0; k < kSpecialPool; ++k) {
                 const int i = Respawn.SpecialPoolStart + k;
                 const Element& e = ElementTables.Elements[i];
@@ -97,7 +97,7 @@ TEST_F(SampleSpecialsTest, AShotHenLosesTwoFeathersThatFallWhilePlayingTheirFram
     for (int round = 0; round < 60; ++round) {
         const int hen = HenInFlight(round % 8);
         if (hen < 0 || std::string(ActorName(hen)) != "KC_PHEN30") {
-            Steps(10, PlayInput{MouseX, MouseY});
+            Steps(10, PlayInput{MainWindow.MouseX, MainWindow.MouseY});
             continue;
         }
         if (!ShootDown(hen, 240) || ElementTables.Elements[hen].actionState != kActionFallDown)
@@ -121,7 +121,7 @@ TEST_F(SampleSpecialsTest, TheCoinHenLetsItsCoinGoGlidingInAndFliesOnWithoutIt) 
     ASSERT_GE(hen, 0);
     // In view, heading left, on the insertion that drops the coin.
     const Element& e = ElementTables.Elements[hen];
-    QueueEvent(NEW_POSITION, hen, CameraX, CameraY - 100);
+    QueueEvent(NEW_POSITION, hen, CameraPosition.CameraX, CameraPosition.CameraY - 100);
     QueueEvent(ACTION, hen, kActionInsertion, 1);
     Steps(1, Idle());
     ASSERT_EQ(e.actionState, kActionInsertion);

@@ -44,7 +44,7 @@ TEST_F(SampleWeaponBoardTest, TheBoardShowsTheWeaponAndItsClipsAndTheChooserTheO
     // As the program starts and then a new game from the menu: the HUD's pictures are loaded,
     // then the panel is reset.
     LoadHudSprites();
-    WeaponPanel::Reset(ScreenWidth, ScreenHeight, OnWeaponChanged);
+    WeaponPanel::Reset(Startup.ScreenWidth, Startup.ScreenHeight, OnWeaponChanged);
     SetWeaponPanelMask();
     Steps(60, Idle());
     // The pistol's plate alone: the pistol shows no clips.
@@ -53,7 +53,7 @@ TEST_F(SampleWeaponBoardTest, TheBoardShowsTheWeaponAndItsClipsAndTheChooserTheO
     EXPECT_GT(board.iconHeight, 40);
     EXPECT_EQ(board.icon.picture, Hud(kWeaponPistol - 1));
     EXPECT_GE(board.icon.x, 0);
-    EXPECT_EQ(board.icon.y + board.iconHeight, ScreenHeight - 4);
+    EXPECT_EQ(board.icon.y + board.iconHeight, Startup.ScreenHeight - 4);
 
     for (int w = kWeaponShotgun; w <= kWeaponFlamer; ++w) {
         GiveWeapon(1u << (w - 1));
@@ -94,7 +94,7 @@ TEST_F(SampleWeaponBoardTest, TheBoardShowsTheWeaponAndItsClipsAndTheChooserTheO
         EXPECT_EQ(slot.icon.picture, Hud(w - 1 + (w == lit ? kPanelHighlightedIcon : 0)));
         EXPECT_LE(slot.icon.x + slot.iconWidth, 112) << "the pointer picks within 112 pixels";
         EXPECT_GE(slot.icon.y, 0);
-        EXPECT_LE(slot.icon.y + slot.iconHeight, ScreenHeight);
+        EXPECT_LE(slot.icon.y + slot.iconHeight, Startup.ScreenHeight);
         if (w == lit) {
             const qftool::RgbaImage litPicture = Picture(Icon(w, true));
             EXPECT_GT(litPicture.width, slot.iconWidth) << "the highlight is enlarged";

@@ -67,7 +67,7 @@ protected:
 };
 
 TEST_F(SampleWeaponTest, NumberKeysChooseEachWeaponThatFiresItsBurstsEmptiesItsMagazineAndReloads) {
-    ASSERT_EQ(SettingsBlock.keyCodes[kKeySlotWeapon1], NumberKey(1));
+    ASSERT_EQ(Profile.SettingsBlock.keyCodes[kKeySlotWeapon1], NumberKey(1));
     for (const WeaponCase& c : kWeapons) {
         SCOPED_TRACE("weapon " + std::to_string(c.weapon));
         const WeaponSounds& sounds = Weapons.WeaponSoundTable[c.weapon];
@@ -163,7 +163,7 @@ TEST_F(SampleWeaponTest,
     // The HUD frames as start-up loads them, and the new game's panel on them.
     LoadHudSprites();
     ChangeCalls = 0;
-    WeaponPanel::Reset(ScreenWidth, ScreenHeight, RecordingWeaponChanged);
+    WeaponPanel::Reset(Startup.ScreenWidth, Startup.ScreenHeight, RecordingWeaponChanged);
     for (int w = 2; w <= 6; ++w) {
         GiveWeapon(1u << (w - 1));
         AddWeaponClip(w);

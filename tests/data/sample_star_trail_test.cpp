@@ -21,17 +21,21 @@ std::vector<uint16_t> Before;
 
 // The render callback's star drawing, with what it changed recorded.
 void DrawStarFieldsObserved() {
-    const size_t n = static_cast<size_t>(RenderTargetPitch) * WorkHeight;
-    if (RenderTargetPixels != nullptr) Before.assign(RenderTargetPixels, RenderTargetPixels + n);
-    for (StarField& field : StarFields) field.StarFieldDraw(RenderTargetPitch, RenderTargetPixels);
-    if (RenderTargetPixels == nullptr) return;
+    const size_t n = static_cast<size_t>(Video.RenderTargetPitch) * Video.WorkHeight;
+    if (Video.RenderTargetPixels != nullptr)
+        Before.assign(Video.RenderTargetPixels, Video.RenderTargetPixels + n);
+    for (StarField& field : StarFields)
+        field.StarFieldDraw(Video.RenderTargetPitch, Video.RenderTargetPixels);
+    if (Video.RenderTargetPixels == nullptr) return;
     TrailFrame t;
-    t.x0 = RenderTargetPitch;
-    t.y0 = WorkHeight;
+    t.x0 = Video.RenderTargetPitch;
+    t.y0 = Video.WorkHeight;
     for (size_t i = 0; i < n; ++i) {
-        if (RenderTargetPixels[i] == Before[i]) continue;
-        const int x = static_cast<int>(i % static_cast<size_t>(RenderTargetPitch)) - ViewOffsetX;
-        const int y = static_cast<int>(i / static_cast<size_t>(RenderTargetPitch)) - ViewOffsetY;
+        if (Video.RenderTargetPixels[i] == Before[i]) continue;
+        const int x =
+            static_cast<int>(i % static_cast<size_t>(Video.RenderTargetPitch)) - Video.ViewOffsetX;
+        const int y =
+            static_cast<int>(i / static_cast<size_t>(Video.RenderTargetPitch)) - Video.ViewOffsetY;
         t.changed += 1;
         t.x0 = std::min(t.x0, x);
         t.y0 = std::min(t.y0, y);
@@ -97,7 +101,7 @@ TEST_F(SampleStarTrailTest, TheShotBalloonStartsATrailThatStaysOnTheSceneAndDies
             ++drawnFrames;
             mostChanged = std::max(mostChanged, LastTrail.changed);
             EXPECT_GE(LastTrail.x0, -20);
-            EXPECT_LE(LastTrail.x1, ScreenWidth + 20);
+            EXPECT_LE(LastTrail.x1, Startup.ScreenWidth + 20);
         }
     }
     EXPECT_GT(drawnFrames, 50);
@@ -107,7 +111,7 @@ TEST_F(SampleStarTrailTest, TheShotBalloonStartsATrailThatStaysOnTheSceneAndDies
     int scrolled = 0;
     for (int s = 0; s < 60; ++s) {
         const int camera = Camera(), originX = field.originX;
-        Step(PlayInput{ScreenWidth - 2, 240});
+        Step(PlayInput{Startup.ScreenWidth - 2, 240});
         EXPECT_EQ(field.originX - originX, camera - Camera()) << s;
         scrolled += std::abs(Camera() - camera);
     }

@@ -41,10 +41,10 @@ struct ViewFigures {
 class SampleTargetsInViewTest : public SamplePlayTest {
 protected:
     void UseScreen(const ScreenSize& screen) {
-        ScreenWidth = screen.width;
-        ScreenHeight = screen.height;
+        Startup.ScreenWidth = screen.width;
+        Startup.ScreenHeight = screen.height;
         OpenNullDisplay();
-        WeaponPanel::Reset(ScreenWidth, ScreenHeight, OnWeaponChanged);
+        WeaponPanel::Reset(Startup.ScreenWidth, Startup.ScreenHeight, OnWeaponChanged);
         ResetSessionState();
     }
 
@@ -72,15 +72,16 @@ protected:
             if (!IsCountedActorName(ActorTables.ActorDefs[e.actorIndex].Name)) continue;
             const Sprite* s = SpriteOfElement(i);
             if (!s || !s->visible || s->width <= 0 || s->height <= 0) continue;
-            if (s->screenX >= 0 && s->screenY >= 0 && s->screenX + s->width <= ScreenWidth &&
-                s->screenY + s->height <= ScreenHeight)
+            if (s->screenX >= 0 && s->screenY >= 0 &&
+                s->screenX + s->width <= Startup.ScreenWidth &&
+                s->screenY + s->height <= Startup.ScreenHeight)
                 return true;
         }
         return false;
     }
 
     ViewFigures PlayIdle() {
-        const PlayInput middle{ScreenWidth / 2, ScreenHeight / 2};
+        const PlayInput middle{Startup.ScreenWidth / 2, Startup.ScreenHeight / 2};
         ViewFigures f;
         for (int s = 0; s < kPlaySteps; ++s) {
             Step(middle);

@@ -30,20 +30,23 @@ constexpr uint16_t kFillB = 0xF7BE;
 
 // A frame of the play scene over a view filled with `fill`, as the view then stands.
 std::vector<uint16_t> FrameOver(uint16_t fill) {
-    if (!RenderTargetPixels) LockRenderTarget();
-    if (!RenderTargetPixels) return {};
-    for (int y = 0; y < ScreenHeight; ++y)
-        std::fill_n(RenderTargetPixels + static_cast<size_t>(ViewOffsetY + y) * RenderTargetPitch +
-                        ViewOffsetX,
-                    ScreenWidth, fill);
+    if (!Video.RenderTargetPixels) LockRenderTarget();
+    if (!Video.RenderTargetPixels) return {};
+    for (int y = 0; y < Startup.ScreenHeight; ++y)
+        std::fill_n(Video.RenderTargetPixels +
+                        static_cast<size_t>(Video.ViewOffsetY + y) * Video.RenderTargetPitch +
+                        Video.ViewOffsetX,
+                    Startup.ScreenWidth, fill);
     DrawPlayScene();
-    if (!RenderTargetPixels) LockRenderTarget();
-    std::vector<uint16_t> view(static_cast<size_t>(ScreenWidth) * ScreenHeight);
-    if (!RenderTargetPixels) return {};
-    for (int y = 0; y < ScreenHeight; ++y)
-        std::copy_n(RenderTargetPixels + static_cast<size_t>(ViewOffsetY + y) * RenderTargetPitch +
-                        ViewOffsetX,
-                    ScreenWidth, view.begin() + static_cast<ptrdiff_t>(y) * ScreenWidth);
+    if (!Video.RenderTargetPixels) LockRenderTarget();
+    std::vector<uint16_t> view(static_cast<size_t>(Startup.ScreenWidth) * Startup.ScreenHeight);
+    if (!Video.RenderTargetPixels) return {};
+    for (int y = 0; y < Startup.ScreenHeight; ++y)
+        std::copy_n(Video.RenderTargetPixels +
+                        static_cast<size_t>(Video.ViewOffsetY + y) * Video.RenderTargetPitch +
+                        Video.ViewOffsetX,
+                    Startup.ScreenWidth,
+                    view.begin() + static_cast<ptrdiff_t>(y) * Startup.ScreenWidth);
     return view;
 }
 
@@ -64,8 +67,8 @@ Gap UndrawnPixels() {
     for (size_t i = 0; i < a.size(); ++i) {
         if (a[i] == b[i]) continue;
         if (gap.pixels++ == 0) {
-            gap.firstX = static_cast<int>(i % static_cast<size_t>(ScreenWidth));
-            gap.firstY = static_cast<int>(i / static_cast<size_t>(ScreenWidth));
+            gap.firstX = static_cast<int>(i % static_cast<size_t>(Startup.ScreenWidth));
+            gap.firstY = static_cast<int>(i / static_cast<size_t>(Startup.ScreenWidth));
         }
     }
     return gap;
@@ -96,12 +99,12 @@ class SampleViewTest : public SamplePlayTest {};
 
 TEST_F(SampleViewTest, EveryLevelDrawsTheWholeViewWhereverTheCameraAndTheDriftTakeIt) {
     for (const Resolution& r : kResolutions) {
-        ScreenWidth = r.width;
-        ScreenHeight = r.height;
+        Startup.ScreenWidth = r.width;
+        Startup.ScreenHeight = r.height;
         OpenNullDisplay();
         // Where start-up puts the view in the work surface.
-        ViewOffsetX = (1024 - ScreenWidth) / 2;
-        ViewOffsetY = (1024 - ScreenHeight) / 2;
+        Video.ViewOffsetX = (1024 - Startup.ScreenWidth) / 2;
+        Video.ViewOffsetY = (1024 - Startup.ScreenHeight) / 2;
         for (const SampleLevel& level : kLevels) {
             SCOPED_TRACE(std::string(level.base) + " at " + std::to_string(r.width));
             StartSampleLevel(level.base, level.number, 0);

@@ -48,7 +48,7 @@ int SavedConnectionType(const fs::path& profile) {
     ResetProfileStore();
     // A LAN player's profile names no server: the settings are read all the same.
     ReadSettingsValues(values);
-    const int type = SettingsBlock.netConnectionType;
+    const int type = Profile.SettingsBlock.netConnectionType;
     ResetProfileStore();
     return type;
 }

@@ -24,7 +24,7 @@ protected:
     }
     void TearDown() override {
         ResetCreditsScreenState();
-        LanguagePak = -1;
+        Startup.LanguagePak = -1;
         IoFixture::TearDown();
     }
     void Archive(const std::string& text) {
@@ -33,8 +33,8 @@ protected:
         e.data.assign(text.begin(), text.end());
         e.text = true;
         qftool::WritePak(Path("language.pak"), {e});
-        LanguagePak = OpenPak("language.pak", kPakReadOnlyFlags);
-        ASSERT_GE(LanguagePak, 0);
+        Startup.LanguagePak = OpenPak("language.pak", kPakReadOnlyFlags);
+        ASSERT_GE(Startup.LanguagePak, 0);
     }
     static void Open(int w = 640, int h = 480) {
         C::Open(w, h, kCreditsFileName, FontTable(&menutest::Fonts()), kCreditsFirstSection);

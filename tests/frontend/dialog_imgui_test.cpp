@@ -64,7 +64,7 @@ protected:
         ResetDialogManagerState();
         sys::DialogSetCodePage(1252);
         sys::UseNanosecondCounter();
-        TscTicksPerSecond = 1000000000;
+        Timers.TscTicksPerSecond = 1000000000;
         ResetWindowProcState();
         WindowProcServices = {Nothing, NothingInt, ActivateInput, NothingInt, NothingInt, NoKey};
         Activations.clear();
@@ -75,8 +75,8 @@ protected:
         SetInputActive(1);
         ASSERT_EQ(InitDisplay(window_, Nothing), 0);
         ASSERT_EQ(CreateDisplay(1, 640, 480, 16, 1024, 1024, 0), 0);
-        ViewOffsetX = (1024 - 640) / 2;
-        ViewOffsetY = (1024 - 480) / 2;
+        Video.ViewOffsetX = (1024 - 640) / 2;
+        Video.ViewOffsetY = (1024 - 480) / 2;
         ASSERT_TRUE(sys::DialogStartBackend());
         sys::ShowMainWindow();
         Pump();
@@ -95,19 +95,20 @@ protected:
 
     static void Paint() {
         ASSERT_EQ(LockRenderTarget(), 0);
-        for (int y = 0; y < DisplayHeight; ++y)
-            for (int x = 0; x < DisplayWidth; ++x)
-                RenderTargetPixels[(ViewOffsetY + y) * RenderTargetPitch + ViewOffsetX + x] =
-                    kViewColour;
+        for (int y = 0; y < Video.DisplayHeight; ++y)
+            for (int x = 0; x < Video.DisplayWidth; ++x)
+                Video.RenderTargetPixels[(Video.ViewOffsetY + y) * Video.RenderTargetPitch +
+                                         Video.ViewOffsetX + x] = kViewColour;
         ASSERT_EQ(UnlockRenderTarget(), 0);
     }
     static std::vector<uint16_t> WorkSurface() {
         std::vector<uint16_t> copy;
         EXPECT_EQ(LockRenderTarget(), 0);
-        for (int y = 0; y < DisplayHeight; ++y) {
-            const uint16_t* row =
-                RenderTargetPixels + (ViewOffsetY + y) * RenderTargetPitch + ViewOffsetX;
-            copy.insert(copy.end(), row, row + DisplayWidth);
+        for (int y = 0; y < Video.DisplayHeight; ++y) {
+            const uint16_t* row = Video.RenderTargetPixels +
+                                  (Video.ViewOffsetY + y) * Video.RenderTargetPitch +
+                                  Video.ViewOffsetX;
+            copy.insert(copy.end(), row, row + Video.DisplayWidth);
         }
         EXPECT_EQ(UnlockRenderTarget(), 0);
         return copy;
@@ -127,7 +128,8 @@ protected:
         sys::VideoCaptureNextPresent();
         EXPECT_EQ(PresentFrame(0), 0);
         EXPECT_TRUE(sys::VideoCapturedOutput(&out.pixels, &out.w, &out.h))
-            << "cooperative level " << TestCooperativeLevel() << " created " << DisplayCreated;
+            << "cooperative level " << TestCooperativeLevel() << " created "
+            << DisplayMode.DisplayCreated;
         Pump();
         return out;
     }
@@ -345,8 +347,8 @@ TEST_F(ImGuiDialogs, ARendererRecreationKeepsTheDialogsCentredOnTheNewView) {
     ShutdownDisplay();
     ASSERT_EQ(InitDisplay(window_, Nothing), 0);
     ASSERT_EQ(CreateDisplay(1, 800, 600, 16, 1024, 1024, 0), 0);
-    ViewOffsetX = (1024 - 800) / 2;
-    ViewOffsetY = (1024 - 600) / 2;
+    Video.ViewOffsetX = (1024 - 800) / 2;
+    Video.ViewOffsetY = (1024 - 600) / 2;
     Paint();
     Pump();
     ASSERT_TRUE(sys::DialogExists(d));

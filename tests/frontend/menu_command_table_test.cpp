@@ -126,8 +126,8 @@ protected:
         Log.clear();
         ModeChangeResult = 0;
         TextInputResult = 0;
-        saved_ = SettingsBlock;
-        SettingsBlock = SettingsRecord{};
+        saved_ = Profile.SettingsBlock;
+        Profile.SettingsBlock = SettingsRecord{};
         MenuCommands.MainMenuShown = 1;
         MenuCommands.MainMenuMode = 1;
         LevelFlow.LevelLoadPending = 0;
@@ -139,8 +139,8 @@ protected:
         StepClocks.UiTick = 1000;
         MenuCommands.MenuIdleDeadline = StepClocks.UiTick + MenuCommands.MenuIdleTimeout;
         App.AppState = kStateMainMenu;
-        ScreenWidth = 640;
-        ScreenHeight = 480;
+        Startup.ScreenWidth = 640;
+        Startup.ScreenHeight = 480;
         for (int page = 1; page <= 5; ++page) WriteSettingsToMenu(page);
         Open(SampleMenu());
         Step();
@@ -149,7 +149,7 @@ protected:
         ResetLogicStepState();
         ResetMenuCommandsState();
         ResetNetworkMenuState();
-        SettingsBlock = saved_;
+        Profile.SettingsBlock = saved_;
         MenuScreenFixture::TearDown();
     }
 
@@ -184,11 +184,11 @@ protected:
     // A click of the left (or right) button as a player makes it: pressed one step, released
     // the next.
     void Click(bool right = false) {
-        (right ? RightButtonHeld : LeftButtonHeld) = 1;
-        MouseButtons = right ? 2 : 1;
+        (right ? MainWindow.RightButtonHeld : MainWindow.LeftButtonHeld) = 1;
+        MainWindow.MouseButtons = right ? 2 : 1;
         HandleMenuCommand();
-        (right ? RightButtonHeld : LeftButtonHeld) = 0;
-        MouseButtons = 0;
+        (right ? MainWindow.RightButtonHeld : MainWindow.LeftButtonHeld) = 0;
+        MainWindow.MouseButtons = 0;
         for (int n = 0; n < 2000 && !MenuScreen::AtRest(); ++n) HandleMenuCommand();
         HandleMenuCommand();
     }
@@ -220,9 +220,9 @@ TEST_F(MenuCommandTableTest, ListItemsMoveOnePressAndNumbersOnePercentPerHeldSte
     HeldKeys.clear();
     HandleMenuCommand();
     EXPECT_EQ(MenuScreen::GetOptionValue(kPageOptions, 3), percent + 10);
-    EXPECT_EQ(SettingsBlock.musicVolume, ((percent + 10) * 128 + 50) / 100);
-    EXPECT_TRUE(Logged("volume " + std::to_string(ActiveMusicChannel) + " " +
-                       std::to_string(SettingsBlock.musicVolume)));
+    EXPECT_EQ(Profile.SettingsBlock.musicVolume, ((percent + 10) * 128 + 50) / 100);
+    EXPECT_TRUE(Logged("volume " + std::to_string(Music.ActiveMusicChannel) + " " +
+                       std::to_string(Profile.SettingsBlock.musicVolume)));
     // The in-game page shows the same volume.
     EXPECT_EQ(MenuScreen::GetOptionValue(kPageInGame, 0), percent + 10);
 }
@@ -242,14 +242,14 @@ TEST_F(MenuCommandTableTest, ClicksDecreaseAndIncreaseAnOptionAndHeldButtonsRepe
     HandleMenuCommand();
     ASSERT_EQ(Item(), 0x25);
     const int effects = MenuScreen::GetOptionValue(kPageOptions, 4);
-    LeftButtonHeld = 1;
-    MouseButtons = 1;
+    MainWindow.LeftButtonHeld = 1;
+    MainWindow.MouseButtons = 1;
     for (int i = 0; i < 6; ++i) HandleMenuCommand();
-    LeftButtonHeld = 0;
-    MouseButtons = 0;
+    MainWindow.LeftButtonHeld = 0;
+    MainWindow.MouseButtons = 0;
     HandleMenuCommand();
     EXPECT_EQ(MenuScreen::GetOptionValue(kPageOptions, 4), effects - 6);
-    EXPECT_EQ(SettingsBlock.effectsVolume, effects - 6);
+    EXPECT_EQ(Profile.SettingsBlock.effectsVolume, effects - 6);
 }
 
 TEST_F(MenuCommandTableTest, BindingItemsIgnoreLeftAndRightAndCaptureOnEnterOrClick) {
@@ -264,9 +264,9 @@ TEST_F(MenuCommandTableTest, BindingItemsIgnoreLeftAndRightAndCaptureOnEnterOrCl
     Step({kKeyEnter});
     EXPECT_EQ(MenuScreen::State(), 0x200) << "a key capture, without mouse buttons";
     // Escape cancels the capture.
-    MenuKeyCapture = kMenuEscapeKey;
+    MainWindow.MenuKeyCapture = kMenuEscapeKey;
     HandleMenuCommand();
-    MenuKeyCapture = 0;
+    MainWindow.MenuKeyCapture = 0;
     HandleMenuCommand();
     HandleMenuCommand();
     EXPECT_EQ(MenuScreen::State(), 0);
@@ -278,13 +278,13 @@ TEST_F(MenuCommandTableTest, BindingItemsIgnoreLeftAndRightAndCaptureOnEnterOrCl
     ASSERT_EQ(Item(), 0x7821);
     Step({kKeyEnter});
     EXPECT_EQ(MenuScreen::State(), 0x8200);
-    MouseButtons = 4;  // the middle button becomes fire 1
+    MainWindow.MouseButtons = 4;  // the middle button becomes fire 1
     HandleMenuCommand();
-    MouseButtons = 0;
+    MainWindow.MouseButtons = 0;
     HandleMenuCommand();
-    MouseButtons = 4;
+    MainWindow.MouseButtons = 4;
     HandleMenuCommand();
-    MouseButtons = 0;
+    MainWindow.MouseButtons = 0;
     HandleMenuCommand();
     EXPECT_EQ(MenuScreen::GetOptionValue(kPageButtons, 0), 4);
     MoveTo(7);
@@ -298,10 +298,10 @@ TEST_F(MenuCommandTableTest, ConfirmingAClosingItemCommitsItsPage) {
     Step({kKeyRightArrow});  // difficulty up
     MoveTo(8);
     ASSERT_EQ(Item(), 0x29);
-    const int before = SettingsBlock.difficulty;
+    const int before = Profile.SettingsBlock.difficulty;
     const std::vector<int> codes = Step({kKeyEnter});
     EXPECT_EQ(codes, std::vector<int>{0x10000029});
-    EXPECT_EQ(SettingsBlock.difficulty, before + 1);
+    EXPECT_EQ(Profile.SettingsBlock.difficulty, before + 1);
     EXPECT_TRUE(Logged("save"));
     EXPECT_STREQ(MenuScreen::CurrentSection(), "Menu_00");
 }
@@ -329,7 +329,7 @@ TEST_F(MenuCommandTableTest, MainMenuCommands) {
              EXPECT_EQ(App.FadeTarget, 7);
              EXPECT_EQ(MenuCommands.MainMenuMode, 0);
          }},
-        {0x10000029, {"save"}, [] { EXPECT_EQ(ScreenWidth, 640); }},
+        {0x10000029, {"save"}, [] { EXPECT_EQ(Startup.ScreenWidth, 640); }},
         {0x726, {"clamp level"}, nullptr},
     };
     for (const Case& c : cases) {
@@ -345,7 +345,7 @@ TEST_F(MenuCommandTableTest, MainMenuCommands) {
         if (c.check) c.check();
     }
     // Music mode 1 has no board music.
-    SettingsBlock.musicMode = 1;
+    Profile.SettingsBlock.musicMode = 1;
     Log.clear();
     NetMenu.NetworkMenuState = 0;
     MenuCommands.MenuCommand = 0x10000031;
@@ -354,13 +354,13 @@ TEST_F(MenuCommandTableTest, MainMenuCommands) {
 }
 
 TEST_F(MenuCommandTableTest, OptionPagesAreWrittenAndSelectedByTheirOpeningCommands) {
-    SettingsBlock.difficulty = 2;
-    SettingsBlock.musicVolume = 128;
+    Profile.SettingsBlock.difficulty = 2;
+    Profile.SettingsBlock.musicVolume = 128;
     Choose(1);
     EXPECT_STREQ(MenuScreen::ValueText(0), "HARD") << "page 3 written before it was built";
     EXPECT_STREQ(MenuScreen::ValueText(3), "100%%");
     Choose(7);
-    SettingsBlock.keyRecords[2 * 4 + 1] = 0x11;  // aim up on W, not yet shown
+    Profile.SettingsBlock.keyRecords[2 * 4 + 1] = 0x11;  // aim up on W, not yet shown
     EXPECT_EQ((MenuScreen::GetOptionValue(kPageKeys, 0) >> 8) & 0xFF, 0xC8);
     Choose(7);  // back to the options
     Choose(7);  // the controls again: page 1 written again
@@ -371,9 +371,9 @@ TEST_F(MenuCommandTableTest, OptionPagesAreWrittenAndSelectedByTheirOpeningComma
 // page's BACK two levels up; the network page's BACK) shows the options page of that menu
 // with its own values, never the key records.
 TEST_F(MenuCommandTableTest, TheOptionsPageShowsItsOwnValuesAfterEveryRouteBack) {
-    SettingsBlock.difficulty = 2;
-    SettingsBlock.musicVolume = 128;
-    SettingsBlock.effectsVolume = 50;
+    Profile.SettingsBlock.difficulty = 2;
+    Profile.SettingsBlock.musicVolume = 128;
+    Profile.SettingsBlock.effectsVolume = 50;
     enum class How { Return, Click, Escape };
     struct Route {
         const char* what;
@@ -473,9 +473,9 @@ TEST_F(MenuCommandTableTest, LiveItemsActEveryStepWithTheirPercentConversions) {
     MenuScreen::SetOptionValue(kPageOptions, 3, 99, 0);
     MenuCommands.MenuCommand = 0x24;
     HandleMenuCommand();
-    EXPECT_EQ(SettingsBlock.musicVolume, 127);
+    EXPECT_EQ(Profile.SettingsBlock.musicVolume, 127);
     EXPECT_EQ(MenuScreen::GetOptionValue(kPageInGame, 0), (127 * 100 + 64) / 128);
-    EXPECT_EQ(MusicChannelFor(ActiveMusicChannel).volume, 127);
+    EXPECT_EQ(MusicChannelFor(Music.ActiveMusicChannel).volume, 127);
 
     MenuCommands.MainMenuMode = 0;
     MenuScreen::SetOptionValue(kPageInGame, 0, 99, 0);
@@ -484,8 +484,8 @@ TEST_F(MenuCommandTableTest, LiveItemsActEveryStepWithTheirPercentConversions) {
         MenuCommands.MenuCommand = 0x21;
         HandleMenuCommand();
     }
-    EXPECT_EQ(SettingsBlock.musicVolume, 126);
-    EXPECT_EQ(CountLogged("volume " + std::to_string(ActiveMusicChannel) + " 126"), 3)
+    EXPECT_EQ(Profile.SettingsBlock.musicVolume, 126);
+    EXPECT_EQ(CountLogged("volume " + std::to_string(Music.ActiveMusicChannel) + " 126"), 3)
         << "every step the cursor stays";
     EXPECT_EQ(MenuScreen::GetOptionValue(kPageOptions, 3), (126 * 100 + 64) / 128);
 
@@ -493,16 +493,16 @@ TEST_F(MenuCommandTableTest, LiveItemsActEveryStepWithTheirPercentConversions) {
     MenuScreen::SetOptionValue(kPageInGame, 3, 0, 0);
     MenuCommands.MenuCommand = 0x24;
     HandleMenuCommand();
-    EXPECT_EQ(SettingsBlock.detailLevel, 0);
+    EXPECT_EQ(Profile.SettingsBlock.detailLevel, 0);
     EXPECT_EQ(MenuScreen::GetOptionValue(kPageOptions, 2), 0);
-    MusicModePlaying = 0;
+    Profile.MusicModePlaying = 0;
     MenuScreen::SetOptionValue(kPageInGame, 2, 2, 0);
     Log.clear();
     MenuCommands.MenuCommand = 0x23;
     HandleMenuCommand();
-    EXPECT_EQ(SettingsBlock.musicMode, 2);
+    EXPECT_EQ(Profile.SettingsBlock.musicMode, 2);
     EXPECT_TRUE(Logged("selected music"));
-    MusicModePlaying = 2;
+    Profile.MusicModePlaying = 2;
     Log.clear();
     MenuCommands.MenuCommand = 0x23;
     HandleMenuCommand();
@@ -539,7 +539,7 @@ TEST_F(MenuCommandTableTest, IdleFliesTheMenuOutThenFadesToTheDemo) {
     MenuCommands.MenuIdleDeadline = StepClocks.UiTick + 5;
     for (int i = 0; i < 4; ++i, ++StepClocks.UiTick) HandleMenuCommand();
     // A pointer motion restarts the wait.
-    MouseX = 10;
+    MainWindow.MouseX = 10;
     HandleMenuCommand();
     EXPECT_EQ(MenuCommands.MenuIdleDeadline, StepClocks.UiTick + MenuCommands.MenuIdleTimeout);
     StepClocks.UiTick = MenuCommands.MenuIdleDeadline;
@@ -575,13 +575,13 @@ TEST_F(MenuCommandTableTest, TheDetailSettingMapsToRenderLevelAlphaAndEdges) {
     const int want[3][3] = {{0, 0, 0}, {4, 1, 1}, {6, 1, 1}};
     for (int d = 0; d < 3; ++d) {
         SCOPED_TRACE(d);
-        SettingsBlock.detailLevel = d;
+        Profile.SettingsBlock.detailLevel = d;
         HandleMenuCommand();
         EXPECT_EQ(MenuCommands.RenderDetailLevel, want[d][0]);
-        EXPECT_EQ(AlphaSpritesEnabled, want[d][1]);
+        EXPECT_EQ(Sprites.AlphaSpritesEnabled, want[d][1]);
         EXPECT_EQ(MenuTexts.TextEdgeBlending, want[d][2]);
     }
-    AlphaSpritesEnabled = 1;
+    Sprites.AlphaSpritesEnabled = 1;
     MenuTexts.TextEdgeBlending = 1;
 }
 
@@ -616,28 +616,28 @@ TEST_F(MenuCommandTableTest, TheResolutionItemSwitchesAndAFailedSwitchRestoresTh
     MenuCommands.MenuCommand = 0x10000029;
     HandleMenuCommand();
     EXPECT_TRUE(Logged("mode 1 800x600"));
-    EXPECT_EQ(ScreenWidth, 800);
-    EXPECT_EQ(ScreenHeight, 600);
+    EXPECT_EQ(Startup.ScreenWidth, 800);
+    EXPECT_EQ(Startup.ScreenHeight, 600);
     EXPECT_EQ(Dialogs.width, 800);
     EXPECT_STREQ(MenuScreen::CurrentSection(), "Menu_00");
 
     // Back to 640 x 480, refused: the size, the dialogs' copy and the option stay at 800 x 600.
     Log.clear();
     ModeChangeResult = -1;
-    SettingsBlock.resolution = 0;
+    Profile.SettingsBlock.resolution = 0;
     MenuScreen::SetOptionValue(kPageOptions, 1, 0, 0);
     MenuCommands.MenuCommand = 0x10000029;
     HandleMenuCommand();
     EXPECT_EQ(Log[1], "mode 1 640x480");
     EXPECT_EQ(Log[2], "mode 1 800x600") << "the previous mode asked for again";
-    EXPECT_EQ(ScreenWidth, 800);
-    EXPECT_EQ(ScreenHeight, 600);
+    EXPECT_EQ(Startup.ScreenWidth, 800);
+    EXPECT_EQ(Startup.ScreenHeight, 600);
     EXPECT_EQ(Dialogs.width, 800);
     EXPECT_EQ(Dialogs.height, 600);
-    EXPECT_EQ(SettingsBlock.resolution, 1);
+    EXPECT_EQ(Profile.SettingsBlock.resolution, 1);
     EXPECT_EQ(MenuScreen::GetOptionValue(kPageOptions, 1), 1);
-    ScreenWidth = 640;
-    ScreenHeight = 480;
+    Startup.ScreenWidth = 640;
+    Startup.ScreenHeight = 480;
     Dialogs.width = 640;
     Dialogs.height = 480;
 }
@@ -663,15 +663,15 @@ TEST_F(MenuCommandTableTest, TheInterfaceObjectsGiveEveryPlayerOfTheGameAHudRow)
 }
 
 TEST(MenuUnpackTest, KeyRecordsBecomeScanCodesAndSmallFireRecordsMouseButtons) {
-    const SettingsRecord saved = SettingsBlock;
-    SettingsBlock = SettingsRecord{};
-    SettingsBlock.keyCodes.fill(0);
+    const SettingsRecord saved = Profile.SettingsBlock;
+    Profile.SettingsBlock = SettingsRecord{};
+    Profile.SettingsBlock.keyCodes.fill(0);
     UnpackKeyBindings();
     UnpackButtonBindings();
     // The factory records give the factory codes (slot 5 and the unread slot 4 aside).
     for (int slot = 0; slot < kKeySlotCount; ++slot) {
         if (slot == 4 || slot == 5) continue;
-        EXPECT_EQ(SettingsBlock.keyCodes[slot], kDefaultKeyCodes[slot]) << slot;
+        EXPECT_EQ(Profile.SettingsBlock.keyCodes[slot], kDefaultKeyCodes[slot]) << slot;
     }
     EXPECT_EQ(FireInput.PrimaryFireIsKey, 0);
     EXPECT_EQ(FireInput.SecondaryFireIsKey, 0);
@@ -685,17 +685,18 @@ TEST(MenuUnpackTest, KeyRecordsBecomeScanCodesAndSmallFireRecordsMouseButtons) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.record);
         for (int i = 0; i < 4; ++i)
-            SettingsBlock.keyRecords[12 * 4 + i] = static_cast<uint8_t>(c.record >> (8 * i));
+            Profile.SettingsBlock.keyRecords[12 * 4 + i] =
+                static_cast<uint8_t>(c.record >> (8 * i));
         UnpackButtonBindings();
-        EXPECT_EQ(SettingsBlock.keyCodes[12], c.code);
+        EXPECT_EQ(Profile.SettingsBlock.keyCodes[12], c.code);
         EXPECT_EQ(FireInput.SecondaryFireIsKey, c.isKey);
     }
-    SettingsBlock = saved;
+    Profile.SettingsBlock = saved;
     FireInput.PrimaryFireIsKey = FireInput.SecondaryFireIsKey = 0;
 }
 
 TEST(MenuPagesTest, EachPageRoundTripsThroughTheMenu) {
-    const SettingsRecord saved = SettingsBlock;
+    const SettingsRecord saved = Profile.SettingsBlock;
     SettingsRecord s;
     s.difficulty = 2;
     s.resolution = 1;
@@ -713,11 +714,11 @@ TEST(MenuPagesTest, EachPageRoundTripsThroughTheMenu) {
     for (int i = 0; i < 4; ++i) s.keyRecords[6 * 4 + i] = 0x20 + i;
     for (int page = 1; page <= 5; ++page) {
         SCOPED_TRACE(page);
-        SettingsBlock = s;
+        Profile.SettingsBlock = s;
         WriteSettingsToMenu(page);
-        SettingsBlock = SettingsRecord{};
+        Profile.SettingsBlock = SettingsRecord{};
         ReadSettingsFromMenu(page);
-        const SettingsRecord& r = SettingsBlock;
+        const SettingsRecord& r = Profile.SettingsBlock;
         switch (page) {
             case 1:
                 EXPECT_EQ(r.keyRecords, s.keyRecords);
@@ -758,7 +759,7 @@ TEST(MenuPagesTest, EachPageRoundTripsThroughTheMenu) {
         WriteSettingsToMenu(3);
         EXPECT_EQ(MenuScreen::GetOptionValue(3, 3), shown);
     }
-    SettingsBlock = saved;
+    Profile.SettingsBlock = saved;
     ResetMenuScreenState();
 }
 
@@ -768,18 +769,18 @@ namespace {
 
 TEST_F(MenuCommandTableTest, PagesNeverWrittenSinceTheMenuWasBuiltStoreNothingBack) {
     // A quit during the intro saves the settings before any page shows them.
-    const SettingsRecord saved = SettingsBlock;
+    const SettingsRecord saved = Profile.SettingsBlock;
     ResetMenuCommandsState();
-    SettingsBlock = SettingsRecord{};
-    SettingsBlock.musicVolume = 64;
-    SettingsBlock.effectsVolume = 75;
-    const SettingsRecord before = SettingsBlock;
+    Profile.SettingsBlock = SettingsRecord{};
+    Profile.SettingsBlock.musicVolume = 64;
+    Profile.SettingsBlock.effectsVolume = 75;
+    const SettingsRecord before = Profile.SettingsBlock;
     for (int page = 0; page <= 6; ++page) ReadSettingsFromMenu(page);
-    EXPECT_EQ(SettingsBlock.musicVolume, 64);
-    EXPECT_EQ(SettingsBlock.effectsVolume, 75);
-    EXPECT_EQ(SettingsBlock.keyCodes, before.keyCodes);
-    EXPECT_EQ(SettingsBlock.keyRecords, before.keyRecords);
-    SettingsBlock = saved;
+    EXPECT_EQ(Profile.SettingsBlock.musicVolume, 64);
+    EXPECT_EQ(Profile.SettingsBlock.effectsVolume, 75);
+    EXPECT_EQ(Profile.SettingsBlock.keyCodes, before.keyCodes);
+    EXPECT_EQ(Profile.SettingsBlock.keyRecords, before.keyRecords);
+    Profile.SettingsBlock = saved;
     ResetMenuCommandsState();
 }
 
@@ -787,14 +788,14 @@ TEST_F(MenuCommandTableTest, TheMainMenuFadeTargetsOpenTheMainMenuOverTheFrozenS
     MenuCommands.MainMenuShown = 0;
     MenuCommands.MainMenuMode = 0;
     StepClocks.WorldFrozen = 0;
-    RefreshMeasurePending = 0;
+    PacingFlags.RefreshMeasurePending = 0;
     EnterMainMenu();
     EXPECT_EQ(Log, (std::vector<std::string>{"main menu", "selected music"}));
     EXPECT_EQ(MenuCommands.MainMenuShown, 1);
     EXPECT_EQ(MenuCommands.MainMenuMode, 1);
     EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
     EXPECT_EQ(MenuCommands.MenuIdleDeadline, StepClocks.UiTick + MenuCommands.MenuIdleTimeout);
-    EXPECT_EQ(RefreshMeasurePending, 1);
+    EXPECT_EQ(PacingFlags.RefreshMeasurePending, 1);
     EXPECT_STREQ(MenuScreen::CurrentSection(), "Menu_00");
 
     Log.clear();

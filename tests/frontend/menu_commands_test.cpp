@@ -92,19 +92,19 @@ TEST_F(MenuCommandsTest, AClickActivatesTheItemUnderThePointerUnlessFireWasHeld)
     // Held since the last step (the fire input of play, for example): no activation.
     FireInput.FireInputs = {1, 0};
     Step();
-    LeftButtonHeld = 1;
-    MouseButtons = 1;
+    MainWindow.LeftButtonHeld = 1;
+    MainWindow.MouseButtons = 1;
     EXPECT_TRUE(Step().empty());
-    LeftButtonHeld = 0;
-    MouseButtons = 0;
+    MainWindow.LeftButtonHeld = 0;
+    MainWindow.MouseButtons = 0;
     FireInput.FireInputs = {0, 0};
     Step();
     // A fresh click.
-    LeftButtonHeld = 1;
-    MouseButtons = 1;
+    MainWindow.LeftButtonHeld = 1;
+    MainWindow.MouseButtons = 1;
     EXPECT_EQ(Step(), std::vector<int>{0x10000003});
-    LeftButtonHeld = 0;
-    MouseButtons = 0;
+    MainWindow.LeftButtonHeld = 0;
+    MainWindow.MouseButtons = 0;
 }
 
 TEST_F(MenuCommandsTest, NothingRunsWhileTheMenuIsHiddenOrAGameIsStarting) {

@@ -27,24 +27,24 @@ class RenderTargetFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         pixels_.assign(static_cast<size_t>(kWorkSurfaceSize) * kWorkSurfaceSize, kBackground);
-        RenderTargetPixels = pixels_.data();
-        RenderTargetPitch = kWorkSurfaceSize;
-        ViewOffsetX = (kWorkSurfaceSize - 640) / 2;
-        ViewOffsetY = (kWorkSurfaceSize - 480) / 2;
+        Video.RenderTargetPixels = pixels_.data();
+        Video.RenderTargetPitch = kWorkSurfaceSize;
+        Video.ViewOffsetX = (kWorkSurfaceSize - 640) / 2;
+        Video.ViewOffsetY = (kWorkSurfaceSize - 480) / 2;
         MenuTexts.TextEdgeBlending = 1;
         for (auto& p : GameplayAssets.TextPictureTable) p.clear();
     }
     void TearDown() override {
-        RenderTargetPixels = nullptr;
-        RenderTargetPitch = 0;
-        ViewOffsetX = ViewOffsetY = 0;
+        Video.RenderTargetPixels = nullptr;
+        Video.RenderTargetPitch = 0;
+        Video.ViewOffsetX = Video.ViewOffsetY = 0;
         MenuTexts.TextEdgeBlending = 1;
         for (auto& p : GameplayAssets.TextPictureTable) p.clear();
     }
     // The pixel at screen (x, y).
     uint16_t At(int x, int y) const {
-        return pixels_[static_cast<size_t>(ViewOffsetY + y) * kWorkSurfaceSize +
-                       static_cast<size_t>(ViewOffsetX + x)];
+        return pixels_[static_cast<size_t>(Video.ViewOffsetY + y) * kWorkSurfaceSize +
+                       static_cast<size_t>(Video.ViewOffsetX + x)];
     }
     int CountNot(uint16_t colour) const {
         int n = 0;

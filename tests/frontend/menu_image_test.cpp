@@ -133,9 +133,9 @@ TEST_F(MenuImageTest, DrawPlacesThePictureOnTheScratchSpriteWithItsMirroredFlag)
         MenuImage image;
         image.Show(100, 50, 0x0, kSlot);
         image.mirrored = static_cast<uint16_t>(mirrored);
-        const uint8_t software = SoftwareDrawMode;
+        const uint8_t software = Sprites.SoftwareDrawMode;
         image.Draw();
-        EXPECT_EQ(SoftwareDrawMode, software);
+        EXPECT_EQ(Sprites.SoftwareDrawMode, software);
         EXPECT_EQ(MenuPictureSprite.mirrored, mirrored);
         EXPECT_EQ(MenuPictureSprite.depth, 10);
         const uint16_t red = 0xF800, blue = 0x001F;

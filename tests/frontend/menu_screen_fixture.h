@@ -25,22 +25,22 @@ protected:
         sounds_.clear();
         MenuScreen::SetSoundCallback(RecordSound);
         ResetWindowProcState();
-        MouseX = MouseY = -1000;
+        MainWindow.MouseX = MainWindow.MouseY = -1000;
         for (auto& p : GameplayAssets.TextPictureTable) p.clear();
         pixels_.assign(static_cast<size_t>(kWorkSurfaceSize) * kWorkSurfaceSize, 0);
-        RenderTargetPixels = pixels_.data();
-        RenderTargetPitch = kWorkSurfaceSize;
-        ViewOffsetX = (kWorkSurfaceSize - 640) / 2;
-        ViewOffsetY = (kWorkSurfaceSize - 480) / 2;
+        Video.RenderTargetPixels = pixels_.data();
+        Video.RenderTargetPitch = kWorkSurfaceSize;
+        Video.ViewOffsetX = (kWorkSurfaceSize - 640) / 2;
+        Video.ViewOffsetY = (kWorkSurfaceSize - 480) / 2;
     }
     void TearDown() override {
         ResetMenuScreenState();
-        RenderTargetPixels = nullptr;
-        RenderTargetPitch = ViewOffsetX = ViewOffsetY = 0;
+        Video.RenderTargetPixels = nullptr;
+        Video.RenderTargetPitch = Video.ViewOffsetX = Video.ViewOffsetY = 0;
         ResetWindowProcState();
         for (auto& p : GameplayAssets.TextPictureTable) p.clear();
-        ClosePak(LanguagePak);
-        LanguagePak = -1;
+        ClosePak(Startup.LanguagePak);
+        Startup.LanguagePak = -1;
         IoFixture::TearDown();
     }
 
@@ -49,10 +49,10 @@ protected:
         entry.name = "MENU.CFG";
         entry.data.assign(text.begin(), text.end());
         entry.text = true;
-        if (LanguagePak >= 0) ClosePak(LanguagePak);
+        if (Startup.LanguagePak >= 0) ClosePak(Startup.LanguagePak);
         qftool::WritePak(Path("language.pak"), {entry});
-        LanguagePak = OpenPak("language.pak", kPakReadOnlyFlags);
-        ASSERT_GE(LanguagePak, 0);
+        Startup.LanguagePak = OpenPak("language.pak", kPakReadOnlyFlags);
+        ASSERT_GE(Startup.LanguagePak, 0);
     }
     // Opens the menu at section and lets it fly in.
     void Open(const std::string& text, const char* section = "Menu_00") {
@@ -80,8 +80,8 @@ protected:
     }
     // The pointer on the middle of an element.
     static void PointAt(const MenuText& t) {
-        MouseX = t.x + t.width / 2;
-        MouseY = t.y + t.height / 2;
+        MainWindow.MouseX = t.x + t.width / 2;
+        MainWindow.MouseY = t.y + t.height / 2;
     }
     static bool Highlighted(int item) {
         return (MenuScreen::Caption(item).flags & 0x8011C000u) == 0x8011C000u;

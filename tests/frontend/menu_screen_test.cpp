@@ -226,8 +226,8 @@ TEST_F(MenuScreenTest, ABackItemAtTheTopLeavesTheMenuFlownOut) {
 TEST_F(MenuScreenTest, AClickActivatesOnlyOnTheCaptionOfAnEnabledItem) {
     Open(kMenu);
     // Off every caption: nothing.
-    MouseX = 5;
-    MouseY = 5;
+    MainWindow.MouseX = 5;
+    MainWindow.MouseY = 5;
     EXPECT_TRUE(Input(kInputActivate | kInputPointer).empty());
     EXPECT_EQ(MenuScreen::State(), 0);
     // On QUIT: hover makes it the cursor item, the click activates it.
@@ -282,8 +282,8 @@ TEST_F(MenuScreenTest, OptionValuesListsNumbersCaptionsAndHiddenOnes) {
         EXPECT_EQ(MenuScreen::Value(s.item).x + MenuScreen::Value(s.item).width, right);
     }
     // From the pointer, the change needs the pointer on the item's caption or value.
-    MouseX = 5;
-    MouseY = 5;
+    MainWindow.MouseX = 5;
+    MainWindow.MouseY = 5;
     Input(kInputDecrease | kInputPointer);
     EXPECT_EQ(MenuScreen::GetOptionValue(0, 1), 99);
     PointAt(MenuScreen::Value(1));
@@ -329,54 +329,54 @@ TEST_F(MenuScreenTest, KeyCaptureWaitsForAFreshKeyRefusesConflictsAndEscapeCance
     while (MenuScreen::Cursor() != 4) Input(kInputDown);
 
     // Enter still held when the capture starts: nothing until it is released.
-    MenuKeyCapture = 0x1C1C01;
+    MainWindow.MenuKeyCapture = 0x1C1C01;
     MenuScreen::Run(kInputCapture);
     EXPECT_EQ(MenuScreen::State(), 0x200);
     EXPECT_STREQ(MenuScreen::ValueText(4), "...");
     MenuScreen::Run(0);
     EXPECT_EQ(MenuScreen::OptionRange(1, 4), kMenuNoCapture);
-    MenuKeyCapture = 0;
+    MainWindow.MenuKeyCapture = 0;
     MenuScreen::Run(0);
     EXPECT_EQ(MenuScreen::OptionRange(1, 4), 0);
     // B is bound on the button page: the capture keeps waiting.
-    MenuKeyCapture = 0x300301;
+    MainWindow.MenuKeyCapture = 0x300301;
     MenuScreen::Run(0);
     EXPECT_EQ(MenuScreen::State(), 0x200);
     // A mouse button in a key-only capture is not taken.
-    MenuKeyCapture = 0;
-    MouseButtons = 2;
+    MainWindow.MenuKeyCapture = 0;
+    MainWindow.MouseButtons = 2;
     MenuScreen::Run(0);
     EXPECT_EQ(MenuScreen::State(), 0x200);
-    MouseButtons = 0;
+    MainWindow.MouseButtons = 0;
     MenuScreen::Run(0);
     // C is free.
-    MenuKeyCapture = 0x2E2E01;
+    MainWindow.MenuKeyCapture = 0x2E2E01;
     MenuScreen::Run(0);
     EXPECT_EQ(MenuScreen::State(), 0);
     EXPECT_EQ(MenuScreen::GetOptionValue(1, 4), 0x2E2E01);
     EXPECT_EQ(MenuScreen::OptionRange(1, 4), kMenuNoCapture);
-    MenuKeyCapture = 0;
+    MainWindow.MenuKeyCapture = 0;
 
     // Escape cancels and keeps the binding.
     MenuScreen::Run(kInputCapture);
     MenuScreen::Run(0);
-    MenuKeyCapture = kMenuEscapeKey;
+    MainWindow.MenuKeyCapture = kMenuEscapeKey;
     MenuScreen::Run(0);
     EXPECT_EQ(MenuScreen::State(), 0);
     EXPECT_EQ(MenuScreen::GetOptionValue(1, 4), 0x2E2E01);
     EXPECT_STRNE(MenuScreen::ValueText(4), "...");
-    MenuKeyCapture = 0;
+    MainWindow.MenuKeyCapture = 0;
 
     // With mouse buttons: the right button is free, its text is the file's.
     Input(kInputDown);
     MenuScreen::Run(kInputCaptureMouse);
     MenuScreen::Run(0);
-    MouseButtons = 2;
+    MainWindow.MouseButtons = 2;
     MenuScreen::Run(0);
     EXPECT_EQ(MenuScreen::State(), 0);
     EXPECT_EQ(MenuScreen::GetOptionValue(1, 5), 2);
     EXPECT_STREQ(MenuScreen::ValueText(5), "RIGHT");
-    MouseButtons = 0;
+    MainWindow.MouseButtons = 0;
 }
 
 TEST_F(MenuScreenTest, BadFilesStayInsideTheirBounds) {

@@ -523,9 +523,9 @@ TEST_F(MenuTextTest, DrawIsGatedThenDrawsTheShadowFirstAndNegatesXWithoutEdgeBle
         d.x = g.x;
         d.y = g.y;
         d.flags = g.flags;
-        if (!g.target) RenderTargetPixels = nullptr;
+        if (!g.target) Video.RenderTargetPixels = nullptr;
         d.Draw();
-        RenderTargetPixels = pixels_.data();
+        Video.RenderTargetPixels = pixels_.data();
         EXPECT_EQ(CountNot(kBackground) > 0, g.drawn);
     }
 }

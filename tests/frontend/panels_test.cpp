@@ -73,11 +73,11 @@ protected:
         LogicInput = {KeyDownStub, KeyPressedStub, PollStub};
         Down.clear();
         Fresh.clear();
-        SettingsBlock = SettingsRecord{};
+        Profile.SettingsBlock = SettingsRecord{};
         for (int n = 80; n < 150; ++n)
             std::snprintf(Language.LanguageStringTable[n].data(), kLanguageStringBytes, "S%d", n);
-        ScreenWidth = 640;
-        ScreenHeight = 480;
+        Startup.ScreenWidth = 640;
+        Startup.ScreenHeight = 480;
         App.AppState = kStatePlaying;
         MenuCommands.MenuInput = 0;
     }
@@ -104,10 +104,10 @@ protected:
     }
     static void Click() {
         ResetInputState();
-        MouseButtons = 1;
+        MainWindow.MouseButtons = 1;
     }
     static bool MusicRequested(const char* name) {
-        for (const MusicChannel& c : MusicChannels)
+        for (const MusicChannel& c : Music.MusicChannels)
             if (std::strcmp(c.requestedName, name) == 0) return true;
         return false;
     }
@@ -133,7 +133,7 @@ TEST_F(PanelsTest, TheMenusBoardStepsItsRowsAndFliesTheMenuBackOnAClickOrTheSkip
             Fresh.insert(SkipKey());
         }
         PollHighScoreBoard();
-        MouseButtons = 0;
+        MainWindow.MouseButtons = 0;
         Down.clear();
         Fresh.clear();
         EXPECT_EQ(ScoreBoard.state, kInputFlyOut);
@@ -207,7 +207,7 @@ TEST_F(PanelsTest, OpenStatisticsFillsTheScreenByModeAndThePollEndsIt) {
         ResetMusicChannels();
         Play.GameMode = c.mode;
         Play.LevelNumber = 5;
-        SettingsBlock.musicMode = c.musicMode;
+        Profile.SettingsBlock.musicMode = c.musicMode;
         LevelFlow.LevelClock = c.clock;
         Weapons.ShotsFired = 20;
         Weapons.ShotsHit = 15;
@@ -307,7 +307,7 @@ protected:
             std::memcpy(FontsA[k].data(), menutest::Fonts()[k].data(), menutest::kFontBytes);
         ResetProfileStore();
         ResetSettingsToDefaults();
-        SettingsBlock.musicMode = 0;
+        Profile.SettingsBlock.musicMode = 0;
         ResetScreenBannerState();
         ResetCreditsScreenState();
         InitScreenBanner(640, 480, "XXX");
@@ -317,7 +317,7 @@ protected:
         Play.SinglePlayerFlag = 1;
         Play.LevelNumber = 5;
         LevelStart.CampaignRound = 0;
-        std::snprintf(LastHighScoreName, sizeof LastHighScoreName, "Bob");
+        std::snprintf(Profile.LastHighScoreName, sizeof Profile.LastHighScoreName, "Bob");
     }
     void TearDown() override {
         for (auto& font : FontsA) font.fill(0);
@@ -345,7 +345,7 @@ protected:
         ASSERT_GT(StepUntil(BannerRests), 0);
         Click();
         Step();
-        MouseButtons = 0;
+        MainWindow.MouseButtons = 0;
     }
     // Whether the board's rows hold name with score.
     static bool BoardHas(const char* name, int score) {
@@ -365,11 +365,11 @@ TEST_F(PanelScenarioTest, ASinglePlayersTimeUpLeadsThroughResultsAndNameEntryToT
         SCOPED_TRACE(c.mode);
         ResetProfileStore();
         ResetSettingsToDefaults();
-        SettingsBlock.musicMode = 0;
+        Profile.SettingsBlock.musicMode = 0;
         ResetMusicChannels();
         Dialog = FakeNameDialog{};
         Dialog.text = "Ann";
-        std::snprintf(LastHighScoreName, sizeof LastHighScoreName, "Bob");
+        std::snprintf(Profile.LastHighScoreName, sizeof Profile.LastHighScoreName, "Bob");
         Play.GameMode = c.mode;
         LevelStart.CampaignRound = c.round;
         HighScoreEntryThreshold = c.mode == 0 ? GetLowestScoreA() : GetLowestScoreB();
@@ -399,7 +399,7 @@ TEST_F(PanelScenarioTest, ASinglePlayersTimeUpLeadsThroughResultsAndNameEntryToT
 
         // The answer: the entry in the mode's table, the name remembered, the board over the demo.
         ASSERT_GT(StepUntil([] { return Panels.NameEntryPending == 0; }), 0);
-        EXPECT_STREQ(LastHighScoreName, "Ann");
+        EXPECT_STREQ(Profile.LastHighScoreName, "Ann");
         EXPECT_STREQ(StoredProfileText(ProfileText::LastHighScoreName), "Ann");
         EXPECT_EQ(Panels.ActivePanel, kPanelBoard);
         EXPECT_EQ(App.AppState, kStatePlaying);
@@ -503,7 +503,7 @@ TEST_F(PanelScenarioTest, TheSkipKeyIsPressedForTimeUpAndHeldForTheOtherBanners)
             if (way == 2) {
                 Click();
                 Step();
-                MouseButtons = 0;
+                MainWindow.MouseButtons = 0;
                 EXPECT_EQ(Banner.transition, kInputShow);
                 continue;
             }
@@ -579,7 +579,7 @@ TEST(RecordFinalScoreTest, EveryCopyNamesTheSameWinnerAndNeverOneWhoLeft) {
             const size_t own = static_cast<size_t>(NormalizePlayerSlot(local));
             for (size_t s = 0; s < kPlayerSlotCount; ++s)
                 std::snprintf(GameEvents.PlayerNames[s], kPlayerNameSize, "%s", names[s]);
-            std::snprintf(PlayerNickname, sizeof PlayerNickname, "%s", names[own]);
+            std::snprintf(Profile.PlayerNickname, sizeof Profile.PlayerNickname, "%s", names[own]);
             SessionRoles.LocalPlayerSlot = local;
             SessionRoles.NetIsHost = local < 0 ? 1 : 0;
             SessionRoles.NetIsClient = local < 0 ? 0 : 1;
@@ -596,7 +596,7 @@ TEST(RecordFinalScoreTest, EveryCopyNamesTheSameWinnerAndNeverOneWhoLeft) {
     SessionRoles.NetIsHost = SessionRoles.NetIsClient = 0;
     SessionRoles.LocalPlayerSlot = -1;
     Scoring.Score = 0;
-    PlayerNickname[0] = 0;
+    Profile.PlayerNickname[0] = 0;
     ResetGameEventsState();
     ResetSettingsHandshakeState();
 }
@@ -604,7 +604,7 @@ TEST(RecordFinalScoreTest, EveryCopyNamesTheSameWinnerAndNeverOneWhoLeft) {
 TEST_F(PanelScenarioTest, ANetworkTimeUpShowsTheBestPlayerAndReturnsToTheMenu) {
     Play.SinglePlayerFlag = 0;
     SessionRoles.LocalPlayerSlot = 1;
-    std::snprintf(PlayerNickname, sizeof PlayerNickname, "Local");
+    std::snprintf(Profile.PlayerNickname, sizeof Profile.PlayerNickname, "Local");
     std::snprintf(GameEvents.PlayerNames[0], kPlayerNameSize, "Zero");
     std::snprintf(GameEvents.PlayerNames[2], kPlayerNameSize, "A name of thirty letters ok");
     GameEvents.PlayerScores = {300, 0, 700, 200};
@@ -652,7 +652,7 @@ TEST_F(PanelScenarioTest, GameOverShowsItsBannerUntilItsDeadlineAndKeepsThePanel
 }
 
 TEST_F(PanelScenarioTest, TheDemoCycleAlternatesBannerAndTablesEvery800Calls) {
-    SettingsBlock.highestLevel = 99;  // the demo does not end here
+    Profile.SettingsBlock.highestLevel = 99;  // the demo does not end here
     LevelFlow.DemoNextTable = 1;
     StartDemoLevel(0);
     EXPECT_EQ(Panels.ActivePanel, kPanelDemoBanner);
@@ -704,7 +704,7 @@ TEST_F(PanelScenarioTest, EverySecondBoardOfTheDemoEndsItOnTheLastLevelsOrAsksFo
         SCOPED_TRACE(std::to_string(c.counter) + " level " + std::to_string(c.level));
         Panels.DemoCycleCounter = c.counter;
         Play.LevelNumber = c.level;
-        SettingsBlock.highestLevel = c.highest;
+        Profile.SettingsBlock.highestLevel = c.highest;
         Panels.NextDemoLevelRequest = 1;
         LevelFlow.DemoEnded = 0;
         Combos.FrankPowerStart = 77;
@@ -740,7 +740,7 @@ TEST_F(PanelScenarioTest, TheDemosBoardGoesOnToTheNextDemoLevelOrTheMenuOnInput)
     App.AppState = kStatePlaying;
     Click();
     Step();
-    MouseButtons = 0;
+    MainWindow.MouseButtons = 0;
     EXPECT_EQ(Panels.DemoBannerClosedByInput, 1);
     ASSERT_GT(StepUntil([] { return Panels.DemoBannerShown == 0; }), 0);
     EXPECT_EQ(App.AppState, kStateFading);
@@ -787,7 +787,7 @@ TEST_F(PanelScenarioTest, EveryClickOnTheDemosPanelsFadesToTheMenuAtEveryChangeO
         ResetScreenBannerState();
         InitScreenBanner(640, 480, "XXX");
         ResetHighScoreBoardState();
-        SettingsBlock.highestLevel = 99;
+        Profile.SettingsBlock.highestLevel = 99;
         StartDemoLevel(c.board ? 1 : 0);
         if (c.board) ASSERT_EQ(Panels.HighScoreBoardShown, 1);
         if (c.clickAfterCalls >= 0) {
@@ -800,7 +800,7 @@ TEST_F(PanelScenarioTest, EveryClickOnTheDemosPanelsFadesToTheMenuAtEveryChangeO
         if (c.cycleEndsFirst) cycleEnds();
         Click();
         Step();
-        MouseButtons = 0;
+        MainWindow.MouseButtons = 0;
         if (c.cycleEndsOnRest) {
             if (c.board)
                 ASSERT_GT(StepUntil(boardStill), 0);
@@ -818,7 +818,7 @@ TEST_F(PanelScenarioTest, EveryClickOnTheDemosPanelsFadesToTheMenuAtEveryChangeO
 // A click during the fade to the next demo level lands on the banner that flies in over it;
 // the level's start shows that banner anew, and the click still leads to the menu.
 TEST_F(PanelScenarioTest, AClickDuringTheFadeToTheNextDemoLevelLeadsToTheMenu) {
-    SettingsBlock.highestLevel = 99;
+    Profile.SettingsBlock.highestLevel = 99;
     Play.LevelNumber = 6;
     StartDemoLevel(1);
     ASSERT_GT(StepUntil([] { return Panels.HighScoreBoardResult == kPanelShown; }), 0);
@@ -830,7 +830,7 @@ TEST_F(PanelScenarioTest, AClickDuringTheFadeToTheNextDemoLevelLeadsToTheMenu) {
     EXPECT_EQ(Panels.DemoBannerShown, 1);
     Click();
     Step();
-    MouseButtons = 0;
+    MainWindow.MouseButtons = 0;
     // The next level's start: the banner made anew, the demo begun with its banner.
     InitScreenBanner(640, 480, "XXX");
     StartDemoLevel(0);
@@ -865,7 +865,7 @@ TEST_F(PanelScenarioTest, ANameInputThatFailsOrIsCancelledKeepsThePresetOrGivesD
         Dialog.answer = c.answer;
         Dialog.text = c.typed;
         NameEntryDialog = {FakeShow, FakeResult};
-        std::snprintf(LastHighScoreName, sizeof LastHighScoreName, "%s", c.preset);
+        std::snprintf(Profile.LastHighScoreName, sizeof Profile.LastHighScoreName, "%s", c.preset);
         Play.GameMode = 1;
         Scoring.Score = GetTopScoreB() + 5;
         OpenNameEntry();
@@ -874,7 +874,7 @@ TEST_F(PanelScenarioTest, ANameInputThatFailsOrIsCancelledKeepsThePresetOrGivesD
         Step();
         EXPECT_EQ(Panels.NameEntryPending, c.openAnswer < 0 ? 0 : 1);
         ASSERT_GT(StepUntil([] { return Panels.NameEntryPending == 0; }), 0);
-        EXPECT_STREQ(LastHighScoreName, c.entered);
+        EXPECT_STREQ(Profile.LastHighScoreName, c.entered);
         EXPECT_STREQ(StoredProfileText(ProfileText::LastHighScoreName), c.remembered);
         EXPECT_EQ(Panels.ActivePanel, kPanelBoard);
         EXPECT_TRUE(BoardHas(c.entered[0] == '.'               ? "..."
@@ -907,8 +907,8 @@ protected:
         entries[1].data.assign(menu.begin(), menu.end());
         entries[1].text = true;
         qftool::WritePak(dir_ + "/language.pak", entries);
-        LanguagePak = OpenPak("language.pak", kPakReadOnlyFlags);
-        ASSERT_GE(LanguagePak, 0);
+        Startup.LanguagePak = OpenPak("language.pak", kPakReadOnlyFlags);
+        ASSERT_GE(Startup.LanguagePak, 0);
         std::snprintf(Menu.MenuFileName, sizeof Menu.MenuFileName, "MENU.CFG");
         ResetMenuScreenState();
     }
@@ -916,7 +916,7 @@ protected:
         ResetMenuScreenState();
         ResetCreditsScreenState();
         CloseAllPaks();
-        LanguagePak = -1;
+        Startup.LanguagePak = -1;
         SetFileBaseDirectory("");
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
@@ -931,15 +931,15 @@ TEST_F(PanelCreditsTest, TheCreditsCloseOnAHeldKeyOrAfterTheLastPageAndTheMenuCo
         ResetMenuScreenState();
         App.AppState = kStateMainMenu;
         Panels.ActivePanel = kPanelMenu;
-        RefreshMeasurePending = 0;
-        FrameRateApplied = 1;
+        PacingFlags.RefreshMeasurePending = 0;
+        MainWindow.FrameRateApplied = 1;
         OpenCredits();
         EXPECT_EQ(Panels.ActivePanel, kPanelCredits);
         EXPECT_EQ(Credits.CreditsShown, 1);
         EXPECT_EQ(std::string(Credits.section.data()), "Credit_00");
         ASSERT_GT(StepUntil([] { return Credits.CreditsPageShown == 1; }), 0);
         if (way == 0) Down.insert(SkipKey());
-        if (way == 1) MouseButtons = 1;
+        if (way == 1) MainWindow.MouseButtons = 1;
         std::set<std::string> pages;
         ASSERT_GT(StepUntil(
                       [&] {
@@ -949,12 +949,12 @@ TEST_F(PanelCreditsTest, TheCreditsCloseOnAHeldKeyOrAfterTheLastPageAndTheMenuCo
                       20000),
                   0);
         Down.clear();
-        MouseButtons = 0;
+        MainWindow.MouseButtons = 0;
         EXPECT_EQ(Panels.ActivePanel, kPanelMenu);
         EXPECT_EQ(Panels.CreditsResult, kCreditsEnded);
         EXPECT_STREQ(MenuScreen::CurrentSection(), "Menu_00");
-        EXPECT_EQ(RefreshMeasurePending, 1);
-        EXPECT_EQ(FrameRateApplied, 0);
+        EXPECT_EQ(PacingFlags.RefreshMeasurePending, 1);
+        EXPECT_EQ(MainWindow.FrameRateApplied, 0);
         // Without input both pages were shown, the last one ending them; a hide ends the first.
         EXPECT_EQ(pages.size(), way == 2 ? 2u : 1u);
         EXPECT_EQ(std::string(Credits.section.data()), "Credit_00");

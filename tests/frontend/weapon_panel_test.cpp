@@ -32,8 +32,8 @@ protected:
         hudframes::WritePanelFrames();
         hudframes::SetUpPictureSprite();
         Changed.clear();
-        MouseX = 320;
-        MouseY = 200;
+        MainWindow.MouseX = 320;
+        MainWindow.MouseY = 200;
         Inventory.magazineSizes = {0, 5, 10, 20, 20, 15, 15};
         Inventory.pendingMagazineSizes.fill(0);
         WeaponPanel::Reset(640, 480, RecordChange);
@@ -131,8 +131,8 @@ TEST_F(WeaponPanelTest, TheChooserColumnIsCentredWithThePistolAtTheBottom) {
     EXPECT_EQ(Inventory.highlight, 5);
     // The pointer over an icon left of 112 highlights it once it moves.
     const MenuImage& four = Inventory.slots[4].icon;
-    MouseX = four.x + 5;
-    MouseY = four.y + 5;
+    MainWindow.MouseX = four.x + 5;
+    MainWindow.MouseY = four.y + 5;
     WeaponPanel::Update(0);
     EXPECT_EQ(Inventory.highlight, 4);
     // Take answers the highlight and switches to it.
@@ -151,8 +151,8 @@ TEST_F(WeaponPanelTest, TheChooserColumnIsCentredWithThePistolAtTheBottom) {
 
 TEST_F(WeaponPanelTest, HoverTicksAfterThirtyStepsOnTheBoardWhileTheChooserIsClosed) {
     Settle();
-    MouseX = Board().x + 5;
-    MouseY = Board().y + 5;
+    MainWindow.MouseX = Board().x + 5;
+    MainWindow.MouseY = Board().y + 5;
     int ticks = 0, at = 0;
     for (int i = 1; i <= 62; ++i) {
         if (WeaponPanel::HoverTick() == 1) {
@@ -162,7 +162,7 @@ TEST_F(WeaponPanelTest, HoverTicksAfterThirtyStepsOnTheBoardWhileTheChooserIsClo
     }
     EXPECT_EQ(at, 31);
     EXPECT_EQ(ticks, 2);
-    MouseX = 600;
+    MainWindow.MouseX = 600;
     EXPECT_EQ(WeaponPanel::HoverTick(), 0);
     EXPECT_EQ(Inventory.hoverCounter, 0);
 }

@@ -20,8 +20,8 @@ namespace {
 void Check() {
     // The colour key never shows through the loaded picture.
     if (BackgroundSurface.Lock() != 0) return;
-    for (int y = 0; y < ScreenHeight; ++y)
-        for (int x = 0; x < ScreenWidth; ++x)
+    for (int y = 0; y < Startup.ScreenHeight; ++y)
+        for (int x = 0; x < Startup.ScreenWidth; ++x)
             if (BackgroundSurface.pixels[static_cast<size_t>(y) * BackgroundSurface.pitch + x] == 0)
                 __builtin_trap();
     BackgroundSurface.Unlock();
@@ -50,12 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     entry.data.assign(data, data + size);
     const std::string pak = dir + "/global.pak";
     qftool::WritePak(pak, {entry});
-    GlobalPak = OpenPak(pak.c_str(), 0);
+    Startup.GlobalPak = OpenPak(pak.c_str(), 0);
     App.AppState = kStateMainMenu;
     LoadBackgroundPicture();
     Check();
-    if (GlobalPak >= 0) ClosePak(GlobalPak);
-    GlobalPak = -1;
+    if (Startup.GlobalPak >= 0) ClosePak(Startup.GlobalPak);
+    Startup.GlobalPak = -1;
     LevelResources.LoadingProgressNames.clear();
     return 0;
 }

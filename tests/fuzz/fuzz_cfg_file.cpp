@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     desc.data.assign(data, data + size);
     desc.text = true;
     if (!fuzz::WriteFile(path, qftool::BuildPak({desc}))) return 0;
-    LanguagePak = OpenPak(path.c_str(), kPakReadOnlyFlags);
+    Startup.LanguagePak = OpenPak(path.c_str(), kPakReadOnlyFlags);
     static CfgFile cfg;
     cfg.Load("MENU.CFG");
     char text[32];

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (in.left >= 2 && hides.size() < kMaxHides)
         hides.push_back(static_cast<int>(in.Take(2)) % kMaxSteps);
 
-    LanguagePak = OpenPak(path.c_str(), kPakReadOnlyFlags);
+    Startup.LanguagePak = OpenPak(path.c_str(), kPakReadOnlyFlags);
     const int width = fuzz::DrawIntoWorkSurface(large);
     ResetCreditsScreenState();
     CreditsScreen::Open(width, large ? 600 : 480, kCreditsFileName, FontTable(&menutest::Fonts()),
@@ -52,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     CreditsScreen::Draw();
-    RenderTargetPixels = nullptr;
+    Video.RenderTargetPixels = nullptr;
     ResetCreditsScreenState();
     CloseAllPaks();
-    LanguagePak = -1;
+    Startup.LanguagePak = -1;
     return 0;
 }

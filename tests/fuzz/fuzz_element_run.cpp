@@ -196,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!framesMade) {
         for (int f = 1; f <= kFrameSlots; ++f)
             qftool::PutSceneFrame(f, static_cast<uint16_t>(f * 3000), 8, 8);
-        for (int s = 1; s <= kElements; ++s) SpriteTable[s] = new Sprite(0);
+        for (int s = 1; s <= kElements; ++s) Sprites.SpriteTable[s] = new Sprite(0);
         framesMade = true;
     }
     Bytes in(data, size);
@@ -213,8 +213,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static constexpr int kLevels[] = {6, 21, 10, 12};
     Play.LevelNumber = kLevels[(mode >> 4) % 4];
     Play.GameMode = (mode >> 6) & 1;
-    ScreenWidth = 640;
-    ScreenHeight = 480;
+    Startup.ScreenWidth = 640;
+    Startup.ScreenHeight = 480;
     LayerTables.LayerCount = 2;
     LayerTables.LevelLayers[0].depth = 40;
     LayerTables.LevelLayers[1].depth = 60;

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fuzz::WriteFile(path, qftool::BuildPak({entry}))) return 0;
     Weapons.WeaponUpgradeTable = kDefaultWeaponUpgradeTable;
     Weapons.WeaponSpreadTable = kDefaultWeaponSpreadTable;
-    GlobalPak = OpenPak(path.c_str(), kPakReadOnlyFlags);
+    Startup.GlobalPak = OpenPak(path.c_str(), kPakReadOnlyFlags);
     LoadGameCfg();
     for (int w = 1; w < kWeaponRecordCount; ++w) {
         for (int s = 0; s < kWeaponStageCount; ++s) {
@@ -40,6 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          LevelLoader.NetRatios.ammunition[2];
     (void)sum;
     CloseAllPaks();
-    GlobalPak = -1;
+    Startup.GlobalPak = -1;
     return 0;
 }

@@ -40,8 +40,8 @@ void RunAs(bool host, const uint8_t* data, size_t size) {
     ElementTables.Elements[kCrosshair].x = 320.0f;
     ElementTables.Elements[kCrosshair].y = 240.0f;
     ElementTables.ElementCount = kCrosshair + 1;
-    MouseX = 320;
-    MouseY = 240;
+    MainWindow.MouseX = 320;
+    MainWindow.MouseY = 240;
     Play.SinglePlayerFlag = 0;
     SessionRoles.NetIsHost = host ? 1 : 0;
     SessionRoles.NetIsClient = host ? 0 : 1;
@@ -71,7 +71,8 @@ void RunAs(bool host, const uint8_t* data, size_t size) {
     const Element& sight = ElementTables.Elements[kCrosshair];
     if (sight.actionState != kActionSight || sight.x != 320.0f || sight.y != 240.0f)
         __builtin_trap();
-    if (MouseX != 320 || MouseY != 240 || GameEvents.PlayerPaused[3] != 0) __builtin_trap();
+    if (MainWindow.MouseX != 320 || MainWindow.MouseY != 240 || GameEvents.PlayerPaused[3] != 0)
+        __builtin_trap();
 }
 
 }  // namespace
@@ -80,10 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Setup();
     if (size > BatchBytes(2 * kEventQueueCapacity)) return 0;
     static std::vector<uint16_t> surface(static_cast<size_t>(kWorkSurfaceSize) * kWorkSurfaceSize);
-    RenderTargetPixels = surface.data();
-    RenderTargetPitch = kWorkSurfaceSize;
-    ViewOffsetX = 192;
-    ViewOffsetY = 272;
+    Video.RenderTargetPixels = surface.data();
+    Video.RenderTargetPitch = kWorkSurfaceSize;
+    Video.ViewOffsetX = 192;
+    Video.ViewOffsetY = 272;
     SetNetSendOverride(CheckSend);
     for (int i = 0; i < kClientSlotCount; ++i) {
         NetPlayer& p = Clients[i];

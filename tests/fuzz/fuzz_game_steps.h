@@ -23,7 +23,7 @@ constexpr int kTableElements = 6;
 
 inline void BuildElementTable() {
     static Sprite* sprite = new Sprite(0);
-    SpriteTable[0] = sprite;
+    Sprites.SpriteTable[0] = sprite;
     ActorDef& a = ActorTables.ActorDefs[0];
     a = ActorDef{};
     a.FlyFrameCount = 3;

@@ -84,6 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!RunUntil(kInputStep, kPanelStepped)) __builtin_trap();
     if (!RunUntil(hide, kPanelGone)) __builtin_trap();
     HighScoreBoard::Draw();
-    RenderTargetPixels = nullptr;
+    Video.RenderTargetPixels = nullptr;
     return 0;
 }

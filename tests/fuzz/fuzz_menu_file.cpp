@@ -27,11 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fuzz::WriteFile(path, qftool::BuildPak({fuzz::Entry(
                                    "MENU.CFG", {data + 2, data + 2 + fileBytes}, true)})))
         return 0;
-    LanguagePak = OpenPak(path.c_str(), kPakReadOnlyFlags);
+    Startup.LanguagePak = OpenPak(path.c_str(), kPakReadOnlyFlags);
     const bool large = (data[1] & 0x80) != 0;
     fuzz::DrawIntoWorkSurface(large);
     ResetMenuScreenState();
-    MouseX = MouseY = MouseButtons = MenuKeyCapture = 0;
+    MainWindow.MouseX = MainWindow.MouseY = MainWindow.MouseButtons = MainWindow.MenuKeyCapture = 0;
     MenuScreen::Open(large ? 800 : 640, large ? 600 : 480, "MENU.CFG",
                      FontTable(&menutest::Fonts()), (data[0] & 1) ? "iMenu_00" : "Menu_00");
     const uint8_t* script = data + 2 + fileBytes;
@@ -39,10 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t s = 0; s < steps; ++s) {
         const uint8_t* p = script + s * kStepBytes;
         const int input = p[0] | p[1] << 8;
-        MouseX = static_cast<int8_t>(p[2]) * 8 + 320;
-        MouseY = static_cast<int8_t>(p[3]) * 4 + 240;
-        MouseButtons = p[4] & 3;
-        MenuKeyCapture = kKeys[p[5] % (sizeof kKeys / sizeof kKeys[0])];
+        MainWindow.MouseX = static_cast<int8_t>(p[2]) * 8 + 320;
+        MainWindow.MouseY = static_cast<int8_t>(p[3]) * 4 + 240;
+        MainWindow.MouseButtons = p[4] & 3;
+        MainWindow.MenuKeyCapture = kKeys[p[5] % (sizeof kKeys / sizeof kKeys[0])];
         if (p[6] & 1) MenuScreen::SetOptionSet(p[6] >> 1);
         if (p[6] & 2)
             MenuScreen::SetOptionValue(p[6] % 6, p[5] % 10, static_cast<int8_t>(p[2]), p[6] >> 7);
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (int n = 0; n < 600 && !MenuScreen::AtRest(); ++n) MenuScreen::Run(0);
     MenuScreen::Draw();
-    RenderTargetPixels = nullptr;
+    Video.RenderTargetPixels = nullptr;
     MenuScreen::CloseFile();
     CloseAllPaks();
     return 0;

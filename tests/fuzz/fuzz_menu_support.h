@@ -26,10 +26,10 @@ inline void MenuPictures() {
 // The render target for a screen of 800 x 600 (large) or 640 x 480; answers the width.
 inline int DrawIntoWorkSurface(bool large) {
     static std::vector<uint16_t> surface(static_cast<size_t>(kWorkSurfaceSize) * kWorkSurfaceSize);
-    RenderTargetPixels = surface.data();
-    RenderTargetPitch = kWorkSurfaceSize;
-    ViewOffsetX = large ? 112 : 192;
-    ViewOffsetY = large ? 212 : 272;
+    Video.RenderTargetPixels = surface.data();
+    Video.RenderTargetPitch = kWorkSurfaceSize;
+    Video.ViewOffsetX = large ? 112 : 192;
+    Video.ViewOffsetY = large ? 212 : 272;
     return large ? 800 : 640;
 }
 

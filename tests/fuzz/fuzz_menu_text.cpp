@@ -26,10 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)once;
-    RenderTargetPixels = surface.data();
-    RenderTargetPitch = kWorkSurfaceSize;
-    ViewOffsetX = 112;
-    ViewOffsetY = 212;
+    Video.RenderTargetPixels = surface.data();
+    Video.RenderTargetPitch = kWorkSurfaceSize;
+    Video.ViewOffsetX = 112;
+    Video.ViewOffsetY = 212;
     static MenuText texts[2];
     for (MenuText& t : texts) t.Init(800, 600);
     Reader in{data, size};
@@ -102,6 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
         }
     }
-    RenderTargetPixels = nullptr;
+    Video.RenderTargetPixels = nullptr;
     return 0;
 }

@@ -31,12 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ShrinkImage16(1 + selector % 100, selector & 2, image.data(), background.data(),
                       out.data());
         std::vector<uint16_t> target(static_cast<size_t>(w) * (h + 1) + 1);
-        RenderTargetPixels = target.data();
-        RenderTargetPitch = w;
-        Is555Display = selector & 4;
+        Video.RenderTargetPixels = target.data();
+        Video.RenderTargetPitch = w;
+        Video.Is555Display = selector & 4;
         DrawImage16(0, 0, image.data());
-        RenderTargetPixels = nullptr;
-        Is555Display = 0;
+        Video.RenderTargetPixels = nullptr;
+        Video.Is555Display = 0;
     }
     if (CheckImage8(data, size) == 0) BlendPalettedImage(0xF81F, data, dst.data());
     return 0;

@@ -64,7 +64,7 @@ void BuildElements(Bytes& in) {
     static std::array<Sprite*, kFuzzElements> sprites{};
     for (int i = 0; i < kFuzzElements; ++i) {
         if (!sprites[i]) sprites[i] = new Sprite(0);
-        SpriteTable[i] = sprites[i];
+        Sprites.SpriteTable[i] = sprites[i];
         Element& e = ElementTables.Elements[i];
         e = Element{};
         const int kind = in.Byte();
@@ -136,8 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BuildElements(in);
     BuildGroups(in);
     LayerTables.LayerCount = 2;
-    ScreenWidth = 640;
-    ScreenHeight = 480;
+    Startup.ScreenWidth = 640;
+    Startup.ScreenHeight = 480;
     Play.SinglePlayerFlag = static_cast<uint8_t>(in.Byte() % 2);
     SessionRoles.NetIsHost = static_cast<uint8_t>(in.Byte() % 2);
     ResetPoolCounts();

@@ -20,9 +20,10 @@ void CheckFlowOptions(const SettingsRecord& settings) {
     if (choice.seconds < 60 || LevelFlow.LevelTimeTable.size() <= static_cast<size_t>(choice.level))
         __builtin_trap();
     if (std::memchr(choice.clockText, 0, sizeof choice.clockText) == nullptr) __builtin_trap();
-    SettingsBlock = settings;
+    Profile.SettingsBlock = settings;
     ClampMaxLevel();
-    if (SettingsBlock.highestLevel < 1 || SettingsBlock.highestLevel > 6) __builtin_trap();
+    if (Profile.SettingsBlock.highestLevel < 1 || Profile.SettingsBlock.highestLevel > 6)
+        __builtin_trap();
 }
 
 bool Terminated(const char* text, size_t bytes) {
@@ -30,19 +31,19 @@ bool Terminated(const char* text, size_t bytes) {
 }
 
 void CheckLoaded() {
-    const SettingsRecord& s = SettingsBlock;
+    const SettingsRecord& s = Profile.SettingsBlock;
     if (s.difficulty < 0 || s.difficulty > 2 || s.resolution < 0 || s.resolution > 1 ||
         s.detailLevel < 0 || s.detailLevel > 2 || s.musicVolume < 0 || s.musicVolume > 128 ||
         s.effectsVolume < 0 || s.effectsVolume > 100 || s.musicMode < 0 || s.musicMode > 2 ||
         s.highestLevel < 1 || s.highestLevel > kHighestLevelMax ||
         s.keyCodes[kEscapeKeySlot] != kKeyEscape)
         __builtin_trap();
-    if (!Terminated(ProfileName, sizeof ProfileName) ||
-        !Terminated(ProfileCity, sizeof ProfileCity) ||
-        !Terminated(ProfileEmail, sizeof ProfileEmail) ||
-        !Terminated(LastHighScoreName, sizeof LastHighScoreName) ||
-        !Terminated(PlayerNickname, sizeof PlayerNickname) ||
-        !Terminated(ServerAddress, sizeof ServerAddress))
+    if (!Terminated(Profile.ProfileName, sizeof Profile.ProfileName) ||
+        !Terminated(Profile.ProfileCity, sizeof Profile.ProfileCity) ||
+        !Terminated(Profile.ProfileEmail, sizeof Profile.ProfileEmail) ||
+        !Terminated(Profile.LastHighScoreName, sizeof Profile.LastHighScoreName) ||
+        !Terminated(Profile.PlayerNickname, sizeof Profile.PlayerNickname) ||
+        !Terminated(Profile.ServerAddress, sizeof Profile.ServerAddress))
         __builtin_trap();
 }
 
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sys::NullProfileReset();
     sys::ProfileWrite(values);
     ResetProfileStore();
-    SettingsBlock = SettingsRecord{};
+    Profile.SettingsBlock = SettingsRecord{};
     if (LoadSettings() != 0) {
         ResetUnreadSettingsToDefaults();
         LoadSettings();

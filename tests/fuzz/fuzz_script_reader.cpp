@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!included.empty()) entries.push_back(Text("PART.INC", included));
     if (!fuzz::WriteFile(levelPath, qftool::BuildPak(entries))) return 0;
 
-    GlobalPak = OpenPak(globalPath.c_str(), kPakReadOnlyFlags);
+    Startup.GlobalPak = OpenPak(globalPath.c_str(), kPakReadOnlyFlags);
     LevelLoader.LevelPak = OpenPak(levelPath.c_str(), kPakReadOnlyFlags);
     ResetScriptReading();
     ClearContentError();

@@ -66,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> frame = in.Bytes(frameBytes);
     const std::string pak = dir + "/global.pak";
     WriteArchive(pak, path, frame);
-    GlobalPak = OpenPak(pak.c_str(), 0);
-    if (GlobalPak < 0) return 0;
+    Startup.GlobalPak = OpenPak(pak.c_str(), 0);
+    if (Startup.GlobalPak < 0) return 0;
 
     GameSrand(1);
     const int groups = in.Byte() % 30, per = in.Byte() % 4;
@@ -76,19 +76,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         in.Byte() % 40 - 4);
     field.StarFieldLoadPath("FUZZ.BIN");
     field.StarFieldRestart(static_cast<int16_t>(in.Word()), static_cast<int16_t>(in.Word()));
-    ViewOffsetX = in.Byte() % 400;
-    ViewOffsetY = in.Byte() % 560;
+    Video.ViewOffsetX = in.Byte() % 400;
+    Video.ViewOffsetY = in.Byte() % 560;
     if (LockRenderTarget() == 0) {
         const int steps = 100 + in.Byte() * 2;
         for (int i = 0; i < steps; ++i) {
             const int dx = static_cast<int8_t>(in.Byte()), dy = static_cast<int8_t>(in.Byte());
             field.StarFieldUpdate(dx, dy);
-            field.StarFieldDraw(RenderTargetPitch, RenderTargetPixels);
+            field.StarFieldDraw(Video.RenderTargetPitch, Video.RenderTargetPixels);
         }
         UnlockRenderTarget();
     }
     CloseAllPaks();
-    GlobalPak = -1;
+    Startup.GlobalPak = -1;
 
     // Boss values are any int: every bar size takes them.
     static const int kSizes[][2] = {{100, 2}, {160, 4}, {60, 2}};

@@ -54,8 +54,8 @@ inline bool ScratchDisplay(const std::string& dir) {
     SetFileBaseDirectory(dir);
     InitDisplay(nullptr, nullptr);
     CreateDisplay(1, 640, 480, 16, 1024, 1024, 0);
-    ScreenWidth = 640;
-    ScreenHeight = 480;
+    Startup.ScreenWidth = 640;
+    Startup.ScreenHeight = 480;
     return true;
 }
 
@@ -100,7 +100,7 @@ inline std::string LevelFolder(const char* stem,
         fill(scratch.path);
         sys::SetBackend(sys::Backend::Null);
         InitDisplay(nullptr, nullptr);
-        CreateDisplay(1, ScreenWidth, ScreenHeight, 16, 1024, 1024, 0);
+        CreateDisplay(1, Startup.ScreenWidth, Startup.ScreenHeight, 16, 1024, 1024, 0);
         return scratch.path;
     }();
     return folder;
@@ -119,13 +119,13 @@ inline void BeginLevelInput(const std::string& folder) {
 inline void LoadFuzzLevelAndReset() {
     GameSrand(1);
     LevelLoadPump = DirectLevelPump;
-    GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
+    Startup.GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
     try {
         LoadLevelTables("FUZZ");
     } catch (const FatalExit&) {
     }
     CloseAllPaks();
-    GlobalPak = -1;
+    Startup.GlobalPak = -1;
     LevelLoader.LevelPak = -1;
     LevelLoader.LevelCfg = -1;
     ResetLevelData();

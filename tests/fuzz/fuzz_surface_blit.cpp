@@ -34,11 +34,11 @@ struct Reader {
 };
 
 void EnsureDisplay() {
-    if (DisplayCreated) return;
+    if (DisplayMode.DisplayCreated) return;
     InitDisplay(nullptr, nullptr);
     CreateDisplay(1, 640, 480, 16, 1024, 1024, 0);
-    ViewOffsetX = 192;
-    ViewOffsetY = 272;
+    Video.ViewOffsetX = 192;
+    Video.ViewOffsetY = 272;
 }
 
 }  // namespace

@@ -51,10 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)once;
-    RenderTargetPixels = surface.data();
-    RenderTargetPitch = kWorkSurfaceSize;
-    ViewOffsetX = 192;
-    ViewOffsetY = 272;
+    Video.RenderTargetPixels = surface.data();
+    Video.RenderTargetPitch = kWorkSurfaceSize;
+    Video.ViewOffsetX = 192;
+    Video.ViewOffsetY = 272;
 
     Reader in{data, size};
     const uint32_t missing = in.Take(1) % 13;  // 0..11 an icon left out, 12 none
@@ -62,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (missing < 12) GameplayAssets.HudSpriteTable[missing].clear();
     MakeHudSpriteFrames();
 
-    MouseX = 320;
-    MouseY = 240;
+    MainWindow.MouseX = 320;
+    MainWindow.MouseY = 240;
     Inventory.magazineSizes = {0, 5, 10, 20, 20, 15, 15};
     Inventory.pendingMagazineSizes.fill(0);
     WeaponPanel::Reset(640, 480, CountChange);
@@ -104,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 WeaponPanel::Reload(static_cast<int8_t>(in.Take(1)));
                 break;
             case 8:
-                MouseX = static_cast<int16_t>(in.Take(2));
-                MouseY = static_cast<int16_t>(in.Take(2));
+                MainWindow.MouseX = static_cast<int16_t>(in.Take(2));
+                MainWindow.MouseY = static_cast<int16_t>(in.Take(2));
                 break;
             case 9:
                 (void)WeaponPanel::HoverTick();

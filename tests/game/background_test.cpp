@@ -26,14 +26,14 @@ protected:
         sys::NullVideoReset();
         ASSERT_EQ(InitDisplay(nullptr, nullptr), 0);
         ASSERT_EQ(CreateDisplay(1, 640, 480, 16, 1024, 1024, 0), 0);
-        ScreenWidth = 640;
-        ScreenHeight = 480;
-        ViewOffsetX = 192;
-        ViewOffsetY = 272;
+        Startup.ScreenWidth = 640;
+        Startup.ScreenHeight = 480;
+        Video.ViewOffsetX = 192;
+        Video.ViewOffsetY = 272;
         ASSERT_EQ(BackgroundSurface.Create(640, 480, true), 0);
         sys::FillVideoSurface(BackgroundSurface.surface, nullptr, 0);
         App.AppState = kStateBossKey;
-        GlobalPak = -1;
+        Startup.GlobalPak = -1;
     }
     void TearDown() override {
         UnlockRenderTarget();
@@ -42,7 +42,7 @@ protected:
         sys::NullVideoReset();
         ResetLogicStepState();
         SceneEffects.LevelStartFadeTicks = 0;
-        InitialDisplayDone = 0;
+        Startup.InitialDisplayDone = 0;
         IoFixture::TearDown();
     }
     static std::vector<uint16_t> Surface() {
@@ -133,7 +133,7 @@ TEST_F(BackgroundTest, RestoreCopiesOnlyWhatFitsASmallerSurface) {
 }
 
 TEST_F(BackgroundTest, DisplayRecreationRefillsTheBackgroundByState) {
-    InitialDisplayDone = 1;
+    Startup.InitialDisplayDone = 1;
     LevelLoader.LevelSurfacesReady = 0;
     // In the panels a saved copy comes back.
     App.AppState = kStateLevelPanels;
@@ -151,7 +151,7 @@ TEST_F(BackgroundTest, DisplayRecreationRefillsTheBackgroundByState) {
     EXPECT_TRUE(All(Surface(), 1));
     RestoreBackground();  // the copy is still there for the panels
     // Before the first display is done, nothing is made.
-    InitialDisplayDone = 0;
+    Startup.InitialDisplayDone = 0;
     BackgroundSurface.Release();
     OnDisplayRecreated();
     EXPECT_EQ(BackgroundSurface.surface, nullptr);
@@ -162,14 +162,16 @@ TEST_F(BackgroundTest, LevelStartFadeShowsThePictureThenCrossFadesIntoTheLevel) 
     SceneEffects.LevelStartFadeTicks = 38;
     ASSERT_EQ(LockRenderTarget(), 0);
     const auto view = [] {
-        return RenderTargetPixels[static_cast<size_t>(ViewOffsetY + 10) * RenderTargetPitch +
-                                  ViewOffsetX + 10];
+        return Video.RenderTargetPixels[static_cast<size_t>(Video.ViewOffsetY + 10) *
+                                            Video.RenderTargetPitch +
+                                        Video.ViewOffsetX + 10];
     };
     auto drawLevel = [] {
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x)
-                RenderTargetPixels[static_cast<size_t>(ViewOffsetY + y) * RenderTargetPitch +
-                                   ViewOffsetX + x] = 0xFFFF;
+                Video.RenderTargetPixels[static_cast<size_t>(Video.ViewOffsetY + y) *
+                                             Video.RenderTargetPitch +
+                                         Video.ViewOffsetX + x] = 0xFFFF;
     };
     std::vector<uint16_t> seen;
     for (int frame = 0; frame < 40; ++frame) {

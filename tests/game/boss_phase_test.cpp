@@ -108,7 +108,7 @@ TEST_F(BossPhaseTest, TheLevelEndTestStartsThePhaseInBothModes) {
 TEST_F(BossPhaseTest, TheEntryScrollsAndClearsOnEveryCallUntilTheCameraArrives) {
     for (auto [width, mark] : {std::pair{640, 17550.0f}, std::pair{800, 16550.0f}}) {
         SCOPED_TRACE(width);
-        ScreenWidth = width;
+        Startup.ScreenWidth = width;
         LayerTables.LevelLayers[0].scrollX = 10700.0f;
         StartBossPhase();
         const float before = MainScroll();

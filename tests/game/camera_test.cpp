@@ -73,20 +73,20 @@ protected:
         LayerTables.LevelLayers.fill(LevelLayer{});
         LayerTables.LayerCount = 0;
         LayerTables.MainLayer = 0;
-        ScreenWidth = 640;
-        ScreenHeight = 480;
-        SettingsBlock = SettingsRecord{};
+        Startup.ScreenWidth = 640;
+        Startup.ScreenHeight = 480;
+        Profile.SettingsBlock = SettingsRecord{};
         Play.LevelNumber = 5;
         SceneEffects.LevelStartFadeTicks = 0;
         LevelFlow.DemoActive = 0;
         BossPhase10 = 0;
         BossPhaseTicks = 0;
         CrosshairTilt = 90;
-        CameraX = CameraY = 0;
+        CameraPosition.CameraX = CameraPosition.CameraY = 0;
         CameraScrollRequest = 0;
         RestMascotFace();
-        MouseX = 320;
-        MouseY = 240;
+        MainWindow.MouseX = 320;
+        MainWindow.MouseY = 240;
         EdgeScrollOn = 1;
         ResetQuake();
         StepClocks.GameTick = 0;
@@ -139,8 +139,8 @@ TEST_F(CameraTest, TheLevelStartFadeHoldsEveryStepAndTheMood) {
             EXPECT_EQ(Main().scrollX, 9600.0f) << op.name << level;
             EXPECT_EQ(Main().scrollY, 1184.0f) << op.name << level;
             EXPECT_EQ(Far().scrollX, 4800.0f) << op.name << level;
-            EXPECT_EQ(CameraX, 0) << op.name;
-            EXPECT_EQ(CameraY, 0) << op.name;
+            EXPECT_EQ(CameraPosition.CameraX, 0) << op.name;
+            EXPECT_EQ(CameraPosition.CameraY, 0) << op.name;
             EXPECT_EQ(Combos.MascotMood, -1) << op.name;
             EXPECT_EQ(CrosshairTilt, 90) << op.name;
             EXPECT_EQ(CameraScrollRequest, 0) << op.name;
@@ -155,19 +155,19 @@ TEST_F(CameraTest, EveryLayerMovesByItsFactorAndTheCameraBySixteen) {
     ScrollCameraRight();
     EXPECT_EQ(Main().scrollX, 9616.0f);
     EXPECT_EQ(Far().scrollX, 4805.0f);
-    EXPECT_EQ(CameraX, 16);
+    EXPECT_EQ(CameraPosition.CameraX, 16);
     ScrollCameraDown();
     EXPECT_EQ(Main().scrollY, 1200.0f);
     EXPECT_EQ(Far().scrollY, 600.0f);
-    EXPECT_EQ(CameraY, 16);
+    EXPECT_EQ(CameraPosition.CameraY, 16);
     ScrollCameraUp();
     ScrollCameraUp();
     EXPECT_EQ(Main().scrollY, 1168.0f);
-    EXPECT_EQ(CameraY, -16);
+    EXPECT_EQ(CameraPosition.CameraY, -16);
     ScrollCameraLeft();
     EXPECT_EQ(Main().scrollX, 9600.0f);
     EXPECT_EQ(Far().scrollX, 4800.0f);
-    EXPECT_EQ(CameraX, 0);
+    EXPECT_EQ(CameraPosition.CameraX, 0);
 }
 
 TEST_F(CameraTest, TheViewStopsAtTheMainLayersEdges) {
@@ -193,8 +193,8 @@ TEST_F(CameraTest, TheViewStopsAtTheMainLayersEdges) {
         Repeat(c.op, 100);
         EXPECT_EQ(Main().scrollX, c.endX) << c.name;
         EXPECT_EQ(Main().scrollY, c.endY) << c.name;
-        EXPECT_EQ(CameraX, c.cameraX) << c.name;
-        EXPECT_EQ(CameraY, c.cameraY) << c.name;
+        EXPECT_EQ(CameraPosition.CameraX, c.cameraX) << c.name;
+        EXPECT_EQ(CameraPosition.CameraY, c.cameraY) << c.name;
         EXPECT_EQ(CameraScrollRequest, 0) << c.name;
     }
     // A main layer the size of the screen does not scroll right or down at all.
@@ -205,8 +205,8 @@ TEST_F(CameraTest, TheViewStopsAtTheMainLayersEdges) {
     ScrollCameraDown();
     EXPECT_EQ(Main().scrollX, 0.0f);
     EXPECT_EQ(Main().scrollY, 0.0f);
-    EXPECT_EQ(CameraX, 0);
-    EXPECT_EQ(CameraY, 0);
+    EXPECT_EQ(CameraPosition.CameraX, 0);
+    EXPECT_EQ(CameraPosition.CameraY, 0);
     // A script's outsize factor on level 10's boss ground is simply too big a step.
     Play.LevelNumber = 10;
     BossPhase10 = 4;
@@ -313,12 +313,12 @@ TEST_F(CameraTest, PointerBandsAndCameraKeysGiveTheSteps) {
         Reset();
         Layers(25600, 7200);
         Scroll(9600, 1184);
-        MouseX = c.x;
-        MouseY = c.y;
+        MainWindow.MouseX = c.x;
+        MainWindow.MouseY = c.y;
         g_held = std::set<int>(c.keys.begin(), c.keys.end());
         SteerCrosshair();
-        EXPECT_EQ(CameraX, 16 * c.stepsX) << c.x << "," << c.y;
-        EXPECT_EQ(CameraY, 16 * c.stepsY) << c.x << "," << c.y;
+        EXPECT_EQ(CameraPosition.CameraX, 16 * c.stepsX) << c.x << "," << c.y;
+        EXPECT_EQ(CameraPosition.CameraY, 16 * c.stepsY) << c.x << "," << c.y;
     }
     // Opposite inputs both act: the right step comes last.
     EXPECT_EQ(Combos.MascotMood, 4);
@@ -326,39 +326,39 @@ TEST_F(CameraTest, PointerBandsAndCameraKeysGiveTheSteps) {
 }
 
 TEST_F(CameraTest, TheCameraKeysAreTheFirstFourOfTheKeyTable) {
-    SettingsBlock.keyCodes[kKeySlotCameraLeft] = 0x1E;
-    SettingsBlock.keyCodes[kKeySlotCameraDown] = 0x1F;
+    Profile.SettingsBlock.keyCodes[kKeySlotCameraLeft] = 0x1E;
+    Profile.SettingsBlock.keyCodes[kKeySlotCameraDown] = 0x1F;
     g_held = {kLeftArrow};
     SteerCrosshair();
-    EXPECT_EQ(CameraX, 0);
+    EXPECT_EQ(CameraPosition.CameraX, 0);
     g_held = {0x1E, 0x1F};
     SteerCrosshair();
-    EXPECT_EQ(CameraX, -16);
-    EXPECT_EQ(CameraY, 16);
+    EXPECT_EQ(CameraPosition.CameraX, -16);
+    EXPECT_EQ(CameraPosition.CameraY, 16);
 }
 
 TEST_F(CameraTest, TheChooserStopsEdgeScrollingUnlessLeftShiftIsHeld) {
     EdgeScrollOn = 0;
-    MouseX = 10;
+    MainWindow.MouseX = 10;
     g_held = {kLeftArrow, kUpArrow};
     SteerCrosshair();
-    EXPECT_EQ(CameraX, 0);
-    EXPECT_EQ(CameraY, 0);
+    EXPECT_EQ(CameraPosition.CameraX, 0);
+    EXPECT_EQ(CameraPosition.CameraY, 0);
     g_held.insert(kKeyLeftShift);
     SteerCrosshair();
-    EXPECT_EQ(CameraX, -32);
-    EXPECT_EQ(CameraY, -16);
+    EXPECT_EQ(CameraPosition.CameraX, -32);
+    EXPECT_EQ(CameraPosition.CameraY, -16);
 }
 
 TEST_F(CameraTest, TheBossEntryScrollTakesTheCameraFromThePlayer) {
     Play.LevelNumber = 10;
     BossPhase10 = 2;
-    MouseX = 10;
-    MouseY = 5;
+    MainWindow.MouseX = 10;
+    MainWindow.MouseY = 5;
     g_held = {kLeftArrow, kRightArrow, kUpArrow, kDownArrow};
     SteerCrosshair();
-    EXPECT_EQ(CameraX, 0);
-    EXPECT_EQ(CameraY, 0);
+    EXPECT_EQ(CameraPosition.CameraX, 0);
+    EXPECT_EQ(CameraPosition.CameraY, 0);
     EXPECT_EQ(Combos.MascotMood, -1);
 }
 
@@ -387,7 +387,7 @@ TEST_F(CameraTest, LevelTenBoundsBeforeAndDuringTheBoss) {
         {640, 4, 0, ScrollCameraRight, 19000, true},
     };
     for (const Case& c : cases) {
-        ScreenWidth = c.width;
+        Startup.ScreenWidth = c.width;
         BossPhase10 = c.phase;
         LevelFlow.DemoActive = c.demo;
         Scroll(c.start, 1184);
@@ -400,7 +400,7 @@ TEST_F(CameraTest, LevelTenBoundsBeforeAndDuringTheBoss) {
 TEST_F(CameraTest, TheBossEntryEndsTheFirstTimeTheScrollPassesItsMark) {
     Play.LevelNumber = 10;
     for (auto [width, mark] : {std::pair{640, 17550.0f}, std::pair{800, 16550.0f}}) {
-        ScreenWidth = width;
+        Startup.ScreenWidth = width;
         BossPhase10 = 2;
         BossPhaseTicks = 77;
         Scroll(17000, 1184);
@@ -469,14 +469,14 @@ TEST_F(CameraTest, TheMenuSceneScrollsRightAtHalfStepsWithoutMoodOrTilt) {
     // 31 pixels of room at 0.8 a step: 39 steps.
     EXPECT_EQ(Main().scrollX, 312.0f);
     EXPECT_EQ(Far().scrollX, 39 * 2.0f);  // factor 5 halves to 2
-    EXPECT_EQ(CameraX, 312);
+    EXPECT_EQ(CameraPosition.CameraX, 312);
     EXPECT_EQ(Combos.MascotMood, -1);
     EXPECT_EQ(CrosshairTilt, 90);
     EXPECT_EQ(CameraScrollRequest, 0);
     // Left keeps the whole step there.
     ScrollCameraLeft();
     EXPECT_EQ(Main().scrollX, 296.0f);
-    EXPECT_EQ(CameraX, 296);
+    EXPECT_EQ(CameraPosition.CameraX, 296);
     EXPECT_EQ(Combos.MascotMood, 3);
 }
 
@@ -488,10 +488,10 @@ TEST_F(CameraTest, AnEarthquakeShakesSixtyOneStepsWithDoubleStepsInItsMiddle) {
     int active = 0;
     for (int k = 0; k < 70; ++k) {
         StepClocks.GameTick = static_cast<uint64_t>(11 + k);
-        const int x = CameraX, y = CameraY;
+        const int x = CameraPosition.CameraX, y = CameraPosition.CameraY;
         active += QuakeActive;
         UpdateEarthquake();
-        moves.emplace_back((CameraX - x) / 16, (CameraY - y) / 16);
+        moves.emplace_back((CameraPosition.CameraX - x) / 16, (CameraPosition.CameraY - y) / 16);
     }
     EXPECT_EQ(active, 61);
     EXPECT_EQ(QuakeActive, 0);
@@ -518,7 +518,7 @@ TEST_F(CameraTest, AnEarthquakeAtALimitLeavesThatAxisStill) {
     for (int k = 0; k < 61; ++k) {
         StepClocks.GameTick = static_cast<uint64_t>(k);
         UpdateEarthquake();
-        EXPECT_EQ(CameraX, 0) << k;
+        EXPECT_EQ(CameraPosition.CameraX, 0) << k;
     }
     EXPECT_EQ(QuakeActive, 0);
     EXPECT_NE(Combos.MascotMood, -1);    // the horizontal shakes still look around
@@ -559,9 +559,9 @@ TEST_F(CameraLogicStepTest, EdgeScrollingRunsOncePerCallOnlyInOpenPlay) {
         StepClocks.WorldFrozen = c.frozen;
         CameraScrollRequest = c.request;
         StepClocks.TimerTicks = 25;  // two steps in this call
-        MouseX = 630;
+        MainWindow.MouseX = 630;
         GameLogicFrame();
-        EXPECT_EQ(CameraX, c.cameraX) << c.name;
+        EXPECT_EQ(CameraPosition.CameraX, c.cameraX) << c.name;
     }
 }
 
@@ -575,7 +575,7 @@ TEST_F(CameraLogicStepTest, TheDemoRequestIsServedOncePerCallAndTheQuakeEverySte
     EXPECT_EQ(StepClocks.GameTick, 2u);
     EXPECT_EQ(QuakeTicks, 58);
     // One left step of the request; the quake's steps at ticks 1 and 2 shake nothing.
-    EXPECT_EQ(CameraX, -16);
+    EXPECT_EQ(CameraPosition.CameraX, -16);
 }
 
 class AmbientSoundTest : public CameraTest {
@@ -586,7 +586,7 @@ protected:
     void SetUp() override {
         CameraTest::SetUp();
         sys::AudioNullFailOpen(0);
-        if (!TimersInitialised) InitTimers();
+        if (!Timers.TimersInitialised) InitTimers();
         ASSERT_EQ(SoundInit(nullptr, 44100), 0);
         ASSERT_EQ(StopTimer(0), 0);
         for (int slot : {kNearSlot, kFarSlot}) {
@@ -597,14 +597,14 @@ protected:
         }
         sys::AudioNullClearCalls();
         GameSrand(1);
-        savedDisplayWidth_ = DisplayWidth;
-        DisplayWidth = 640;
+        savedDisplayWidth_ = Video.DisplayWidth;
+        Video.DisplayWidth = 640;
     }
     void TearDown() override {
         SoundShutdown();
         sys::AudioNullClearCalls();
         ComboTables.BkgSounds.fill(BkgSound{});
-        DisplayWidth = savedDisplayWidth_;
+        Video.DisplayWidth = savedDisplayWidth_;
         CameraTest::TearDown();
     }
     int savedDisplayWidth_ = 0;

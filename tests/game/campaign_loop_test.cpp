@@ -62,9 +62,9 @@ protected:
         LevelStartPumpHook = [] { LoadingScreen::Animate(); };
         LoadGameplayAssetsCall = [] {};
         g_loaded.clear();
-        SettingsBlock = SettingsRecord{};
-        SettingsBlock.musicMode = 2;
-        SettingsBlock.difficulty = 0;
+        Profile.SettingsBlock = SettingsRecord{};
+        Profile.SettingsBlock.musicMode = 2;
+        Profile.SettingsBlock.difficulty = 0;
         ResetHiddenTargetState();
         g_statsShown = 0;
         ResetPanelsState();
@@ -75,13 +75,13 @@ protected:
         WriteTuning("LEVELPOINTS p 1000 2000 3000\nSTARTTIME t 70 60 50\n");
     }
     void TearDown() override {
-        if (GlobalPak >= 0) ClosePak(GlobalPak);
+        if (Startup.GlobalPak >= 0) ClosePak(Startup.GlobalPak);
         RenderCalls = DefaultRenderFrameCalls();
         LevelStartPumpHook = DefaultLevelStartPump;
         ResetLevelFlowState();
         ResetLogicStepState();
         ResetWindowProcState();
-        SettingsBlock = SettingsRecord{};
+        Profile.SettingsBlock = SettingsRecord{};
         ResetPanelsState();
         ResetPlayRulesState();
         ResetCombosLevelState();
@@ -99,13 +99,14 @@ protected:
 
     // GAME.CFG in the global archive, as a content author changes it between runs.
     void WriteTuning(const std::string& text) {
-        if (GlobalPak >= 0) ClosePak(GlobalPak);
+        if (Startup.GlobalPak >= 0) ClosePak(Startup.GlobalPak);
         OpenGlobal({TextEntry("GAME.CFG", text)});
     }
 
     // One frame as frame pacing runs it, with the 17 ms timer keeping pace with the logic.
     static void Frame() {
-        LeftButtonHeld = App.AppState == kStateLevelPanels ? 1 : 0;  // clicks the statistics away
+        MainWindow.LeftButtonHeld =
+            App.AppState == kStateLevelPanels ? 1 : 0;  // clicks the statistics away
         RenderFrame();
         StepClocks.TimerTicks = StepClocks.GameTick;
         GameLogicFrame();
@@ -165,7 +166,7 @@ TEST_P(CampaignLoopTest, LoopsBackToLevelFiveHarderAndReadsTheTuningAgain) {
             << mode;
         EXPECT_EQ(g_statsShown, 6) << mode;
         EXPECT_EQ(LevelStart.CampaignRound, 1) << mode;
-        EXPECT_EQ(SettingsBlock.difficulty, 1) << mode;
+        EXPECT_EQ(Profile.SettingsBlock.difficulty, 1) << mode;
         EXPECT_EQ(StoredSettings().difficulty, 1) << mode;
         EXPECT_EQ(StoredSettings().highestLevel, 6) << mode;
         EXPECT_EQ(PlayRules.LevelPoints, 2500) << mode;
@@ -175,7 +176,7 @@ TEST_P(CampaignLoopTest, LoopsBackToLevelFiveHarderAndReadsTheTuningAgain) {
         for (int level = 0; level < 6; ++level)
             ASSERT_TRUE(PlayLevel(mode)) << mode << " " << level;
         EXPECT_EQ(LevelStart.CampaignRound, 2) << mode;
-        EXPECT_EQ(SettingsBlock.difficulty, 2) << mode;
+        EXPECT_EQ(Profile.SettingsBlock.difficulty, 2) << mode;
         EXPECT_EQ(StoredSettings().difficulty, 2) << mode;
         EXPECT_EQ(PlayRules.LevelPoints, 3000) << mode;
         // At the top difficulty the tuning file is not read again.
@@ -183,7 +184,7 @@ TEST_P(CampaignLoopTest, LoopsBackToLevelFiveHarderAndReadsTheTuningAgain) {
         for (int level = 0; level < 6; ++level)
             ASSERT_TRUE(PlayLevel(mode)) << mode << " " << level;
         EXPECT_EQ(LevelStart.CampaignRound, 3) << mode;
-        EXPECT_EQ(SettingsBlock.difficulty, 2) << mode;
+        EXPECT_EQ(Profile.SettingsBlock.difficulty, 2) << mode;
         EXPECT_EQ(PlayRules.LevelPoints, 3000) << mode;
         EXPECT_EQ(Play.LevelNumber.load(), kFirstCampaignLevel) << mode;
         EXPECT_EQ(g_loaded.size(), 19u) << mode;

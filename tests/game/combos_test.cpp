@@ -69,7 +69,7 @@ protected:
         SessionRoles.NetIsHost = 0;
         SessionRoles.LocalPlayerSlot = 0;
         StepClocks.GameTick = 30;
-        SettingsBlock = SettingsRecord{};
+        Profile.SettingsBlock = SettingsRecord{};
         GameSrand(1);
     }
     static Element& El(int e) { return ElementTables.Elements[e]; }
@@ -395,7 +395,7 @@ TEST_F(ComboTest, ACompleteLayoutPaysItsBonusOnceByDifficulty) {
     };
     for (const Case& c : cases) {
         Reset();
-        SettingsBlock.difficulty = c.difficulty;
+        Profile.SettingsBlock.difficulty = c.difficulty;
         LevelBlockWords.LayoutCount = 1;
         LayoutDef& l = LevelBlockWords.LayoutDefs[0];
         l.cellCount = 3;

@@ -17,12 +17,13 @@ TEST_F(CompleteLevelTest, SurfacesDroppedByADisplayChangeAreRebuiltAsTheyWere) {
     Sprite* henSprite = ElementSprite(hen);
     const ActorDef& henActor = ActorTables.ActorDefs[ElementTables.Elements[hen].actorIndex];
     const int second = henActor.FlyFrames[1];
-    henSprite->Place(CameraX, CameraY, 40, FrameTable[second], second, false);
-    ASSERT_EQ(henSprite->lastDecodedFrame, FrameTable[second]);
+    henSprite->Place(CameraPosition.CameraX, CameraPosition.CameraY, 40,
+                     FrameStore.FrameTable[second], second, false);
+    ASSERT_EQ(henSprite->lastDecodedFrame, FrameStore.FrameTable[second]);
     Sprite* runSprite = ElementSprite(runner);
     ActorDef& runActor = ActorTables.ActorDefs[ElementTables.Elements[runner].actorIndex];
     SurfaceSlot& runSlot = SurfaceTable[runSprite->surfaceIndex];
-    const SpriteFrame* stream = FrameTable[runActor.FlyFrames[0]];
+    const SpriteFrame* stream = FrameStore.FrameTable[runActor.FlyFrames[0]];
     ASSERT_EQ(runSlot.Lock(), 0);
     for (int i = 0; i < 2; ++i)
         DecodeAnimFrameToSurface(&runActor.FrameStream, stream->Bytes(), 0, 0, runSprite->rowLength,
@@ -53,7 +54,7 @@ TEST_F(CompleteLevelTest, SurfacesDroppedByADisplayChangeAreRebuiltAsTheyWere) {
 
     // The display is made again: every surface is gone, and the reload hook rebuilds them.
     SurfaceReloadCallback = OnDisplayRecreated;
-    ASSERT_EQ(CreateDisplay(1, ScreenWidth, ScreenHeight, 16, 1024, 1024, 0), 0);
+    ASSERT_EQ(CreateDisplay(1, Startup.ScreenWidth, Startup.ScreenHeight, 16, 1024, 1024, 0), 0);
     SurfaceReloadCallback = nullptr;
 
     EXPECT_EQ(LevelLoader.LevelSurfaceCount, surfaces);

@@ -52,14 +52,14 @@ protected:
         ResetHiddenTargetState();
         LevelStart.FallSoundFirst = LevelStart.FallSoundLast = LevelStart.StaySoundFirst =
             LevelStart.StaySoundLast = -1;
-        ScrollHeight = 600;
+        CameraPosition.ScrollHeight = 600;
         InstallElementStateHandlers();
         for (int i = 0; i < kCount; ++i) El(i).depth = 0;
     }
     void TearDown() override {
         for (int i = 0; i < kCount; ++i) El(i).spriteIndex = -1;
-        delete SpriteTable[kSpriteSlot];
-        SpriteTable[kSpriteSlot] = nullptr;
+        delete Sprites.SpriteTable[kSpriteSlot];
+        Sprites.SpriteTable[kSpriteSlot] = nullptr;
         ActorTables.ActorDefs[0] = ActorDef{};
         ResetSmokePuffs();
         RespawnTest::TearDown();
@@ -70,10 +70,11 @@ protected:
         ASSERT_EQ(El(e).actionState, kActionFallDown) << "the fall must start";
     }
     static Sprite& GiveSprite(int e, int mirrored = 0) {
-        if (!SpriteTable[kSpriteSlot]) SpriteTable[kSpriteSlot] = new Sprite(mirrored);
-        SpriteTable[kSpriteSlot]->mirrored = mirrored;
+        if (!Sprites.SpriteTable[kSpriteSlot])
+            Sprites.SpriteTable[kSpriteSlot] = new Sprite(mirrored);
+        Sprites.SpriteTable[kSpriteSlot]->mirrored = mirrored;
         El(e).spriteIndex = kSpriteSlot;
-        return *SpriteTable[kSpriteSlot];
+        return *Sprites.SpriteTable[kSpriteSlot];
     }
     // One tick: GameTick moves on and the element updates.
     static void Tick(int e, bool advanced = true) {
@@ -536,7 +537,7 @@ protected:
     void SetUp() override {
         FallTest::SetUp();
         sys::AudioNullFailOpen(0);
-        if (!TimersInitialised) InitTimers();
+        if (!Timers.TimersInitialised) InitTimers();
         ASSERT_EQ(SoundInit(nullptr, 44100), 0);
         ASSERT_EQ(StopTimer(0), 0);
         for (int slot : {3, 4}) {

@@ -21,8 +21,8 @@ TEST_F(LoopSoundTest, ElementLoopSoundFollowsItsElement) {
     const Element savedElement = ElementTables.Elements[kElement];
     const ActorDef savedActor = ActorTables.ActorDefs[kActor];
     Sprite sprite(0);
-    Sprite* const savedSprite = SpriteTable[kSprite];
-    SpriteTable[kSprite] = &sprite;
+    Sprite* const savedSprite = Sprites.SpriteTable[kSprite];
+    Sprites.SpriteTable[kSprite] = &sprite;
     Element& el = ElementTables.Elements[kElement];
     el = Element{};
     el.actorIndex = kActor;
@@ -64,7 +64,7 @@ TEST_F(LoopSoundTest, ElementLoopSoundFollowsItsElement) {
     EXPECT_EQ(el.loopSoundPlaying, 0);
     EXPECT_TRUE(sys::AudioNullCalls().empty());
 
-    SpriteTable[kSprite] = savedSprite;
+    Sprites.SpriteTable[kSprite] = savedSprite;
     ElementTables.Elements[kElement] = savedElement;
     ActorTables.ActorDefs[kActor] = savedActor;
 }

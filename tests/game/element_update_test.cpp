@@ -106,7 +106,7 @@ protected:
     // The checked look-up: with the steps inline, g++ 12 takes a plain index for a write past
     // the table on the paths where a step turned a bad index away.
     static Element& El(int e) { return ElementRecord(e); }
-    static Sprite& Spr(int e) { return *SpriteTable[e]; }
+    static Sprite& Spr(int e) { return *Sprites.SpriteTable[e]; }
 };
 
 TEST_F(ElementUpdateTest, RemovedElementsAreInvisibleAndStill) {
@@ -213,14 +213,14 @@ TEST_F(ElementUpdateTest, CrosshairSpeedUpRectangles) {
     };
     for (const Case& c : cases) {
         GameEvents.LocalQueue.count = 0;
-        MouseX = c.x;
-        MouseY = c.y;
+        MainWindow.MouseX = c.x;
+        MainWindow.MouseY = c.y;
         CrosshairSpeedUp(e, c.widened);
         EXPECT_EQ(GameEvents.LocalQueue.count, c.queued ? 1 : 0)
             << c.x << "," << c.y << " " << c.widened;
     }
     GameEvents.LocalQueue.count = 0;
-    MouseX = MouseY = 104;
+    MainWindow.MouseX = MainWindow.MouseY = 104;
     CrosshairSpeedUp(e, true);
     ASSERT_EQ(GameEvents.LocalQueue.count, 1);
     EXPECT_EQ(GameEvents.LocalQueue.events[0].type, 4);  // CHANGE_STATE
@@ -251,10 +251,10 @@ TEST_F(ElementUpdateTest, SpeedDecayAndMovement) {
     MoveAvoiderHorizontally(e);
     EXPECT_EQ(El(e).x, 91.0f);
     Play.SinglePlayerFlag = 0;
-    SettingsBlock.netSpeed = 50;
+    Profile.SettingsBlock.netSpeed = 50;
     MoveFlyerHorizontally(e);
     EXPECT_EQ(El(e).x, 88.0f);
-    SettingsBlock.netSpeed = 100;
+    Profile.SettingsBlock.netSpeed = 100;
     StepClocks.WorldFrozen = 1;  // frozen flyers do not move
     MoveFlyerHorizontally(e);
     MoveAvoiderHorizontally(e);
@@ -295,8 +295,8 @@ TEST_F(ElementUpdateTest, SmokeTrailFollowsTheFlightAndRocksDoubleInFlyOnly) {
 TEST_F(ElementUpdateTest, LeavingTestOnTheDecidingMachineOnly) {
     const int e = AddElement(50, kActionFly, 0xF800, -100, 100);
     El(e).horizontalSpeed = -2;
-    SpriteTable[e]->parallax = 1;
-    ScrollWidth = 640;
+    Sprites.SpriteTable[e]->parallax = 1;
+    CameraPosition.ScrollWidth = 640;
     El(e).x = -5000.0f;
     PlaceElement(e, kFirstFrameSlot + e, false);
     ASSERT_FALSE(ElementInRange(e));

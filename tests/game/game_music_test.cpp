@@ -52,7 +52,7 @@ TEST_F(MusicManagerTest, HighScoreJinglesPlayOncePerGameOverDuckedMusic) {
 TEST_F(MusicManagerTest, TheBossKeySilencesAndPausesTheMusicAndGivesItBack) {
     PlayMusic("A.PCM");
     Service(20);
-    ASSERT_EQ(ActiveMusicChannel, 6);
+    ASSERT_EQ(Music.ActiveMusicChannel, 6);
     ASSERT_TRUE(Playing(6));
     ASSERT_EQ(M(6).volume, 64);
     App.AppState = kStatePlaying;

@@ -82,7 +82,7 @@ TEST_F(GiftCarrierTest, CarriersWalkBothWaysAndFaceTheirWay) {
     Walk(300.0f);
     EXPECT_FLOAT_EQ(El(kCarrier).x, 302.0f);
     EXPECT_EQ(El(kCarrier).flipped, 1);
-    EXPECT_EQ(SpriteTable[0]->mirrored, 1);
+    EXPECT_EQ(Sprites.SpriteTable[0]->mirrored, 1);
 
     Walk(3001.0f);  // within 3 of the target: arrived
     EXPECT_EQ(El(kCarrier).sequenceNumber, 3) << "the WALKTO step";
@@ -270,8 +270,8 @@ TEST_F(GiftCarrierTest, ChimneyCommands) {
 
 TEST_F(GiftCarrierTest, CarrierExtraSubCodes) {
     Chimney(2, 2);
-    SpriteTable[2]->screenX = 200;
-    SpriteTable[2]->screenY = 100;
+    Sprites.SpriteTable[2]->screenX = 200;
+    Sprites.SpriteTable[2]->screenY = 100;
     GiftCarriers.CarrierChimney[0] = 2;
     auto extra = [](int k) { RunExtraCommand(kCarrier, k, 0, 0); };
 
@@ -440,12 +440,12 @@ TEST_F(FallingGiftTest, WithoutAChimneyItFallsStraightDownTheScreenAsTheViewScro
     EXPECT_EQ(El(kGift).depth, kMainDepth - 6);
     const ScreenPoint first = WorldToScreenPoint(El(kGift).x, El(kGift).y, El(kGift).depth);
     LayerTables.LevelLayers[0].scrollX += 400.0f;  // the view moves 40 pixels
-    CameraX += 40;
+    CameraPosition.CameraX += 40;
     for (int k = 0; k < 20; ++k) RunPipeFall(kGift);  // each step takes back the screen offset
     const ScreenPoint next = WorldToScreenPoint(El(kGift).x, El(kGift).y, El(kGift).depth);
     EXPECT_NEAR(next.x, first.x, 1);
     EXPECT_FLOAT_EQ(El(kGift).y, y0 + 21 * 3.0f);
-    CameraX -= 40;
+    CameraPosition.CameraX -= 40;
 }
 
 }  // namespace

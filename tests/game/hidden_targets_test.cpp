@@ -84,8 +84,8 @@ TEST_F(HiddenTargetTest, AnAreaKillOnLevelSixSetsItsFlag) {
         El(2).spawnKind = kActionFly;
         El(2).actionState = kActionFly;
         El(2).destroyable = 1;
-        SpriteTable[2]->screenX = 300;
-        SpriteTable[2]->screenY = 200;
+        Sprites.SpriteTable[2]->screenX = 300;
+        Sprites.SpriteTable[2]->screenY = 200;
         ApplyAreaKill(250, 150, 350, 250, 3);
         EXPECT_EQ(HiddenTargetHits[6], level == 6 ? 1 : 0);
     }

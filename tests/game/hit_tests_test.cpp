@@ -82,7 +82,7 @@ class HitTestBothModes : public HitTest, public ::testing::WithParamInterface<in
 protected:
     void SetUp() override {
         HitTest::SetUp();
-        SoftwareDrawMode = static_cast<uint8_t>(GetParam());
+        Sprites.SoftwareDrawMode = static_cast<uint8_t>(GetParam());
     }
 };
 
@@ -148,8 +148,8 @@ TEST_F(HitTest, SkipFilters) {
         {"nearer than the band", [](Element&) {}, 1, 51, 100, false},
         {"farther than the band", [](Element&) {}, 1, 0, 49, false},
         {"band edges inclusive", [](Element&) {}, 1, 50, 50, true},
-        {"invisible sprite", [](Element& e) { SpriteTable[e.spriteIndex]->visible = 0; }, 1, 0, 100,
-         false},
+        {"invisible sprite", [](Element& e) { Sprites.SpriteTable[e.spriteIndex]->visible = 0; }, 1,
+         0, 100, false},
         {"egg of one loop, shotgun",
          [](Element& e) {
              e.actionState = 22;
@@ -394,7 +394,7 @@ TEST_F(HitTest, WaterAndMetalMasks) {
         LayerTables.MetalMaskSizes[0] = static_cast<uint32_t>(metal.size());
         Weapons.CurrentWeapon = c.weapon;
         Weapons.DecalArmed = 1;
-        MouseX = 600;
+        MainWindow.MouseX = 600;
         EXPECT_EQ(HitTestLayers(50, 100, 0), c.answer) << c.weapon;  // even over clear pixels
         EXPECT_EQ(SplashPending, c.splash ? 1 : 0) << c.weapon;
         const int ricochets = SoundPlays(41) + SoundPlays(42) + SoundPlays(43);
@@ -586,8 +586,8 @@ TEST_F(DecalPictureTest, AShotAtAHoleTakingTileBurnsTheHoleAfterTheFlash) {
         LayerTables.LevelLayers[0].collisionKind = 2;
         LayerTables.LevelLayers[0].shootSign = 1;
         const std::vector<uint16_t> before = TilePixels();
-        MouseX = 120;
-        MouseY = 100;
+        MainWindow.MouseX = 120;
+        MainWindow.MouseY = 100;
         if (!large) {
             ArmWeapon(1, 2);
             WeaponStep(1);
@@ -597,7 +597,7 @@ TEST_F(DecalPictureTest, AShotAtAHoleTakingTileBurnsTheHoleAfterTheFlash) {
             for (int tries = 0; tries < 8 && !ImpactDecals[0].large; ++tries) {
                 ImpactDecals[0].inUse = 0;
                 Weapons.DecalArmed = 1;
-                HitTestLayerTile(MouseX, MouseY, 0, 0);
+                HitTestLayerTile(MainWindow.MouseX, MainWindow.MouseY, 0, 0);
             }
             ASSERT_EQ(ImpactDecals[0].large, 1);
         }
@@ -605,8 +605,8 @@ TEST_F(DecalPictureTest, AShotAtAHoleTakingTileBurnsTheHoleAfterTheFlash) {
         const ImpactDecal& d = ImpactDecals[0];
         const uint16_t colour = d.colour;
         const int hitX = d.x + 21, hitY = d.y + 33;  // where the shot met the tile
-        EXPECT_LE(std::abs(hitX - MouseX), 4);
-        EXPECT_LE(std::abs(hitY - MouseY), 4);
+        EXPECT_LE(std::abs(hitX - MainWindow.MouseX), 4);
+        EXPECT_LE(std::abs(hitY - MainWindow.MouseY), 4);
 
         ASSERT_EQ(LockRenderTarget(), 0);
         DrawDecals(0);

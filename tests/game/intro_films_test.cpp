@@ -29,9 +29,9 @@ protected:
         ResetLevelFlowState();
         ResetLogicStepState();
         sys::NullFilmReset();
-        FilmState = kFilmStarting;
+        FilmPlayer.FilmState = kFilmStarting;
         DP_DeleteLock();
-        SettingsBlock = SettingsRecord{};
+        Profile.SettingsBlock = SettingsRecord{};
     }
     void TearDown() override {
         FilmClose();
@@ -45,7 +45,7 @@ protected:
     // window procedure passes on the film's notifications meanwhile. Answers the frames.
     static int RunIntro(int maxFrames = 100) {
         int frames = 0;
-        while (!IntroFilmsDone && frames < maxFrames) {
+        while (!MainWindow.IntroFilmsDone && frames < maxFrames) {
             frames += 1;
             const int state = FilmGetState();
             if (state == kFilmPaused || state == kFilmRunning) {
@@ -60,20 +60,20 @@ protected:
 
 TEST_F(IntroFilmsTest, TwoFilmsPlayInTurnThenTheIntroEnds) {
     sys::NullFilmSetScript({{"gaddlewick.avi", 5}, {"varnholt.avi", 3}});
-    SettingsBlock.effectsVolume = 64;
-    FrameScheduleTime = 12345;
+    Profile.SettingsBlock.effectsVolume = 64;
+    PacingFlags.FrameScheduleTime = 12345;
     RunIntroFilms();
     EXPECT_EQ(FilmGetState(), kFilmRunning);
     EXPECT_EQ(sys::NullFilmVolume(), -1096);
     EXPECT_EQ(LevelFlow.FilmStarted, 1);
     EXPECT_EQ(LevelFlow.FilmIndex, 0);
     RunIntro();
-    EXPECT_EQ(IntroFilmsDone, 1);
+    EXPECT_EQ(MainWindow.IntroFilmsDone, 1);
     EXPECT_EQ(sys::NullFilmOpenAttempts(), (Names{"gaddlewick.avi", "varnholt.avi"}));
     EXPECT_EQ(LevelFlow.FilmIndex, 1);
     EXPECT_EQ(LevelFlow.ComReinitDone, 1);
     EXPECT_TRUE(NetLockCreated());
-    EXPECT_EQ(FrameScheduleTime, 0);
+    EXPECT_EQ(PacingFlags.FrameScheduleTime, 0);
     EXPECT_EQ(FilmGetState(), kFilmClosed);
     // One game tick per render call of the intro: each film is started by one call and seen
     // ended by another.
@@ -88,7 +88,7 @@ TEST_F(IntroFilmsTest, ASkipDuringTheFirstFilmEndsTheIntro) {
     FilmClose();
     App.FilmsSkipped = 1;
     RunIntroFilms();
-    EXPECT_EQ(IntroFilmsDone, 1);
+    EXPECT_EQ(MainWindow.IntroFilmsDone, 1);
     EXPECT_EQ(sys::NullFilmOpenAttempts(), (Names{"gaddlewick.avi"}));
     EXPECT_TRUE(NetLockCreated());
 }
@@ -104,7 +104,7 @@ TEST_F(IntroFilmsTest, MissingOrUndecodableFilmsCountAsEnded) {
         sys::NullFilmReset();
         sys::NullFilmSetScript(script);
         EXPECT_LE(RunIntro(), 10) << script.size();
-        EXPECT_EQ(IntroFilmsDone, 1);
+        EXPECT_EQ(MainWindow.IntroFilmsDone, 1);
         EXPECT_EQ(sys::NullFilmOpenAttempts(), (Names{"gaddlewick.avi", "varnholt.avi"}));
     }
 }
@@ -115,11 +115,11 @@ TEST_F(IntroFilmsTest, TheSetUpAfterTheIntroHappensOncePerRun) {
     ASSERT_TRUE(NetLockCreated());
     DP_DeleteLock();
     // The intro runs again (as after a display change): its films play, the set-up does not.
-    IntroFilmsDone = 0;
+    MainWindow.IntroFilmsDone = 0;
     LevelFlow.FilmIndex = 0;
     LevelFlow.FilmStarted = 0;
     RunIntro();
-    EXPECT_EQ(IntroFilmsDone, 1);
+    EXPECT_EQ(MainWindow.IntroFilmsDone, 1);
     EXPECT_FALSE(NetLockCreated());
     EXPECT_EQ(sys::NullFilmOpenAttempts().size(), 4u);
 }

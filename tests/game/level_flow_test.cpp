@@ -54,8 +54,8 @@ protected:
         LoadLevelCall = RecordLoad;
         LoadGameplayAssetsCall = [] {};
         g_loads.clear();
-        SettingsBlock = SettingsRecord{};
-        SettingsBlock.musicMode = 2;  // no music files here
+        Profile.SettingsBlock = SettingsRecord{};
+        Profile.SettingsBlock.musicMode = 2;  // no music files here
         ResetHiddenTargetState();
         LevelStart.StartWaitFlag = 0;
         ResetPanelsState();
@@ -69,7 +69,7 @@ protected:
     void TearDown() override {
         ResetLevelFlowState();
         ResetLogicStepState();
-        SettingsBlock = SettingsRecord{};
+        Profile.SettingsBlock = SettingsRecord{};
         ResetPanelsState();
         ResetPlayRulesState();
     }
@@ -157,7 +157,7 @@ TEST_F(LevelFlowTest, TheDemoShowsItsLevelsInOrderAndThenEnds) {
 }
 
 TEST_F(LevelFlowTest, ACampaignLoopsBackToLevelFiveOneDifficultyHarder) {
-    SettingsBlock.difficulty = 1;
+    Profile.SettingsBlock.difficulty = 1;
     NewCampaignGame();
     ASSERT_EQ(App.AppState, kStateFading);
     EXPECT_STREQ(LevelFlow.LevelNameBuffer, "LEVEL05");
@@ -173,14 +173,14 @@ TEST_F(LevelFlowTest, ACampaignLoopsBackToLevelFiveOneDifficultyHarder) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"LEVEL05", "level07", "level06", "level08",
                                                  "level09", "level10", "level05"}));
     EXPECT_EQ(LevelStart.CampaignRound, 1);
-    EXPECT_EQ(SettingsBlock.difficulty, 2);
+    EXPECT_EQ(Profile.SettingsBlock.difficulty, 2);
     // Two more rounds at the top difficulty: no further rise.
     for (int level = 0; level < 12; ++level) {
         EndLevelThroughStatistics();
         FadeIntoNextLevel();
     }
     EXPECT_EQ(LevelStart.CampaignRound, 3);
-    EXPECT_EQ(SettingsBlock.difficulty, 2);
+    EXPECT_EQ(Profile.SettingsBlock.difficulty, 2);
 }
 
 TEST_F(LevelFlowTest, TheBonusBranchAfterLevelSixInBothModes) {
@@ -218,7 +218,7 @@ TEST_F(LevelFlowTest, TheStatisticsTakeAClickOnlyInTheirWindow) {
     StepClocks.GameTick = 0;
     OpenStatistics();
     ASSERT_EQ(LevelFlow.StatsEndTick, 1000u);
-    LeftButtonHeld = 1;
+    MainWindow.LeftButtonHeld = 1;
     StepClocks.GameTick = 50;
     AdvanceAfterStatistics();
     EXPECT_EQ(LevelFlow.StatsEndTick, 1000u);
@@ -270,8 +270,8 @@ TEST_F(LevelFlowTest, NetworkOptionsChooseLevelClockAndText) {
 }
 
 TEST_F(LevelFlowTest, ANetworkGameLeavesNoTraceInTheNextSinglePlayerGame) {
-    SettingsBlock.netLevel = 3;
-    SettingsBlock.netGameTime = 2;
+    Profile.SettingsBlock.netLevel = 3;
+    Profile.SettingsBlock.netGameTime = 2;
     SessionRoles.NetSessionLost = 1;
     SessionRoles.IgnoreSessionLoss = 1;  // left from the last game's final results
     NewNetworkGame();
@@ -355,21 +355,21 @@ TEST_F(LevelFlowTest, LeavingANetworkGameClosesTheSessionBeforeTheMenu) {
 TEST_F(LevelFlowTest, TheHighestLevelSettingIsClamped) {
     const std::pair<int, int> cases[] = {{0, 1}, {1, 1}, {6, 6}, {7, 6}, {-40, 1}};
     for (const auto& [in, out] : cases) {
-        SettingsBlock.highestLevel = in;
+        Profile.SettingsBlock.highestLevel = in;
         ClampMaxLevel();
-        EXPECT_EQ(SettingsBlock.highestLevel, out) << in;
+        EXPECT_EQ(Profile.SettingsBlock.highestLevel, out) << in;
     }
 }
 
 TEST_F(LevelFlowTest, LoadingEventsEndThePacingAndAskForTheTick) {
     BeginLoadingScreen();
-    EXPECT_EQ(LoadingPacing, 1);
+    EXPECT_EQ(Pacing.LoadingPacing, 1);
     EXPECT_EQ(LevelStart.LoadingScreenDone, 0);
     OnLoadingEvent(2);
     EXPECT_EQ(LevelFlow.LoadingTickDue, 1);
     OnLoadingEvent(0);
     EXPECT_EQ(LevelStart.LoadingScreenDone, 1);
-    EXPECT_EQ(LoadingPacing, 0);
+    EXPECT_EQ(Pacing.LoadingPacing, 0);
     // Nothing is loading: the pump only plays the due tick and always says continue.
     EXPECT_EQ(LoadingMessagePump("X", 0, 1), 0);
     EXPECT_EQ(LevelFlow.LoadingTickDue, 0);
@@ -378,13 +378,13 @@ TEST_F(LevelFlowTest, LoadingEventsEndThePacingAndAskForTheTick) {
 TEST_F(LevelFlowTest, TheLoadingScreenResetsTheMusicAndPlaysItsOwnOnlyInTheFirstMode) {
     const std::pair<int, bool> cases[] = {{0, true}, {1, false}, {2, false}};
     for (const auto& [mode, heard] : cases) {
-        SettingsBlock.musicMode = mode;
-        MusicChannels[0].ducked = 1;
-        MusicChannels[1].volume = 90;
-        std::snprintf(MusicChannels[0].requestedName, kMusicNameSize, "level05.MUZ");
+        Profile.SettingsBlock.musicMode = mode;
+        Music.MusicChannels[0].ducked = 1;
+        Music.MusicChannels[1].volume = 90;
+        std::snprintf(Music.MusicChannels[0].requestedName, kMusicNameSize, "level05.MUZ");
         BeginLoadingScreen();
         bool loading = false;
-        for (const MusicChannel& c : MusicChannels) {
+        for (const MusicChannel& c : Music.MusicChannels) {
             EXPECT_EQ(c.ducked, 0) << mode;
             EXPECT_EQ(c.volume, 0) << mode;
             EXPECT_STRNE(c.requestedName, "level05.MUZ") << mode;
@@ -401,23 +401,23 @@ TEST_F(LevelFlowTest, ThePumpDispatchesWindowMessagesOnlyWhileALevelLoads) {
     };
     sys::ResetMainWindow();
     sys::CreateMainWindow("Quillfray 2", 300, 300, MainWndProc);
-    MouseX = MouseY = 0;
+    MainWindow.MouseX = MainWindow.MouseY = 0;
     mouseAt(40, 50);
     EXPECT_EQ(LoadingMessagePump("a.pak", 0, 10), 0);
-    EXPECT_EQ(MouseX, 0);  // not loading: the main loop takes the message later
+    EXPECT_EQ(MainWindow.MouseX, 0);  // not loading: the main loop takes the message later
     sys::Message m;
     while (sys::PeekMessage(&m) && sys::GetMessage(&m)) {
     }
     BackgroundBusy = 1;  // no frame here: only the messages
     for (const int active : {1, 0}) {
-        AppActive = active;  // an inactive window still loads
+        MainWindow.AppActive = active;  // an inactive window still loads
         LevelFlow.LevelLoadPending = 1;
         mouseAt(40 + active, 50);
         EXPECT_EQ(LoadingMessagePump("a.pak", 1, 10), 0);
-        EXPECT_EQ(MouseX, 40 + active);
-        EXPECT_EQ(MouseY, 50);
+        EXPECT_EQ(MainWindow.MouseX, 40 + active);
+        EXPECT_EQ(MainWindow.MouseY, 50);
     }
-    AppActive = 1;
+    MainWindow.AppActive = 1;
     BackgroundBusy = 0;
     sys::ResetMainWindow();
 }
@@ -440,9 +440,9 @@ int64_t ClockNs() {
 
 TEST_F(LevelFlowTest, TheLoadersWaitSleepsUntilTheNextLoadingCall) {
     constexpr int64_t kSecond = 1'000'000'000;
-    const int64_t tscRate = TscTicksPerSecond;
+    const int64_t tscRate = Timers.TscTicksPerSecond;
     sys::ResetManualClock();
-    TscTicksPerSecond = kSecond;  // the manual counter: ticks are nanoseconds
+    Timers.TscTicksPerSecond = kSecond;  // the manual counter: ticks are nanoseconds
     ResetFramePacing();
     ASSERT_EQ(SetFrameRate(60), 1);
     g_pumpRecord = WaitingPumpRecord{};
@@ -459,9 +459,9 @@ TEST_F(LevelFlowTest, TheLoadersWaitSleepsUntilTheNextLoadingCall) {
     };
     sys::ResetMainWindow();
     sys::CreateMainWindow("Quillfray 2", 300, 300, MainWndProc);
-    AppActive = 1;
+    MainWindow.AppActive = 1;
     LevelFlow.LevelLoadPending = 1;
-    LoadingPacing = 1;
+    Pacing.LoadingPacing = 1;
 
     const int64_t start = ClockNs();
     int pumps = 0;
@@ -487,10 +487,10 @@ TEST_F(LevelFlowTest, TheLoadersWaitSleepsUntilTheNextLoadingCall) {
 
     // Inactive, the pump waits on its own; on the script clock nothing sleeps.
     g_pumpRecord = WaitingPumpRecord{};
-    AppActive = 0;
+    MainWindow.AppActive = 0;
     LoadingWaitPump();
     EXPECT_TRUE(g_pumpRecord.waits.empty());
-    AppActive = 1;
+    MainWindow.AppActive = 1;
     sys::UseScriptClock(false);
     for (int k = 0; k < 170; ++k) LoadingWaitPump();
     EXPECT_TRUE(g_pumpRecord.waits.empty());
@@ -504,7 +504,7 @@ TEST_F(LevelFlowTest, TheLoadersWaitSleepsUntilTheNextLoadingCall) {
     ResetFramePacing();
     sys::ResetMainWindow();
     sys::ResetManualClock();
-    TscTicksPerSecond = tscRate;
+    Timers.TscTicksPerSecond = tscRate;
 }
 
 TEST_F(LevelFlowTest, TheSessionLoadsItsAssetsThenTheMenuSceneBehindTheLoadingScreen) {
@@ -514,20 +514,20 @@ TEST_F(LevelFlowTest, TheSessionLoadsItsAssetsThenTheMenuSceneBehindTheLoadingSc
         order.push_back("assets");
         EXPECT_EQ(LevelFlow.LevelLoadPending, 1);
         EXPECT_EQ(App.AppState, kStateLoading);
-        EXPECT_EQ(LoadingPacing, 1);
+        EXPECT_EQ(Pacing.LoadingPacing, 1);
     };
     LoadLevelCall = [](const char* base) {
         order.push_back(base);
         EXPECT_EQ(LevelFlow.LevelLoadPending, 1);
         EXPECT_EQ(Play.LevelNumber.load(), kMenuSceneLevel);
     };
-    SettingsBlock.highestLevel = 9;
+    Profile.SettingsBlock.highestLevel = 9;
     StartGameSession();
     EXPECT_EQ(order, (std::vector<std::string>{"assets", "level12"}));
     EXPECT_EQ(LevelFlow.LevelLoadPending, 0);
-    EXPECT_EQ(SettingsBlock.highestLevel, 6);
-    EXPECT_EQ(MouseX, 200);
-    EXPECT_EQ(MouseY, 300);
+    EXPECT_EQ(Profile.SettingsBlock.highestLevel, 6);
+    EXPECT_EQ(MainWindow.MouseX, 200);
+    EXPECT_EQ(MainWindow.MouseY, 300);
     EXPECT_EQ(Scoring.HotStreakDecay.load(), 3);
     // The menu pictures' sprite decodes into its own buffer.
     EXPECT_EQ(MenuPictureSprite.decodeBuffer, MenuPictureBuffer.data());

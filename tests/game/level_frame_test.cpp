@@ -64,8 +64,9 @@ protected:
         GameLevelFixture::TearDown();
     }
     static uint16_t ViewPixel(int x, int y) {
-        return RenderTargetPixels[static_cast<size_t>(ViewOffsetY + y) * RenderTargetPitch +
-                                  static_cast<size_t>(ViewOffsetX + x)];
+        return Video.RenderTargetPixels[static_cast<size_t>(Video.ViewOffsetY + y) *
+                                            Video.RenderTargetPitch +
+                                        static_cast<size_t>(Video.ViewOffsetX + x)];
     }
     // Where the layer's picture origin lands on the screen this frame.
     static void LayerOrigin(int layer, int& x, int& y) {
@@ -99,25 +100,25 @@ TEST_F(LoadedLevelFrameTest, OnePlayFrameShowsTheLayersAndTheElementInTheirOrder
     App.AppState = kStatePlaying;
     const ActorDef& actor = ActorTables.ActorDefs[ElementTables.Elements[0].actorIndex];
     // At the camera's point: the middle of the view at any depth.
-    ElementTables.Elements[0].x = static_cast<float>(CameraX);
-    ElementTables.Elements[0].y = static_cast<float>(CameraY);
+    ElementTables.Elements[0].x = static_cast<float>(CameraPosition.CameraX);
+    ElementTables.Elements[0].y = static_cast<float>(CameraPosition.CameraY);
     ASSERT_TRUE(PlaceElement(0, actor.FlyFrames[0], false));
     StepClocks.FrameAdvanced = 1;
     UpdateAllElements();
     UnlockRenderTarget();
     RenderFrame();
-    ASSERT_NE(RenderTargetPixels, nullptr);
+    ASSERT_NE(Video.RenderTargetPixels, nullptr);
 
     const Element& hen = ElementTables.Elements[0];
     ASSERT_GE(hen.spriteIndex, 0);
-    const Sprite& sprite = *SpriteTable[hen.spriteIndex];
+    const Sprite& sprite = *Sprites.SpriteTable[hen.spriteIndex];
     ASSERT_TRUE(sprite.visible);
     const int ex0 = sprite.dstX, ey0 = sprite.dstY;
     const int ex1 = ex0 + sprite.clipWidth, ey1 = ey0 + sprite.clipHeight;
     ASSERT_GT(ex1, ex0);
     const auto onElement = [&](int x, int y) { return x >= ex0 && x < ex1 && y >= ey0 && y < ey1; };
     const auto inView = [&](int x, int y) {
-        return x >= 0 && y >= 0 && x < ScreenWidth && y < ScreenHeight;
+        return x >= 0 && y >= 0 && x < Startup.ScreenWidth && y < Startup.ScreenHeight;
     };
 
     // The element, in front of both layers.

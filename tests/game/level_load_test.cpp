@@ -53,7 +53,7 @@ protected:
     void SetUp() override {
         LevelLoaderTest::SetUp();
         sys::AudioNullFailOpen(0);
-        if (!TimersInitialised) InitTimers();
+        if (!Timers.TimersInitialised) InitTimers();
         ASSERT_EQ(SoundInit(nullptr, 44100), 0);
         ASSERT_EQ(StopTimer(0), 0);  // the test is the pump
         pcm_ = qftool::WavPcmBytes(std::vector<int16_t>(4096, 3000));
@@ -135,17 +135,17 @@ TEST_F(LevelLoaderTest, DeferredStepsRunInTheRenderCallbackUnderRealPacing) {
                 PakEntry("MAIN.LAY", qftool::WriteLayerImage(layer))});
     sys::NullVideoReset();
     sys::ResetManualClock();
-    TscTicksPerSecond = static_cast<int64_t>(sys::kNanosecondsPerSecond);
+    Timers.TscTicksPerSecond = static_cast<int64_t>(sys::kNanosecondsPerSecond);
     ASSERT_EQ(InitDisplay(nullptr, nullptr), 0);
     ASSERT_EQ(CreateDisplay(1, 640, 480, 16, 1024, 1024, 0), 0);
     PacingDisplay = DefaultPacingDisplayHooks();
     PostPresentCallback = RenderFrame;
     FrameCallback = LoadOnFirstLogicCall;
     SetFrameRate(60);
-    AppActive = 1;
+    MainWindow.AppActive = 1;
     App.AppState = kStateLoading;
     LevelFlow.LevelLoadPending = 1;
-    LoadingPacing = 1;
+    Pacing.LoadingPacing = 1;
     LevelLoadPump = PacedPump;
     PacedPumps = PacedLoads = 0;
     for (int i = 0; i < 10 && PacedLoads == 0; ++i) {
@@ -163,10 +163,10 @@ TEST_F(LevelLoaderTest, DeferredStepsRunInTheRenderCallbackUnderRealPacing) {
     EXPECT_EQ(LevelLoader.LevelSurfaceCount, 4);
     // Loading pacing presents every second period: each request waits for a present.
     EXPECT_GE(PacedPumps, 2);
-    EXPECT_EQ(DisplayBusy, 0);
+    EXPECT_EQ(PacingFlags.DisplayBusy, 0);
 
     LevelFlow.LevelLoadPending = 0;
-    LoadingPacing = 0;
+    Pacing.LoadingPacing = 0;
     App.AppState = 0;
     FrameCallback = nullptr;
     PostPresentCallback = NoPostPresent;

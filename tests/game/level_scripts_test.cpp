@@ -45,7 +45,7 @@ protected:
         Play.SinglePlayerFlag = 1;
         LevelFlow.LevelClock = 0;
         LevelFlow.LevelClockRunning = 1;
-        SettingsBlock.difficulty = 1;
+        Profile.SettingsBlock.difficulty = 1;
         ElementTables.ChIdxTable.fill(-1);
         ElementTables.ChNrTable.fill(-1);
         LevelParams.mamaPar = {};
@@ -105,7 +105,7 @@ TEST_F(LevelScriptTest, HudMeterObjectsByModeCodeAndMood) {
         EXPECT_FLOAT_EQ(El(0).y, c.y);
         EXPECT_EQ(El(0).recipeFrame, c.frame);
         if (c.mode == 0) {
-            EXPECT_EQ(SpriteTable[0]->parallax, 0);
+            EXPECT_EQ(Sprites.SpriteTable[0]->parallax, 0);
         }
     }
 }
@@ -194,8 +194,8 @@ TEST_F(LevelScriptTest, TheMenuSceneShowsTheCloseUpAndTheStartPromptStartsOneGam
 
     auto* assets = LoadGameplayAssetsCall;
     LoadGameplayAssetsCall = [] {};
-    SettingsBlock.musicMode = 2;  // no music files here
-    LeftButtonHeld = 1;
+    Profile.SettingsBlock.musicMode = 2;  // no music files here
+    MainWindow.LeftButtonHeld = 1;
     const int frame = El(0).recipeFrame;
     Tick(0);
     EXPECT_EQ(El(0).recipeFrame, frame + 1) << "no prompt yet: the click does nothing";
@@ -270,8 +270,8 @@ TEST_F(LevelScriptTest, TheCountDownPopupRisesFromANestInViewOrFromItsOwnSprite)
     EXPECT_EQ(popups::Last().points, 100) << "no nest: from its own sprite";
     for (int i = 0; i < 3; ++i) {
         ElementTables.ChIdxTable[i] = static_cast<int16_t>(i + 1);
-        SpriteTable[i + 1]->screenX = i == 1 ? 300 : 2000;
-        SpriteTable[i + 1]->screenY = 200;
+        Sprites.SpriteTable[i + 1]->screenX = i == 1 ? 300 : 2000;
+        Sprites.SpriteTable[i + 1]->screenY = 200;
     }
     for (int n = 0; n < 5; ++n) {
         RunCommand(0, Op::EXTRA, 9);
@@ -473,13 +473,13 @@ TEST_F(LevelScriptTest, ClassicOverPaysTheTimeBonusInTensFivesAndOnes) {
         SCOPED_TRACE(c.difficulty);
         SetUp();
         Play.GameMode = 1;
-        SettingsBlock.difficulty = c.difficulty;
+        Profile.SettingsBlock.difficulty = c.difficulty;
         LevelFlow.LevelClock = 27;
         PlayRules.LevelTargetReached = 1;  // the bonus is paid past the target all the same
         Combos.AlarmPlaying = 1;
         Name(2, "JAJO");
-        SpriteTable[2]->screenX = 300;
-        SpriteTable[2]->screenY = 120;
+        Sprites.SpriteTable[2]->screenX = 300;
+        Sprites.SpriteTable[2]->screenY = 120;
         Build(0).recipe({1, 2, 3, 4, 5, 6}).entry(5).cmd(Op::CLASSIC_OVER);
         El(0).recipeFrame = 5;
         El(0).pointsToAward = 0;

@@ -213,7 +213,7 @@ TEST_F(LevelStartArchiveTest, TheMenuSceneAfterANetworkGameGoesBackToTheNetworkM
         int state;
     };
     const Case cases[] = {{1, 1, NetMenuConnectState}, {1, 2, NetMenuLobbyState}, {0, 1, 0}};
-    const int savedConnection = SettingsBlock.netConnectionType;
+    const int savedConnection = Profile.SettingsBlock.netConnectionType;
     for (const Case& c : cases) {
         Play.SinglePlayerFlag = 0;
         SessionRoles.NetIsClient = 1;
@@ -221,13 +221,13 @@ TEST_F(LevelStartArchiveTest, TheMenuSceneAfterANetworkGameGoesBackToTheNetworkM
         NetMenu.NetworkMenuState = 0;
         NetMenu.NetMenuStep = 9;
         NetMenu.NetworkMenuActive = c.active;
-        SettingsBlock.netConnectionType = c.connection;
+        Profile.SettingsBlock.netConnectionType = c.connection;
         StartLevel();  // no start handshake on the menu scene
         EXPECT_EQ(NetMenu.NetworkMenuState, c.state) << c.connection;
         EXPECT_EQ(NetMenu.NetMenuStep, c.active ? 0 : 9);
         EXPECT_EQ(GameEvents.WaitingForStart, 0);
     }
-    SettingsBlock.netConnectionType = savedConnection;
+    Profile.SettingsBlock.netConnectionType = savedConnection;
 }
 
 TEST_F(LevelStartArchiveTest, HiddenTargetsLiveFromLevelFiveAndTheBossIndicesOnlyOnLevelTen) {

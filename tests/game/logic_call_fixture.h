@@ -22,7 +22,7 @@ inline void ResetForLogicCalls() {
     ResetWindowProcState();
     ResetMenuCommandsState();
     ClearLevelEventQueues();
-    SettingsBlock = SettingsRecord{};
+    Profile.SettingsBlock = SettingsRecord{};
     Play.SinglePlayerFlag = 1;
     LoadLevelCall = [](const char*) {};  // no data here: no scene is loaded
     LoadGameplayAssetsCall = [] {};
@@ -36,5 +36,5 @@ inline void RestoreAfterLogicCalls() {
     ResetWindowProcState();
     ResetMenuCommandsState();
     ClearLevelEventQueues();
-    SettingsBlock = SettingsRecord{};
+    Profile.SettingsBlock = SettingsRecord{};
 }

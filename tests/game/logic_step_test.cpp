@@ -37,7 +37,7 @@ LogicStepInput ScriptedKeys() {
 
 // The quit's fade ended: the quit confirmed and the window asked to close.
 void ExpectTheCloseAsked() {
-    EXPECT_EQ(QuitConfirmed, 1);
+    EXPECT_EQ(MainWindow.QuitConfirmed, 1);
     sys::Message m;
     ASSERT_TRUE(sys::PeekMessage(&m));
     EXPECT_EQ(m.message, sys::WM_CLOSE);
@@ -53,7 +53,7 @@ protected:
         SceneEffects.LevelStartFadeTicks = 0;
         ResetPanelsState();
         GameEvents.WaitingForStart = 0;
-        RefreshMeasurePending = 0;
+        PacingFlags.RefreshMeasurePending = 0;
         App.AppState = kStateLevelLoaded;  // a state whose step runs only menus and panels
     }
     void TearDown() override { RestoreAfterLogicCalls(); }
@@ -157,12 +157,12 @@ TEST_F(LogicStepTest, FadeActionsRunInTheirOrderAndSomeEndTheCall) {
     LevelFlow.FadeStep = 31;
     App.FadeTarget = 7;
     GameLogicFrame();
-    EXPECT_EQ(QuitConfirmed, 0);
+    EXPECT_EQ(MainWindow.QuitConfirmed, 0);
 }
 
 TEST_F(LogicStepTest, TheEleventhCallAfterTheIntroOpensTheMainMenuOverARunningWorld) {
     App.AppState = kStateIntroFilms;
-    IntroFilmsDone = 1;
+    MainWindow.IntroFilmsDone = 1;
     for (int i = 0; i < 10; ++i) GameLogicFrame();
     EXPECT_EQ(App.SessionBuilt, 0);
     EXPECT_EQ(App.AppState, kStateIntroFilms);
@@ -174,7 +174,7 @@ TEST_F(LogicStepTest, TheEleventhCallAfterTheIntroOpensTheMainMenuOverARunningWo
     EXPECT_EQ(MenuCommands.MainMenuShown, 1);
     EXPECT_EQ(MenuCommands.MenuInput, kInputShow);
     EXPECT_EQ(App.LoadingScreenStarted, 1);
-    EXPECT_EQ(RefreshMeasurePending, 1);
+    EXPECT_EQ(PacingFlags.RefreshMeasurePending, 1);
     // The bootstrap freezes the world; the menu scene's step lets it run again.
     EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
     for (int i = 0; i < 20; ++i) GameLogicFrame();
@@ -192,7 +192,7 @@ TEST_F(LogicStepTest, AQuitAroundTheStartUpAfterTheFilmsWinsOverEveryLaterState)
         SCOPED_TRACE(quitAt);
         SetUp();
         App.AppState = kStateIntroFilms;
-        IntroFilmsDone = 1;
+        MainWindow.IntroFilmsDone = 1;
         for (int i = 0; i < quitAt; ++i) GameLogicFrame();
         ASSERT_TRUE(RunMainMenuCommand(kCmdQuit));
         for (int i = 0; i < 20; ++i) {
@@ -209,7 +209,7 @@ TEST_F(LogicStepTest, AQuitAroundTheStartUpAfterTheFilmsWinsOverEveryLaterState)
     SetUp();
     LoadLevelCall = [](const char*) { RunMainMenuCommand(kCmdQuit); };
     App.AppState = kStateIntroFilms;
-    IntroFilmsDone = 1;
+    MainWindow.IntroFilmsDone = 1;
     for (int i = 0; i < 11; ++i) GameLogicFrame();
     EXPECT_EQ(App.SessionBuilt, 1);
     expectQuitFade("after the load");
@@ -243,22 +243,22 @@ TEST_F(LogicStepTest, LoadingSendsTheLocalEventsOnlyOnce) {
 }
 
 TEST_F(LogicStepTest, DisplayResetEndsTheCallAndAsksForANewMeasurement) {
-    DisplayResetPending = 1;
-    FrameRateApplied = 1;
+    MainWindow.DisplayResetPending = 1;
+    MainWindow.FrameRateApplied = 1;
     LogicStep.LogicGuard = 1;
     GameLogicFrame();
-    EXPECT_EQ(DisplayResetPending, 0);
+    EXPECT_EQ(MainWindow.DisplayResetPending, 0);
     EXPECT_EQ(LogicStep.DisplayChanging, 0);
     EXPECT_EQ(LogicStep.LogicGuard, 0);
-    EXPECT_EQ(RefreshMeasurePending, 1);
-    EXPECT_EQ(FrameRateApplied, 0);
+    EXPECT_EQ(PacingFlags.RefreshMeasurePending, 1);
+    EXPECT_EQ(MainWindow.FrameRateApplied, 0);
     EXPECT_EQ(StepClocks.UiTick, 0u);
 }
 
 TEST_F(LogicStepTest, BossAndPauseKeysShareOneDeadline) {
     constexpr int bossKey = 0x30, pauseKey = 0x19;
-    SettingsBlock.keyCodes[kKeySlotBossKey] = bossKey;
-    SettingsBlock.keyCodes[kKeySlotPause] = pauseKey;
+    Profile.SettingsBlock.keyCodes[kKeySlotBossKey] = bossKey;
+    Profile.SettingsBlock.keyCodes[kKeySlotPause] = pauseKey;
     App.AppState = kStateMainMenu;
     g_pressed = {bossKey};
     GameLogicFrame();
@@ -278,7 +278,7 @@ TEST_F(LogicStepTest, BossAndPauseKeysShareOneDeadline) {
 
 TEST_F(LogicStepTest, TheBossKeyGivesBackTheGameAsItWasPausedOrNot) {
     constexpr int bossKey = 0x30;
-    SettingsBlock.keyCodes[kKeySlotBossKey] = bossKey;
+    Profile.SettingsBlock.keyCodes[kKeySlotBossKey] = bossKey;
     for (uint8_t pausedBefore : {0, 1}) {
         SCOPED_TRACE(int{pausedBefore});
         LogicStep.PauseKeyDeadline = StepClocks.KeyDebounceCount;
@@ -331,13 +331,13 @@ TEST_F(LogicStepTest, FireInputsFollowTheBindings) {
     for (const Case& c : cases) {
         SetUp();
         App.AppState = c.state;
-        SettingsBlock.keyCodes[kKeySlotPrimaryFire] = static_cast<uint8_t>(c.primary);
-        SettingsBlock.keyCodes[kKeySlotSecondaryFire] = static_cast<uint8_t>(c.secondary);
+        Profile.SettingsBlock.keyCodes[kKeySlotPrimaryFire] = static_cast<uint8_t>(c.primary);
+        Profile.SettingsBlock.keyCodes[kKeySlotSecondaryFire] = static_cast<uint8_t>(c.secondary);
         FireInput.PrimaryFireIsKey = c.primaryIsKey;
         FireInput.SecondaryFireIsKey = c.secondaryIsKey;
         g_held = c.held;
-        LeftButtonHeld = c.left;
-        RightButtonHeld = c.right;
+        MainWindow.LeftButtonHeld = c.left;
+        MainWindow.RightButtonHeld = c.right;
         GameLogicFrame();
         EXPECT_EQ(FireInput.FireInputs[0], c.wantPrimary) << c.state << " " << c.primary;
         EXPECT_EQ(FireInput.FireInputs[1], c.wantSecondary) << c.state << " " << c.primary;
@@ -346,7 +346,7 @@ TEST_F(LogicStepTest, FireInputsFollowTheBindings) {
 
 TEST_F(LogicStepTest, AClickSkipsTheFilmOnceAMinute) {
     App.AppState = kStateIntroFilms;
-    LeftButtonHeld = 1;
+    MainWindow.LeftButtonHeld = 1;
     GameLogicFrame();
     EXPECT_EQ(App.FilmsSkipped, 1);
     EXPECT_EQ(App.FilmSkipAfter, 61);

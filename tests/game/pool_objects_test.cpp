@@ -96,9 +96,9 @@ protected:
     static Element& El(int e) { return ElementTables.Elements[e]; }
     // The FrameTable slot that the element's sprite shows.
     static int Shown(int e) {
-        const Sprite* s = SpriteTable[e];
+        const Sprite* s = Sprites.SpriteTable[e];
         for (int f = 0; f < kFrameTableSize; ++f)
-            if (FrameTable[f] && FrameTable[f] == s->frame) return f;
+            if (FrameStore.FrameTable[f] && FrameStore.FrameTable[f] == s->frame) return f;
         return -1;
     }
     // The egg starts its next animation step frozen in time: nothing moves.

@@ -55,7 +55,7 @@ protected:
             e.x = 100.0f + 50.0f * static_cast<float>(i);
             e.y = 200.0f;
             e.depth = 50;
-            SpriteTable[i] = new Sprite(0);
+            Sprites.SpriteTable[i] = new Sprite(0);
         }
         ElementTables.ElementCount = kCount;
         LayerTables.LayerCount = 0;
@@ -67,10 +67,10 @@ protected:
         SessionRoles.LocalPlayerSlot = -1;
         SceneEffects.LevelStartFadeTicks = 0;
         StepClocks.GameTick = 600;
-        ScreenWidth = 640;
-        ScreenHeight = 480;
-        ScrollHeight = 600;
-        SettingsBlock.detailLevel = 2;
+        Startup.ScreenWidth = 640;
+        Startup.ScreenHeight = 480;
+        CameraPosition.ScrollHeight = 600;
+        Profile.SettingsBlock.detailLevel = 2;
         ResetLevelRandomSounds();
         GameplayAssets.BombSounds = {-1, -1};
         GameClock.RecipeTimer1 = 0;

@@ -52,7 +52,7 @@ TEST_F(RecipeObjectTest, AnArmedObjectShowsItsEntryAndDriftsButDoesNotPlay) {
     EXPECT_EQ(El(0).sortKey, 0) << "armed: no commands";
     EXPECT_FLOAT_EQ(El(0).x, x + 6.0f);
     EXPECT_FLOAT_EQ(El(0).y, y + 3.0f);
-    EXPECT_EQ(SpriteTable[0]->frame, FrameTable[2]) << "the entry it stopped on";
+    EXPECT_EQ(Sprites.SpriteTable[0]->frame, FrameStore.FrameTable[2]) << "the entry it stopped on";
 
     El(0).flagBits = kFlagPlaysByItself;  // FLAG 8 plays without a hit
     Step(1);
@@ -68,9 +68,9 @@ TEST_F(RecipeObjectTest, FrozenAndFadeStopAfterPlacement) {
         El(0).x = 100.0f;
         StepClocks.WorldFrozen = which == 0;
         SceneEffects.LevelStartFadeTicks = which == 1 ? 5 : 0;
-        SpriteTable[0]->frame = nullptr;
+        Sprites.SpriteTable[0]->frame = nullptr;
         Step(2);
-        EXPECT_EQ(SpriteTable[0]->frame, FrameTable[2]) << "placed";
+        EXPECT_EQ(Sprites.SpriteTable[0]->frame, FrameStore.FrameTable[2]) << "placed";
         EXPECT_EQ(El(0).recipeFrame, 1);
         EXPECT_FLOAT_EQ(El(0).x, 100.0f);
     }
@@ -305,8 +305,8 @@ TEST_F(RecipeObjectTest, TheSinkFadesOutAndRisesUntilItsCap) {
     El(0).sinkCounter = 117;
     const float y = El(0).y;
     Tick(0);
-    EXPECT_TRUE(SpriteTable[0]->translucent);
-    EXPECT_EQ(SpriteTable[0]->translucencyLevel, 22);
+    EXPECT_TRUE(Sprites.SpriteTable[0]->translucent);
+    EXPECT_EQ(Sprites.SpriteTable[0]->translucencyLevel, 22);
     EXPECT_EQ(El(0).sinkCounter, 118);
     EXPECT_FLOAT_EQ(El(0).y, y - std::trunc(118.0f * 60.0f / 100.0f / 3.0f));
     Step(5);
@@ -316,7 +316,7 @@ TEST_F(RecipeObjectTest, TheSinkFadesOutAndRisesUntilItsCap) {
     Build(1).recipe({1}, kInsAngel | kInsCycle);
     El(1).pointsToAward = 0;
     Tick(1);
-    EXPECT_FALSE(SpriteTable[1]->translucent);
+    EXPECT_FALSE(Sprites.SpriteTable[1]->translucent);
 }
 
 TEST_F(RecipeObjectTest, TriggersReachHigherIndicesThisStepAndLowerOnesTheNext) {
@@ -338,12 +338,12 @@ TEST_F(RecipeObjectTest, PropsCaughtInAnExplosionPayItsMultiplier) {
     Build(1).recipe({1});
     Actor(1).InsShootLimit[0] = 32000;
     El(1).bombGo = 1;
-    Sprite& s = *SpriteTable[1];
+    Sprite& s = *Sprites.SpriteTable[1];
     s.screenX = 300;
     s.screenY = 200;
     s.width = s.height = 8;
     s.visible = 1;
-    s.frame = FrameTable[1];
+    s.frame = FrameStore.FrameTable[1];
     ApplyAreaHit(250, 150, 350, 250, 3, SessionRoles.LocalPlayerSlot);
     ASSERT_EQ(Weapons.AreaHitCount, 1);
     // The fire step takes the queued hit as an area shot.
@@ -392,7 +392,7 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          [&] {
              const int t = qftool::ChoiceList({1, 2, 3, 4});
              for (int r = 1; r < 6; ++r) Actor(0).InsKind[r] = kInsThrowsEggs;
-             SpriteTable[0]->screenX = -500;  // outside the throw area
+             Sprites.SpriteTable[0]->screenX = -500;  // outside the throw area
              cmd(Op::SEQ_CHOOSE_RND, t);
              GameSrand(7);
          },
@@ -645,7 +645,7 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
         {"FLIP", [&] { cmd(Op::FLIP); },
          [] {
              EXPECT_EQ(El(0).flipped, 1);
-             EXPECT_EQ(SpriteTable[0]->mirrored, 1);
+             EXPECT_EQ(Sprites.SpriteTable[0]->mirrored, 1);
          }},
         {"FLIP|SEQ", [&] { cmd(Op::FLIP_SEQ, 2); },
          [] {
@@ -932,7 +932,7 @@ protected:
         RecipeObjectTest::SetUp();
         ShotSounds = DefaultShotSoundCalls();
         sys::AudioNullFailOpen(0);
-        if (!TimersInitialised) InitTimers();
+        if (!Timers.TimersInitialised) InitTimers();
         ASSERT_EQ(SoundInit(nullptr, 44100), 0);
         ASSERT_EQ(StopTimer(0), 0);
         for (int slot : {3, 4}) {

@@ -34,8 +34,8 @@ RenderFrameCalls Recording() {
         return 0;
     };
     c.saveScreenshot = [](int w, int h, const uint16_t* p) {
-        EXPECT_EQ(w, ScreenWidth);
-        EXPECT_EQ(h, ScreenHeight);
+        EXPECT_EQ(w, Startup.ScreenWidth);
+        EXPECT_EQ(h, Startup.ScreenHeight);
         EXPECT_NE(p, nullptr);
         ++g_shots;
         return 0;
@@ -74,7 +74,7 @@ protected:
         LevelFlow.DemoActive = Panels.LevelStatsActive = Panels.LevelEndLock =
             MenuCommands.MainMenuShown = 0;
         CrosshairShown = 1;
-        CrosshairInWindow = 1;
+        MainWindow.CrosshairInWindow = 1;
         Weapons.CurrentWeapon = 1;
     }
     Calls Frame(int state) {
@@ -154,9 +154,9 @@ TEST_F(RenderFrameTest, CrosshairAndGunRulesOfPlay) {
         EXPECT_EQ(Frame(kStatePlaying), with({}));
         *flag = 0;
     }
-    CrosshairInWindow = 0;
+    MainWindow.CrosshairInWindow = 0;
     EXPECT_EQ(Frame(kStatePlaying), with({}));
-    CrosshairInWindow = 1;
+    MainWindow.CrosshairInWindow = 1;
     CrosshairShown = 0;
     EXPECT_EQ(Frame(kStatePlaying), with({}));
 }
@@ -208,8 +208,8 @@ TEST_F(RenderFrameTest, ScreenshotCopiesTheView) {
         return 0;
     };
     ASSERT_EQ(LockRenderTarget(), 0);
-    RenderTargetPixels[static_cast<size_t>(ViewOffsetY + 1) * RenderTargetPitch + ViewOffsetX + 1] =
-        0xABCD;
+    Video.RenderTargetPixels[static_cast<size_t>(Video.ViewOffsetY + 1) * Video.RenderTargetPitch +
+                             Video.ViewOffsetX + 1] = 0xABCD;
     g_f12Presses = 1;
     Frame(kStateLevelLoaded);
     EXPECT_EQ(seen, 0xABCD);

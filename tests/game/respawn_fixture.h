@@ -37,10 +37,10 @@ protected:
         Play.GameMode = 0;
         Play.LevelNumber = 5;
         ResetBossPhase();
-        ScreenWidth = 640;
-        ScreenHeight = 480;
-        ScrollWidth = 2000;
-        ScrollHeight = 1000;
+        Startup.ScreenWidth = 640;
+        Startup.ScreenHeight = 480;
+        CameraPosition.ScrollWidth = 2000;
+        CameraPosition.ScrollHeight = 1000;
         LevelParams = LevelParameters{};
         ActorTables.ActorDefs[0] = ActorDef{};
         ActorTables.ActorDefs[0].FlyLevel = 100;

@@ -130,7 +130,7 @@ TEST_F(RespawnTest, FlyersEnterFromTheSideTheyFlyTowardsAtTheirFlyY) {
     } cases[] = {
         {4, 120, 5, 120},
         {-4, 120, 5, 120},
-        {4, kFlyYCurrent, 5, ScreenToWorldY(ScreenHeight / 2, 50)},
+        {4, kFlyYCurrent, 5, ScreenToWorldY(Startup.ScreenHeight / 2, 50)},
         {4, kNotGiven, 10, -11800 + 0},  // level 10 outside the boss phase: band, see below
     };
     for (const Case& c : cases) {

@@ -118,12 +118,12 @@ protected:
                 LayerTables.LevelLayers[i].scrollY =
                     static_cast<float>((f * 23 - 40) * (i + 1) - 6);
             }
-            CameraX = f * 3;
+            CameraPosition.CameraX = f * 3;
             DrawPlayScene();
-            const bool locked = RenderTargetPixels != nullptr;
+            const bool locked = Video.RenderTargetPixels != nullptr;
             if (!locked) LockRenderTarget();
             Frame frame;
-            frame.work.assign(RenderTargetPixels, RenderTargetPixels + 1024 * 1024);
+            frame.work.assign(Video.RenderTargetPixels, Video.RenderTargetPixels + 1024 * 1024);
             frame.drawList.assign(DrawList.begin(), DrawList.begin() + DrawListCount);
             frames.push_back(frame);
             if (!locked) UnlockRenderTarget();
@@ -133,12 +133,12 @@ protected:
 
     void Restart(bool software) {
         Reset();
-        ViewOffsetX = 192;
-        ViewOffsetY = 272;
+        Video.ViewOffsetX = 192;
+        Video.ViewOffsetY = 272;
         ASSERT_EQ(LockRenderTarget(), 0);
         ClearView(kBack);
         if (!software) UnlockRenderTarget();
-        SoftwareDrawMode = software ? 1 : 0;
+        Sprites.SoftwareDrawMode = software ? 1 : 0;
     }
 };
 
@@ -152,7 +152,7 @@ TEST_F(SceneCoverTest, LayeredFramesMatchTheSoftwareDrawingPixelForPixel) {
     Build();
     const std::vector<Frame> software = DrawFrames();
     UnlockRenderTarget();
-    SoftwareDrawMode = 0;
+    Sprites.SoftwareDrawMode = 0;
     SceneEffects.DecalFlashFrames.fill(nullptr);
 
     ASSERT_EQ(surfaces.size(), software.size());
@@ -242,12 +242,12 @@ TEST_F(SceneCoverTest, LayersHiddenWholeOrInPartDrawAsIfEveryLayerWereDrawn) {
     const auto draw = [](const CoverCase& c, bool software) {
         std::vector<std::vector<uint16_t>> frames;
         Reset();
-        ViewOffsetX = 192;
-        ViewOffsetY = 272;
+        Video.ViewOffsetX = 192;
+        Video.ViewOffsetY = 272;
         if (LockRenderTarget() != 0) return frames;
         ClearView(kBack);
         if (!software) UnlockRenderTarget();
-        SoftwareDrawMode = software ? 1 : 0;
+        Sprites.SoftwareDrawMode = software ? 1 : 0;
         int slot = kFirstTileSlot;
         const int n = static_cast<int>(c.layers.size());
         for (int i = 0; i < n; ++i) {
@@ -279,13 +279,13 @@ TEST_F(SceneCoverTest, LayersHiddenWholeOrInPartDrawAsIfEveryLayerWereDrawn) {
                     static_cast<float>(l.scrollY - 9 * f * (i + 1));
             }
             DrawPlayScene();
-            const bool locked = RenderTargetPixels != nullptr;
+            const bool locked = Video.RenderTargetPixels != nullptr;
             if (!locked) LockRenderTarget();
-            frames.emplace_back(RenderTargetPixels, RenderTargetPixels + 1024 * 1024);
+            frames.emplace_back(Video.RenderTargetPixels, Video.RenderTargetPixels + 1024 * 1024);
             if (!locked) UnlockRenderTarget();
         }
         UnlockRenderTarget();
-        SoftwareDrawMode = 0;
+        Sprites.SoftwareDrawMode = 0;
         return frames;
     };
     for (const CoverCase& c : kCoverCases) {

@@ -89,7 +89,7 @@ TEST_F(SceneTest, EachElementOnceAndInvisibleOnesNotListed) {
     AddLayer(90, kNear, 300, 300, 10, 10);  // same depth: no band between them
     AddElement(90, 1, kA, 10, 10);
     const int hidden = AddElement(60, 1, kB, 20, 20);
-    SpriteTable[hidden]->visible = 0;
+    Sprites.SpriteTable[hidden]->visible = 0;
     Draw();
     EXPECT_EQ(DrawListNow(), (std::vector<int>{0}));
     EXPECT_EQ(ElementDrawn[0], 1);
@@ -142,8 +142,8 @@ TEST_F(SceneTest, ClippingKeepsEverythingInsideTheView) {
     // Nothing outside the view rectangle of the work surface was touched.
     for (int y = 0; y < 1024; ++y)
         for (int x = 0; x < 1024; ++x) {
-            const bool inView = x >= ViewOffsetX && x < ViewOffsetX + 640 && y >= ViewOffsetY &&
-                                y < ViewOffsetY + 480;
+            const bool inView = x >= Video.ViewOffsetX && x < Video.ViewOffsetX + 640 &&
+                                y >= Video.ViewOffsetY && y < Video.ViewOffsetY + 480;
             if (!inView) {
                 ASSERT_EQ(WorkPixel(x, y), kBack) << x << "," << y;
             }
@@ -179,21 +179,23 @@ TEST_F(SceneTest, SoftwareDrawingGivesTheSameScene) {
     };
     build();
     Draw();  // leaves the target locked, as the render callback expects
-    ASSERT_NE(RenderTargetPixels, nullptr);
-    std::vector<uint16_t> surfaceMode(RenderTargetPixels, RenderTargetPixels + 1024 * 1024);
+    ASSERT_NE(Video.RenderTargetPixels, nullptr);
+    std::vector<uint16_t> surfaceMode(Video.RenderTargetPixels,
+                                      Video.RenderTargetPixels + 1024 * 1024);
     UnlockRenderTarget();
 
     Reset();
-    ViewOffsetX = 192;
-    ViewOffsetY = 272;
+    Video.ViewOffsetX = 192;
+    Video.ViewOffsetY = 272;
     ASSERT_EQ(LockRenderTarget(), 0);
     ClearView(kBack);
-    SoftwareDrawMode = 1;
+    Sprites.SoftwareDrawMode = 1;
     build();
     Draw();  // the caller holds the target locked in software mode
-    std::vector<uint16_t> software(RenderTargetPixels, RenderTargetPixels + 1024 * 1024);
+    std::vector<uint16_t> software(Video.RenderTargetPixels,
+                                   Video.RenderTargetPixels + 1024 * 1024);
     UnlockRenderTarget();
-    SoftwareDrawMode = 0;
+    Sprites.SoftwareDrawMode = 0;
     EXPECT_TRUE(surfaceMode == software);
 }
 
@@ -204,10 +206,10 @@ void PlainDecal(const std::vector<uint8_t>& image, uint16_t colour, std::vector<
     const int w = image[0] | (image[1] << 8), h = image[2] | (image[3] << 8);
     std::vector<uint16_t> block(static_cast<size_t>(w) * h, 0);
     auto inside = [](int px, int py) {
-        return px >= 0 && py >= 0 && px < ScreenWidth && py < ScreenHeight;
+        return px >= 0 && py >= 0 && px < Startup.ScreenWidth && py < Startup.ScreenHeight;
     };
     auto at = [&](int px, int py) -> uint16_t& {
-        return work[static_cast<size_t>(ViewOffsetY + py) * 1024 + ViewOffsetX + px];
+        return work[static_cast<size_t>(Video.ViewOffsetY + py) * 1024 + Video.ViewOffsetX + px];
     };
     for (int r = 0; r < h; ++r)
         for (int c = 0; c < w; ++c)
@@ -230,9 +232,9 @@ TEST_F(SceneTest, DecalsClippedAtEverySideMatchThePlainBlend) {
     ASSERT_EQ(LockRenderTarget(), 0);
     for (int y = 0; y < 1024; ++y)
         for (int x = 0; x < 1024; ++x)
-            RenderTargetPixels[static_cast<size_t>(y) * RenderTargetPitch + x] =
+            Video.RenderTargetPixels[static_cast<size_t>(y) * Video.RenderTargetPitch + x] =
                 static_cast<uint16_t>((x * 31 + y * 17) % 97 == 0 ? 0 : x * 131 + y * 7);
-    std::vector<uint16_t> want(RenderTargetPixels, RenderTargetPixels + 1024 * 1024);
+    std::vector<uint16_t> want(Video.RenderTargetPixels, Video.RenderTargetPixels + 1024 * 1024);
     // Inside, over each side and corner, just outside each side, and far off.
     const int kW = 640, kH = 480;
     const int spots[][2] = {{100, 100},    {-7, 50},   {kW - 9, 60},     {200, -5},
@@ -253,7 +255,8 @@ TEST_F(SceneTest, DecalsClippedAtEverySideMatchThePlainBlend) {
         ++k;
     }
     DrawDecals(0);
-    const std::vector<uint16_t> got(RenderTargetPixels, RenderTargetPixels + 1024 * 1024);
+    const std::vector<uint16_t> got(Video.RenderTargetPixels,
+                                    Video.RenderTargetPixels + 1024 * 1024);
     UnlockRenderTarget();
     EXPECT_TRUE(got == want);
 }

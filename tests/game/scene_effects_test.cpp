@@ -25,9 +25,9 @@ auto SpriteState(const Sprite& s) {
 }
 
 std::vector<uint16_t> WorkSurface() {
-    const bool locked = RenderTargetPixels != nullptr;
+    const bool locked = Video.RenderTargetPixels != nullptr;
     if (!locked) LockRenderTarget();
-    std::vector<uint16_t> pixels(RenderTargetPixels, RenderTargetPixels + 1024 * 1024);
+    std::vector<uint16_t> pixels(Video.RenderTargetPixels, Video.RenderTargetPixels + 1024 * 1024);
     if (!locked) UnlockRenderTarget();
     return pixels;
 }
@@ -37,10 +37,10 @@ protected:
     void SetUp() override {
         SceneTest::SetUp();
         AddFrame(kSnowFrameSlot, 0xFFFF, kFlakeSize, kFlakeSize);
-        FrameHotspotX[kSnowFrameSlot] = kHotX;
-        FrameHotspotY[kSnowFrameSlot] = kHotY;
-        FrameShiftX[kSnowFrameSlot] = kShiftX;
-        FrameShiftY[kSnowFrameSlot] = kShiftY;
+        FrameStore.FrameHotspotX[kSnowFrameSlot] = kHotX;
+        FrameStore.FrameHotspotY[kSnowFrameSlot] = kHotY;
+        FrameStore.FrameShiftX[kSnowFrameSlot] = kShiftX;
+        FrameStore.FrameShiftY[kSnowFrameSlot] = kShiftY;
         qftool::PutSceneElement(0, 0, kSnowFrameSlot, kActionFly, 50, 0, 0, kFlakeSurface, 16,
                                 true);
         SceneEffects.SnowSpriteSlot = 0;
@@ -51,8 +51,8 @@ protected:
         StepClocks.WorldFrozen = 0;
         SceneEffects.SnowPlanes = {};
         SceneEffects.SnowSpriteSlot = SceneEffects.SnowSpriteFrame = -1;
-        FrameHotspotX[kSnowFrameSlot] = FrameHotspotY[kSnowFrameSlot] = 0;
-        FrameShiftX[kSnowFrameSlot] = FrameShiftY[kSnowFrameSlot] = 0;
+        FrameStore.FrameHotspotX[kSnowFrameSlot] = FrameStore.FrameHotspotY[kSnowFrameSlot] = 0;
+        FrameStore.FrameShiftX[kSnowFrameSlot] = FrameStore.FrameShiftY[kSnowFrameSlot] = 0;
         SceneTest::TearDown();
     }
 };
@@ -68,13 +68,17 @@ double EdgeWorld(Edge edge, int depth) {
     const double s = ParallaxScale(depth);
     switch (edge) {
         case Edge::Left:
-            return CameraX + (-kFlakeSize - (ScreenWidth / 2 - kHotX + kShiftX)) / s;
+            return CameraPosition.CameraX +
+                   (-kFlakeSize - (Startup.ScreenWidth / 2 - kHotX + kShiftX)) / s;
         case Edge::Right:
-            return CameraX + (ScreenWidth - (ScreenWidth / 2 - kHotX + kShiftX)) / s;
+            return CameraPosition.CameraX +
+                   (Startup.ScreenWidth - (Startup.ScreenWidth / 2 - kHotX + kShiftX)) / s;
         case Edge::Top:
-            return CameraY + (-kFlakeSize - (ScreenHeight / 2 - kHotY + kShiftY)) / s;
+            return CameraPosition.CameraY +
+                   (-kFlakeSize - (Startup.ScreenHeight / 2 - kHotY + kShiftY)) / s;
         case Edge::Bottom:
-            return CameraY + (ScreenHeight - (ScreenHeight / 2 - kHotY + kShiftY)) / s;
+            return CameraPosition.CameraY +
+                   (Startup.ScreenHeight - (Startup.ScreenHeight / 2 - kHotY + kShiftY)) / s;
     }
     return 0;
 }
@@ -91,7 +95,7 @@ std::vector<SnowFlake> EdgeFlakes(Edge edge, int depth, bool firstOn, bool lastO
         f.y = y;
         flakes.push_back(f);
     };
-    const int midX = CameraX * 10, midY = CameraY;  // on the screen
+    const int midX = CameraPosition.CameraX * 10, midY = CameraPosition.CameraY;  // on the screen
     add(firstOn ? midX : kHiddenX, midY);
     const bool across = edge == Edge::Left || edge == Edge::Right;
     const int at = static_cast<int>(std::lround(EdgeWorld(edge, depth)));
@@ -129,15 +133,15 @@ TEST_F(SnowTest, SkippingFlakesOffTheScreenDrawsAndLeavesTheSpriteAsPlacingEvery
                 for (const bool firstOn : {false, true})
                     for (const bool lastOn : {false, true})
                         cases.push_back({v[0], v[1], v[2], v[3], plane, edge, firstOn, lastOn});
-    Sprite& sprite = *SpriteTable[0];
+    Sprite& sprite = *Sprites.SpriteTable[0];
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "view " << c.width << " plane " << c.plane << " edge "
                                         << static_cast<int>(c.edge) << " first on " << c.firstOn
                                         << " last on " << c.lastOn);
-        CameraX = c.cameraX;
-        CameraY = c.cameraY;
-        ScreenWidth = c.width;
-        ScreenHeight = c.height;
+        CameraPosition.CameraX = c.cameraX;
+        CameraPosition.CameraY = c.cameraY;
+        Startup.ScreenWidth = c.width;
+        Startup.ScreenHeight = c.height;
         const int depth = SnowDepth[c.plane];
         const std::vector<SnowFlake> flakes = EdgeFlakes(c.edge, depth, c.firstOn, c.lastOn);
         ASSERT_LE(flakes.size(), static_cast<size_t>(kSnowFlakeMax));
@@ -148,7 +152,8 @@ TEST_F(SnowTest, SkippingFlakesOffTheScreenDrawsAndLeavesTheSpriteAsPlacingEvery
         UnlockRenderTarget();
         int shown = 0;
         for (const SnowFlake& f : flakes) {
-            sprite.Place(f.x / 10, f.y, depth, FrameTable[kSnowFrameSlot], kSnowFrameSlot, false);
+            sprite.Place(f.x / 10, f.y, depth, FrameStore.FrameTable[kSnowFrameSlot],
+                         kSnowFrameSlot, false);
             if (!sprite.visible) continue;
             sprite.Draw();
             ++shown;

@@ -37,10 +37,10 @@ protected:
         sys::NullVideoReset();
         ASSERT_EQ(InitDisplay(nullptr, nullptr), 0);
         ASSERT_EQ(CreateDisplay(1, 640, 480, 16, 1024, 1024, 0), 0);
-        ScreenWidth = 640;
-        ScreenHeight = 480;
-        ViewOffsetX = 192;
-        ViewOffsetY = 272;
+        Startup.ScreenWidth = 640;
+        Startup.ScreenHeight = 480;
+        Video.ViewOffsetX = 192;
+        Video.ViewOffsetY = 272;
         ASSERT_EQ(LockRenderTarget(), 0);
         ClearView(0x0001);
         UnlockRenderTarget();
@@ -55,9 +55,9 @@ protected:
     static void Reset() {
         qftool::ClearScene();
         BackgroundSurface.Release();
-        CameraX = CameraY = 0;
-        SoftwareDrawMode = 0;
-        AlphaSpritesEnabled = 1;
+        CameraPosition.CameraX = CameraPosition.CameraY = 0;
+        Sprites.SoftwareDrawMode = 0;
+        Sprites.AlphaSpritesEnabled = 1;
         Play.LevelNumber = 5;
         ResetSceneDrawingState();
         ResetRenderFrameState();
@@ -65,14 +65,15 @@ protected:
         ResetHitTestsState();
         ResetLogicStepState();
         ResetWindowProcState();
-        ViewOffsetX = ViewOffsetY = 0;
+        Video.ViewOffsetX = Video.ViewOffsetY = 0;
         InstallElementStateHandlers();
     }
 
     static void ClearView(uint16_t colour) {
         for (int y = 0; y < 1024; ++y)
             for (int x = 0; x < 1024; ++x)
-                RenderTargetPixels[static_cast<size_t>(y) * RenderTargetPitch + x] = colour;
+                Video.RenderTargetPixels[static_cast<size_t>(y) * Video.RenderTargetPitch + x] =
+                    colour;
     }
 
     // Layer i at depth with one tile of colour covering (x, y, w, h) of the level.
@@ -100,18 +101,19 @@ protected:
     }
 
     static uint16_t ViewPixel(int x, int y) {
-        const bool locked = RenderTargetPixels != nullptr;
+        const bool locked = Video.RenderTargetPixels != nullptr;
         if (!locked) LockRenderTarget();
-        const uint16_t p =
-            RenderTargetPixels[static_cast<size_t>(ViewOffsetY + y) * RenderTargetPitch +
-                               ViewOffsetX + x];
+        const uint16_t p = Video.RenderTargetPixels[static_cast<size_t>(Video.ViewOffsetY + y) *
+                                                        Video.RenderTargetPitch +
+                                                    Video.ViewOffsetX + x];
         if (!locked) UnlockRenderTarget();
         return p;
     }
     static uint16_t WorkPixel(int x, int y) {
-        const bool locked = RenderTargetPixels != nullptr;
+        const bool locked = Video.RenderTargetPixels != nullptr;
         if (!locked) LockRenderTarget();
-        const uint16_t p = RenderTargetPixels[static_cast<size_t>(y) * RenderTargetPitch + x];
+        const uint16_t p =
+            Video.RenderTargetPixels[static_cast<size_t>(y) * Video.RenderTargetPitch + x];
         if (!locked) UnlockRenderTarget();
         return p;
     }

@@ -222,13 +222,13 @@ TEST_F(ShotDrivenTest, SynchroToShowsItsLeadersRecipeFrame) {
     El(1).actionState = kActionSynchroTo;
     Obj(1).synchroToElement = 0;
     Step(1);
-    EXPECT_EQ(SpriteTable[1]->frame, FrameTable[5]);
+    EXPECT_EQ(Sprites.SpriteTable[1]->frame, FrameStore.FrameTable[5]);
     Step(1);
-    EXPECT_EQ(SpriteTable[1]->frame, FrameTable[6]);
-    SpriteTable[1]->frame = nullptr;
+    EXPECT_EQ(Sprites.SpriteTable[1]->frame, FrameStore.FrameTable[6]);
+    Sprites.SpriteTable[1]->frame = nullptr;
     Obj(1).synchroToElement = -1;  // not found at spawn
     Step(1);
-    EXPECT_EQ(SpriteTable[1]->frame, nullptr);
+    EXPECT_EQ(Sprites.SpriteTable[1]->frame, nullptr);
     Obj(1).synchroToElement = 0;
     El(0).recipeFrame = 2;
     Build(1).recipe({4});  // shorter than the leader's recipe
@@ -236,7 +236,8 @@ TEST_F(ShotDrivenTest, SynchroToShowsItsLeadersRecipeFrame) {
     Actor(1).InsCount[0] = 1;
     El(0).pointsToAward = 20;
     Step(1);
-    EXPECT_EQ(SpriteTable[1]->frame, nullptr) << "a leader frame beyond this recipe is not placed";
+    EXPECT_EQ(Sprites.SpriteTable[1]->frame, nullptr)
+        << "a leader frame beyond this recipe is not placed";
 }
 
 TEST_F(ShotDrivenTest, PropsWithoutFramesOrWithHostileSpeedsStayInRange) {

@@ -22,7 +22,7 @@ public:
 
     void Open() {
         sys::AudioNullFailOpen(0);
-        if (!TimersInitialised) InitTimers();
+        if (!Timers.TimersInitialised) InitTimers();
         ASSERT_EQ(SoundInit(nullptr, 44100), 0);
         ASSERT_EQ(StopTimer(0), 0);
         for (int k = 0; k < 5; ++k) GameplayAssets.EggSounds[k] = Load(kEggSlot + k);

@@ -34,21 +34,21 @@ protected:
         MakeCrosshairFrames();
         ResetFiringState();
         ResetCrosshairTilt();
-        LastCrosshairX = MouseX = 300;
-        MouseY = 200;
+        LastCrosshairX = MainWindow.MouseX = 300;
+        MainWindow.MouseY = 200;
         FlameFrameCounter = 0;
         ResetRenderFrameLevelState();
         ResetSmokeSpriteSet();
         StepClocks.GameTick = 1;
         sight_ = AddElement(0, 19, 0xF800, 0, 0);
-        SpriteTable[sight_]->parallax = 0;
-        SpriteTable[sight_]->SetHotspot(5, 5);
+        Sprites.SpriteTable[sight_]->parallax = 0;
+        Sprites.SpriteTable[sight_]->SetHotspot(5, 5);
     }
     void TearDown() override {
         ResetFiringState();
         SceneTest::TearDown();
     }
-    const Sprite& Sight() const { return *SpriteTable[sight_]; }
+    const Sprite& Sight() const { return *Sprites.SpriteTable[sight_]; }
     int sight_ = 0;
 };
 
@@ -67,7 +67,7 @@ TEST_F(SpriteHolderTest, TheCrosshairTiltsWithTheMouseAndReturnsUpright) {
         CrosshairTilt = kCrosshairTiltUpright;
         std::vector<int> tilts;
         for (int i = 0; i < c.updates; ++i) {
-            MouseX += c.step;
+            MainWindow.MouseX += c.step;
             SightState(sight_);
             tilts.push_back(CrosshairTilt);
         }
@@ -117,8 +117,8 @@ TEST_F(SpriteHolderTest, TheCrosshairShowsTheWeaponsFrameForItsTiltCentredOnTheM
         EXPECT_EQ(Sight().mirrored, c.mirrored);
         // The own hotspot sits on the mouse (mirrored about the frame's width).
         const int hx = c.mirrored ? c.width - 5 : 5;
-        EXPECT_EQ(Sight().dstX, MouseX - hx);
-        EXPECT_EQ(Sight().dstY, MouseY - 5);
+        EXPECT_EQ(Sight().dstX, MainWindow.MouseX - hx);
+        EXPECT_EQ(Sight().dstY, MainWindow.MouseY - 5);
     }
     // The laser flash runs down every fourth tick.
     Weapons.CurrentWeapon = kWeaponLaser;
@@ -134,14 +134,14 @@ TEST_F(SpriteHolderTest, TheGunShowsTheWeaponsFlyFrameAndLetsTheCrosshairBeDrawn
     ActorDef& actor = ActorTables.ActorDefs[ElementTables.Elements[gun].actorIndex];
     actor.FlyFrameCount = 6;
     for (int k = 0; k < 6; ++k) actor.FlyFrames[k] = static_cast<int16_t>(30 + k);
-    SpriteTable[gun]->parallax = 0;
+    Sprites.SpriteTable[gun]->parallax = 0;
     for (int weapon = 1; weapon <= 6; ++weapon) {
         Weapons.CurrentWeapon = weapon;
         SightMaskState(gun);
-        EXPECT_EQ(SpriteFrameWidth(SpriteTable[gun]->frame), 9 + weapon);
+        EXPECT_EQ(SpriteFrameWidth(Sprites.SpriteTable[gun]->frame), 9 + weapon);
     }
     EXPECT_EQ(GunSpriteSlot, ElementTables.Elements[gun].spriteIndex);
-    EXPECT_EQ(SpriteTable[gun]->alphaPart, 0);
+    EXPECT_EQ(Sprites.SpriteTable[gun]->alphaPart, 0);
     EXPECT_EQ(CrosshairShown, 1);
 }
 
@@ -172,7 +172,7 @@ TEST_F(SpriteHolderTest, SmokePuffsDrawFromTheBurnSmokeRegistration) {
     for (int k = 0; k < 20; ++k)
         qftool::PutSceneFrame(60 + k, static_cast<uint16_t>(0x0841 * (k + 1)), 4, 4);
     const int smoke = AddElement(50, 26, 0xFFFF, 0, 0);
-    SpriteTable[smoke]->parallax = 0;
+    Sprites.SpriteTable[smoke]->parallax = 0;
     struct Case {
         uint8_t registered;
         int first, depth, life;

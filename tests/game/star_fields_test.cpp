@@ -59,7 +59,7 @@ protected:
         sys::NullVideoReset();
         ASSERT_EQ(InitDisplay(nullptr, nullptr), 0);
         ASSERT_EQ(CreateDisplay(1, 640, 480, 16, 1024, 1024, 0), 0);
-        ViewOffsetX = ViewOffsetY = 0;
+        Video.ViewOffsetX = Video.ViewOffsetY = 0;
         ::setenv("QF_SEED", "7", 1);
         field = std::make_unique<StarField>();
         for (int k = 0; k < kStarFrameCount; ++k) frames.push_back(B16(60, 60, kSparkle));
@@ -69,7 +69,7 @@ protected:
         UnlockRenderTarget();
         ShutdownDisplay();
         sys::NullVideoReset();
-        GlobalPak = -1;
+        Startup.GlobalPak = -1;
         IoFixture::TearDown();
     }
     // The global archive of the test: the frames and the named paths.
@@ -92,8 +92,8 @@ protected:
         }
         CloseAllPaks();
         qftool::WritePak(Path("global.pak"), entries);
-        GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
-        ASSERT_GE(GlobalPak, 0);
+        Startup.GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
+        ASSERT_GE(Startup.GlobalPak, 0);
     }
     void Ready(const std::vector<uint8_t>& path, int groups = 3, int per = 2) {
         Archive({{"p.bin", path}});
@@ -102,16 +102,17 @@ protected:
     }
     // The render target filled with the scene colour, locked.
     uint16_t* Scene() {
-        if (RenderTargetPixels == nullptr) {
+        if (Video.RenderTargetPixels == nullptr) {
             EXPECT_EQ(LockRenderTarget(), 0);
         }
-        for (int i = 0; i < RenderTargetPitch * WorkHeight; ++i) RenderTargetPixels[i] = kScene;
-        return RenderTargetPixels;
+        for (int i = 0; i < Video.RenderTargetPitch * Video.WorkHeight; ++i)
+            Video.RenderTargetPixels[i] = kScene;
+        return Video.RenderTargetPixels;
     }
     int Changed() const {
         int n = 0;
-        for (int i = 0; i < RenderTargetPitch * WorkHeight; ++i)
-            n += RenderTargetPixels[i] != kScene;
+        for (int i = 0; i < Video.RenderTargetPitch * Video.WorkHeight; ++i)
+            n += Video.RenderTargetPixels[i] != kScene;
         return n;
     }
     std::unique_ptr<StarField> field;
@@ -223,7 +224,7 @@ TEST_F(StarFieldTest, UpdatePlaysOnePointAStepAndEndsAtThePathsEnd) {
     for (int g = 0; g < 3; ++g)
         for (int s = 0; s < 2; ++s) EXPECT_EQ(field->stars[g][s].state, kStarGone);
     uint16_t* pixels = Scene();
-    field->StarFieldDraw(RenderTargetPitch, pixels);
+    field->StarFieldDraw(Video.RenderTargetPitch, pixels);
     EXPECT_EQ(Changed(), 0);
 }
 
@@ -272,7 +273,7 @@ TEST_F(StarFieldTest, FollowersKeepBehindThenCloseUpAndTheHeadMovesOneEntryADraw
     uint16_t* pixels = Scene();
     for (int i = 0; i < 20; ++i) {
         field->StarFieldUpdate(0, 0);
-        field->StarFieldDraw(RenderTargetPitch, pixels);
+        field->StarFieldDraw(Video.RenderTargetPitch, pixels);
         EXPECT_EQ(field->readIndex[0], i + 1);
         EXPECT_LE(field->readIndex[0] - field->readIndex[1], 7);
     }
@@ -281,12 +282,12 @@ TEST_F(StarFieldTest, FollowersKeepBehindThenCloseUpAndTheHeadMovesOneEntryADraw
     // Updates without a draw: the head is more than one entry behind and moves one per draw.
     for (int i = 0; i < 3; ++i) field->StarFieldUpdate(0, 0);
     const int head = field->readIndex[0];
-    field->StarFieldDraw(RenderTargetPitch, pixels);
+    field->StarFieldDraw(Video.RenderTargetPitch, pixels);
     EXPECT_EQ(field->readIndex[0], head + 1);
     // Past the end the last point repeats: every group comes to stand on it.
     for (int i = 0; i < 200; ++i) {
         field->StarFieldUpdate(0, 0);
-        field->StarFieldDraw(RenderTargetPitch, pixels);
+        field->StarFieldDraw(Video.RenderTargetPitch, pixels);
     }
     field->StarFieldUpdate(0, 0);  // what the next draw shows
     for (int g = 0; g < 3; ++g) {
@@ -294,7 +295,7 @@ TEST_F(StarFieldTest, FollowersKeepBehindThenCloseUpAndTheHeadMovesOneEntryADraw
         EXPECT_EQ(at.x, 129) << g;
     }
     // Once the head has nothing pending, the followers close up entry by entry.
-    for (int i = 0; i < 20; ++i) field->StarFieldDraw(RenderTargetPitch, pixels);
+    for (int i = 0; i < 20; ++i) field->StarFieldDraw(Video.RenderTargetPitch, pixels);
     EXPECT_EQ(field->pending[0], 0);
     EXPECT_EQ(field->readIndex[1], field->readIndex[0]);
     EXPECT_EQ(field->readIndex[2], field->readIndex[0]);
@@ -309,16 +310,16 @@ TEST_F(StarFieldTest, DrawChangesOnlyEachStarsRectangle) {
     star.x = 5;
     star.y = -4;
     star.frame = 4;
-    ViewOffsetX = 192;
-    ViewOffsetY = 272;
+    Video.ViewOffsetX = 192;
+    Video.ViewOffsetY = 272;
     uint16_t* pixels = Scene();
-    field->StarFieldDraw(RenderTargetPitch, pixels);
+    field->StarFieldDraw(Video.RenderTargetPitch, pixels);
     // 21 percent of 60 pixels, centred on origin + point + offset + view offset.
     const int x0 = 300 + 200 + 5 + 192 - 6, y0 = 200 + 150 - 4 + 272 - 6;
     int inside = 0, outside = 0;
-    for (int y = 0; y < WorkHeight; ++y)
-        for (int x = 0; x < RenderTargetPitch; ++x) {
-            const bool changed = pixels[y * RenderTargetPitch + x] != kScene;
+    for (int y = 0; y < Video.WorkHeight; ++y)
+        for (int x = 0; x < Video.RenderTargetPitch; ++x) {
+            const bool changed = pixels[y * Video.RenderTargetPitch + x] != kScene;
             const bool in = x >= x0 && x < x0 + 12 && y >= y0 && y < y0 + 12;
             if (changed) (in ? inside : outside) += 1;
         }
@@ -387,7 +388,7 @@ TEST_F(StarFieldTest, RefusedFramesDrawNothing) {
     field->stars[1][0].frame = 1;
     field->stars[0][0].life = field->stars[1][0].life = 21;
     uint16_t* pixels = Scene();
-    field->StarFieldDraw(RenderTargetPitch, pixels);
+    field->StarFieldDraw(Video.RenderTargetPitch, pixels);
     EXPECT_EQ(Changed(), 0);
 }
 
@@ -405,7 +406,7 @@ TEST_F(StarFieldTest, EachFrameIsTintedAndDrawnAtItsOwnSize) {
     star.life = 20;
     star.x = star.y = 0;
     uint16_t* pixels = Scene();
-    field->StarFieldDraw(RenderTargetPitch, pixels);
+    field->StarFieldDraw(Video.RenderTargetPitch, pixels);
     EXPECT_EQ(Changed(), 4 * 4);  // 20 percent of 20 pixels each way
 }
 
@@ -419,7 +420,7 @@ TEST_F(StarFieldTest, StarsBeyondTheWorkSurfaceAreNotDrawn) {
         field->stars[0][0].x = field->stars[0][0].y = 0;
         field->stars[0][0].state = kStarLive;
         uint16_t* pixels = Scene();
-        field->StarFieldDraw(RenderTargetPitch, pixels);
+        field->StarFieldDraw(Video.RenderTargetPitch, pixels);
         // Only the first origin puts the star (at 4, 4) wholly on the surface.
         EXPECT_EQ(Changed(), origin == -64990 ? 12 * 12 : 0);
     }
@@ -440,7 +441,7 @@ TEST_F(StarFieldTest, CountsAndRangesAreKeptWithinTheStorage) {
     uint16_t* pixels = Scene();
     for (int i = 0; i < 300; ++i) {
         field->StarFieldUpdate(1, 1);
-        field->StarFieldDraw(RenderTargetPitch, pixels);
+        field->StarFieldDraw(Video.RenderTargetPitch, pixels);
     }
 }
 

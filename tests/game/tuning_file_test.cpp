@@ -34,24 +34,24 @@ protected:
     void SetUp() override {
         IoFixture::SetUp();
         ResetTuning();
-        SettingsBlock.difficulty = 1;
+        Profile.SettingsBlock.difficulty = 1;
     }
     void TearDown() override {
-        if (GlobalPak >= 0) ClosePak(GlobalPak);
-        GlobalPak = -1;
+        if (Startup.GlobalPak >= 0) ClosePak(Startup.GlobalPak);
+        Startup.GlobalPak = -1;
         ResetTuning();
-        SettingsBlock.difficulty = 1;
+        Profile.SettingsBlock.difficulty = 1;
         IoFixture::TearDown();
     }
     void Load(const std::string& text) {
-        if (GlobalPak >= 0) ClosePak(GlobalPak);
+        if (Startup.GlobalPak >= 0) ClosePak(Startup.GlobalPak);
         qftool::PakEntrySpec entry;
         entry.name = "GAME.CFG";
         entry.data.assign(text.begin(), text.end());
         entry.text = true;
         qftool::WritePak(Path("global.pak"), {entry});
-        GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
-        ASSERT_GE(GlobalPak, 0);
+        Startup.GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
+        ASSERT_GE(Startup.GlobalPak, 0);
         LoadGameCfg();
     }
 };
@@ -85,7 +85,7 @@ TEST_F(TuningFileTest, ValuesByDifficultyAtReadingTime) {
     for (const auto& c : cases) {
         ResetTuning();
         LevelFlow.LevelTimeTable[5] = 99;
-        SettingsBlock.difficulty = c.difficulty;
+        Profile.SettingsBlock.difficulty = c.difficulty;
         Load(text);
         EXPECT_EQ(PlayRules.LevelPoints, c.points) << c.difficulty;
         EXPECT_EQ(LevelFlow.LevelTimeTable[5], c.time) << c.difficulty;

@@ -39,7 +39,7 @@ protected:
         ResetInputState();
         LogicInput = LogicStepInput{NoKeyDown, PressedOnce, NoPoll};
         PressedKey = -1;
-        MouseButtons = 0;
+        MainWindow.MouseButtons = 0;
         ResetPanelsState();
         EdgeScrollOn = 1;
         MenuCommands.MainMenuShown = LevelFlow.DemoActive = 0;
@@ -64,8 +64,8 @@ protected:
     // One play step with the pointer over the board, until the chooser opens (bounded).
     int HoverUntilOpen() {
         const MenuImage& board = Inventory.slots[0].icon;
-        MouseX = board.x + 5;
-        MouseY = board.y + 5;
+        MainWindow.MouseX = board.x + 5;
+        MainWindow.MouseY = board.y + 5;
         int steps = 0;
         while (!Panels.WeaponChooserOpen && steps < 100) {
             Step(0);
@@ -136,7 +136,7 @@ TEST_F(WeaponChooserTest, AClickTakesTheHighlightedWeaponAndIsNoShot) {
 
     // The button goes down and stays held; the step that sees the press still has the fire
     // inputs of the step before.
-    MouseButtons = 1;
+    MainWindow.MouseButtons = 1;
     Step(0);
     EXPECT_EQ(Panels.WeaponChooserOpen, 0);
     EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);

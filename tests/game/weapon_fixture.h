@@ -77,7 +77,7 @@ inline void ResetWeaponState() {
         Weapons.WeaponSoundTable[w].empty = EmptySlot(w);
         Weapons.WeaponSoundTable[w].reload = ReloadSlot(w);
     }
-    SettingsBlock.effectsVolume = 90;
+    Profile.SettingsBlock.effectsVolume = 90;
     Inventory.magazineSizes = {0, 5, 10, 20, 20, 15, 15};
     Inventory.pendingMagazineSizes.fill(0);
     WeaponPanel::Reset(640, 480, OnWeaponChanged);
@@ -95,8 +95,8 @@ inline void ResetWeaponState() {
     Play.SinglePlayerFlag = 1;
     SessionRoles.NetIsHost = 0;
     SessionRoles.LocalPlayerSlot = -1;
-    MouseX = 200;
-    MouseY = 300;
+    MainWindow.MouseX = 200;
+    MainWindow.MouseY = 300;
     SoundRecorder::calls.clear();
 }
 

@@ -7,8 +7,8 @@ namespace {
 class TransformTest : public SceneTest {};
 
 TEST_F(TransformTest, ScreenAndWorldRoundTripAtNearMiddleAndFarDepths) {
-    CameraX = 120;
-    CameraY = -40;
+    CameraPosition.CameraX = 120;
+    CameraPosition.CameraY = -40;
     LayerTables.LayerCount = 1;
     LayerTables.MainLayer = 0;
     for (int depth : {0, 50, 99}) {
@@ -40,9 +40,9 @@ TEST_F(TransformTest, WorldToScreenFollowsTheMainLayerScroll) {
 
 TEST_F(TransformTest, SpriteToWorldOfAPlacedSprite) {
     const int e = AddElement(0, 9, 0xF800, 0, 0);
-    Sprite& s = *SpriteTable[e];
+    Sprite& s = *Sprites.SpriteTable[e];
     s.parallax = 1;
-    s.Place(100, 50, 0, FrameTable[kFirstFrameSlot + e], kFirstFrameSlot + e, false);
+    s.Place(100, 50, 0, FrameStore.FrameTable[kFirstFrameSlot + e], kFirstFrameSlot + e, false);
     const ScreenPoint w = SpriteToWorld(e, 0);
     EXPECT_NEAR(w.x, 100, 1);
     EXPECT_NEAR(w.y, 50, 1);
@@ -76,9 +76,9 @@ TEST_F(TransformTest, AnchoredPlacementByKind) {
     LayerTables.LevelLayers[2].offsetY = 7;
     const int e = AddElement(0, 11, 0xF800, 200, 100);
     const int frame = kFirstFrameSlot + e;
-    FrameShiftX[frame] = 3;
-    FrameShiftY[frame] = 2;
-    Sprite& s = *SpriteTable[e];
+    FrameStore.FrameShiftX[frame] = 3;
+    FrameStore.FrameShiftY[frame] = 2;
+    Sprite& s = *Sprites.SpriteTable[e];
     struct Case {
         int kind, layer;
         bool mirrored;

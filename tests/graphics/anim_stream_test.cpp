@@ -156,9 +156,9 @@ TEST(InitAnimSurface, ClearsTheTargetByMode) {
         33u);
     EXPECT_EQ(surface, (std::vector<uint16_t>{0, 0, 0, 0, 0, 0, 9, 9, 9}));
     std::vector<uint16_t> image(2 + 4 + 1, 9);
-    SoftwareDrawMode = 1;
+    Sprites.SoftwareDrawMode = 1;
     InitAnimSurface(&st, 3, s.b.data(), static_cast<uint32_t>(s.b.size()), image.data());
-    SoftwareDrawMode = 0;
+    Sprites.SoftwareDrawMode = 0;
     EXPECT_EQ(image, (std::vector<uint16_t>{2, 2, 0, 0, 0, 0, 9}));
     Stream huge = Stream::Header(1, 1, 1, kMaxAnimFrameBytes + 1);
     EXPECT_EQ(

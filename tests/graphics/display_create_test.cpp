@@ -47,11 +47,11 @@ TEST_F(DisplayTest, FailureAtEachCreationStepTearsTheDisplayDown) {
                 const int opensBefore = sys::NullVideoState().deviceOpens;
 
                 EXPECT_EQ(CreateDisplay(flags, 640, 480, 16, 1024, 1024, 0), -1);
-                EXPECT_EQ(DisplayCreated, 0);
-                EXPECT_EQ(DisplayModeFlags, 0);
-                EXPECT_EQ(DisplayWidth, 0);
-                EXPECT_EQ(WorkWidth, 0);
-                EXPECT_EQ(ViewOffsetX, 0);
+                EXPECT_EQ(DisplayMode.DisplayCreated, 0);
+                EXPECT_EQ(DisplayMode.DisplayModeFlags, 0);
+                EXPECT_EQ(Video.DisplayWidth, 0);
+                EXPECT_EQ(Video.WorkWidth, 0);
+                EXPECT_EQ(Video.ViewOffsetX, 0);
                 EXPECT_EQ(RenderTarget, nullptr);
                 EXPECT_EQ(g_reloads, 0);
                 EXPECT_EQ(LastBox(), c.text);
@@ -93,11 +93,11 @@ TEST_F(DisplayTest, CreationPresentsOnceWithoutTheRenderCallbackAndReloadsOnce) 
     EXPECT_EQ(sys::NullVideoState().presents, 1);
     EXPECT_EQ(g_postPresents, 0);
     EXPECT_EQ(g_reloads, 1);
-    EXPECT_EQ(DisplayCreated, 1);
-    EXPECT_EQ(DisplayInitialised, 1);
+    EXPECT_EQ(DisplayMode.DisplayCreated, 1);
+    EXPECT_EQ(Video.DisplayInitialised, 1);
     EXPECT_EQ(RenderTarget, BackSurface);
     EXPECT_EQ(sys::SurfaceWidth(RenderTarget), 1024);
-    EXPECT_EQ(RefreshRate, 60);
+    EXPECT_EQ(Pacing.RefreshRate, 60);
 }
 
 TEST_F(DisplayTest, RecreationReleasesSlotSurfacesButKeepsTheSlots) {
@@ -110,8 +110,8 @@ TEST_F(DisplayTest, RecreationReleasesSlotSurfacesButKeepsTheSlots) {
     g_reloads = 0;
 
     ASSERT_EQ(ChangeDisplayMode(0, 0, 0), 0);
-    EXPECT_EQ(DisplayModeFlags, 2);
-    EXPECT_EQ(DisplayCreated, 2);
+    EXPECT_EQ(DisplayMode.DisplayModeFlags, 2);
+    EXPECT_EQ(DisplayMode.DisplayCreated, 2);
     EXPECT_EQ(g_reloads, 1);
     EXPECT_EQ(SurfaceTable[0].surface, nullptr);
     EXPECT_EQ(SurfaceTable[0].pixels, nullptr);
@@ -119,8 +119,8 @@ TEST_F(DisplayTest, RecreationReleasesSlotSurfacesButKeepsTheSlots) {
     EXPECT_EQ(BackgroundSurface.surface, nullptr);
     EXPECT_EQ(sys::NullVideoState().liveSurfaces, 1);  // the new work surface
     // The view offsets stay where start-up put them.
-    EXPECT_EQ(ViewOffsetX, 192);
-    EXPECT_EQ(ViewOffsetY, 272);
+    EXPECT_EQ(Video.ViewOffsetX, 192);
+    EXPECT_EQ(Video.ViewOffsetY, 272);
     // The slots take new surfaces.
     EXPECT_EQ(SurfaceTable[0].Create(10, 10, true), 0);
 }
@@ -148,18 +148,18 @@ TEST_F(DisplayTest, ToggleTargets) {
         Reset();
         sys::NullVideoSetDesktop(c.desktopW, c.desktopH, c.desktopBpp, c.probe);
         ASSERT_EQ(Start(c.startFlags), 0) << c.what;
-        ASSERT_EQ(DisplayModeFlags, c.startFlags) << c.what;
-        const int creations = DisplayCreated;
+        ASSERT_EQ(DisplayMode.DisplayModeFlags, c.startFlags) << c.what;
+        const int creations = DisplayMode.DisplayCreated;
         EXPECT_EQ(ChangeDisplayMode(c.resize, c.width, c.height), 0) << c.what;
-        EXPECT_EQ(DisplayBusy, 0) << c.what;
-        EXPECT_EQ(DisplayModeFlags, c.wantFlags) << c.what;
-        EXPECT_EQ(DisplayCreated, creations + (c.recreated ? 1 : 0)) << c.what;
+        EXPECT_EQ(PacingFlags.DisplayBusy, 0) << c.what;
+        EXPECT_EQ(DisplayMode.DisplayModeFlags, c.wantFlags) << c.what;
+        EXPECT_EQ(DisplayMode.DisplayCreated, creations + (c.recreated ? 1 : 0)) << c.what;
         if (c.resize) {
-            EXPECT_EQ(DisplayWidth, c.width) << c.what;
+            EXPECT_EQ(Video.DisplayWidth, c.width) << c.what;
             EXPECT_EQ(sys::NullVideoState().windowW, c.width) << c.what;
         }
-        EXPECT_EQ(ViewOffsetX, 192) << c.what;
-        EXPECT_EQ(ViewOffsetY, 272) << c.what;
+        EXPECT_EQ(Video.ViewOffsetX, 192) << c.what;
+        EXPECT_EQ(Video.ViewOffsetY, 272) << c.what;
     }
 }
 
@@ -167,18 +167,18 @@ TEST_F(DisplayTest, ToggleThatFailsClearsTheBusyFlag) {
     ASSERT_EQ(Start(1), 0);
     sys::NullVideoInjectFault(sys::VideoFault::SetMode, sys::kVideoErrUnsupported, 1);
     EXPECT_EQ(ChangeDisplayMode(0, 0, 0), -1);
-    EXPECT_EQ(DisplayBusy, 0);
-    EXPECT_EQ(DisplayCreated, 0);
+    EXPECT_EQ(PacingFlags.DisplayBusy, 0);
+    EXPECT_EQ(DisplayMode.DisplayCreated, 0);
 }
 
 TEST_F(DisplayTest, ResizedViewStillPresentsFromTheOldOffsets) {
     ASSERT_EQ(Start(1, 640, 480), 0);
     ASSERT_EQ(ChangeDisplayMode(1, 800, 600), 0);
     EXPECT_EQ(PresentFrame(0), 0);
-    EXPECT_EQ(ViewRect.left, 192);
-    EXPECT_EQ(ViewRect.top, 272);
-    EXPECT_EQ(ViewRect.right, 992);
-    EXPECT_EQ(ViewRect.bottom, 872);
+    EXPECT_EQ(Video.ViewRect.left, 192);
+    EXPECT_EQ(Video.ViewRect.top, 272);
+    EXPECT_EQ(Video.ViewRect.right, 992);
+    EXPECT_EQ(Video.ViewRect.bottom, 872);
     EXPECT_EQ(sys::NullVideoFrontWidth(), 800);
 }
 
@@ -187,8 +187,8 @@ TEST_F(DisplayTest, ShutdownReleasesEverythingOnce) {
     ASSERT_EQ(SurfaceTable[2].Create(10, 10, true), 0);
     ShutdownDisplay();
     const sys::NullVideoRecord& r = sys::NullVideoState();
-    EXPECT_EQ(DisplayCreated, 0);
-    EXPECT_EQ(DisplayInitialised, 0);
+    EXPECT_EQ(DisplayMode.DisplayCreated, 0);
+    EXPECT_EQ(Video.DisplayInitialised, 0);
     EXPECT_EQ(r.liveSurfaces, 0);
     EXPECT_FALSE(r.fullScreen);
     EXPECT_EQ(r.modeRestores, 1);

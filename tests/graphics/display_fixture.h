@@ -34,12 +34,12 @@ protected:
         BackgroundSurface.Release();
         sys::NullVideoReset();
         sys::ResetManualClock();
-        TscTicksPerSecond = 1000000000;
+        Timers.TscTicksPerSecond = 1000000000;
         sys::ResetMessageBoxRecord();
         ResetDisplayMode();
-        DisplayBusy = 0;
-        AppActive = 1;
-        UseVideoMemory = 1;
+        PacingFlags.DisplayBusy = 0;
+        MainWindow.AppActive = 1;
+        SurfaceSlots.UseVideoMemory = 1;
         g_reloads = g_postPresents = 0;
     }
 
@@ -48,8 +48,8 @@ protected:
         EXPECT_EQ(InitDisplay(nullptr, CountReload), 0);
         const int result = CreateDisplay(flags, width, height, 16, 1024, 1024, 0);
         if (result == 0) {
-            ViewOffsetX = (1024 - width) / 2;
-            ViewOffsetY = (1024 - height) / 2;
+            Video.ViewOffsetX = (1024 - width) / 2;
+            Video.ViewOffsetY = (1024 - height) / 2;
             PostPresentCallback = CountPostPresent;
         }
         return result;

@@ -88,9 +88,9 @@ TEST_F(DisplayTest, ModeChoiceFollowsTheDesktopAndTheListedMasks) {
         for (const sys::VideoMode& m : c.modes) sys::NullVideoAddMode(0, m);
         ASSERT_EQ(InitDisplay(nullptr, CountReload), 0) << c.what;
         EXPECT_EQ(CreateDisplay(c.flags, 640, 480, 16, 1024, 1024, 0), c.result) << c.what;
-        EXPECT_EQ(DisplayModeFlags, c.modeFlags) << c.what;
-        EXPECT_EQ(Is555Display, c.is555) << c.what;
-        EXPECT_EQ(DisplayCreated, c.result == 0 ? 1 : 0) << c.what;
+        EXPECT_EQ(DisplayMode.DisplayModeFlags, c.modeFlags) << c.what;
+        EXPECT_EQ(Video.Is555Display, c.is555) << c.what;
+        EXPECT_EQ(DisplayMode.DisplayCreated, c.result == 0 ? 1 : 0) << c.what;
         if (c.result == 0) {
             EXPECT_EQ(sys::NullVideoState().fullScreen, c.modeFlags == 2) << c.what;
             EXPECT_EQ(sys::MessageBoxCount(), 0) << c.what;
@@ -119,11 +119,11 @@ TEST_F(DisplayTest, ListingKeepsFourDevicesAndSixtyFourDeepModes) {
     sys::NullVideoAddMode(0, Mode565(640, 480));  // the 64th deep mode: listed
     sys::NullVideoAddMode(0, Mode565(800, 600));  // the 65th: not listed
     ASSERT_EQ(InitDisplay(nullptr, CountReload), 0);
-    EXPECT_EQ(DeviceCount, 4);
-    EXPECT_EQ(DisplayDevice[0].modeCount, 64);
-    for (int i = 0; i < DisplayDevice[0].modeCount; ++i)
-        EXPECT_GT(DisplayDevice[0].modes[i].bpp, 8);
-    EXPECT_EQ(DisplayDevice[0].guid, (std::array<uint8_t, 16>{}));
+    EXPECT_EQ(Video.DeviceCount, 4);
+    EXPECT_EQ(Video.DisplayDevice[0].modeCount, 64);
+    for (int i = 0; i < Video.DisplayDevice[0].modeCount; ++i)
+        EXPECT_GT(Video.DisplayDevice[0].modes[i].bpp, 8);
+    EXPECT_EQ(Video.DisplayDevice[0].guid, (std::array<uint8_t, 16>{}));
     EXPECT_EQ(CreateDisplay(2, 800, 600, 16, 1024, 1024, 0), -2);
     EXPECT_EQ(CreateDisplay(2, 640, 480, 16, 1024, 1024, 0), 0);
 }
@@ -132,13 +132,13 @@ TEST_F(DisplayTest, DevicesThatCannotOpenAreSkipped) {
     sys::NullVideoSetDevices(2);
     sys::NullVideoInjectFault(sys::VideoFault::OpenDevice, sys::kVideoErrGeneric, 1);
     ASSERT_EQ(InitDisplay(nullptr, CountReload), 0);
-    EXPECT_EQ(DeviceCount, 1);
-    EXPECT_EQ(DisplayDevice[0].guid[0], 1);  // the second device took the first record
+    EXPECT_EQ(Video.DeviceCount, 1);
+    EXPECT_EQ(Video.DisplayDevice[0].guid[0], 1);  // the second device took the first record
 
     Reset();
     sys::NullVideoSetDevices(0);
     EXPECT_EQ(InitDisplay(nullptr, CountReload), -1);
-    EXPECT_EQ(DeviceCount, 0);
+    EXPECT_EQ(Video.DeviceCount, 0);
 }
 
 TEST_F(DisplayTest, DesktopProbeReadsTheFormat) {
@@ -149,24 +149,24 @@ TEST_F(DisplayTest, DesktopProbeReadsTheFormat) {
     for (const Case& c : cases) {
         sys::NullVideoSetDesktop(1920, 1080, 16, c.value);
         EXPECT_EQ(ProbeDesktopFormat(0xFFFFFF), static_cast<int>(c.value));
-        EXPECT_EQ(DesktopFormat, c.format) << std::hex << c.value;
+        EXPECT_EQ(Video.DesktopFormat, c.format) << std::hex << c.value;
     }
 }
 
 TEST_F(DisplayTest, NegativeWidthKeepsTheDesktopDataAndThe555Flag) {
     sys::NullVideoSetDesktop(1920, 1080, 16, 0x7FFF);
     ASSERT_EQ(Start(1), 0);
-    ASSERT_EQ(Is555Display, 1);
+    ASSERT_EQ(Video.Is555Display, 1);
     sys::NullVideoSetDesktop(640, 480, 32, 0xFFFFFF);  // what the system reports in full screen
     ASSERT_EQ(CreateDisplay(1, -640, 480, 16, 1024, 1024, 0), 0);
-    EXPECT_EQ(DesktopBpp, 16);
-    EXPECT_EQ(DesktopWidth, 1920);
-    EXPECT_EQ(Is555Display, 1);
-    EXPECT_EQ(DisplayModeFlags, 1);
+    EXPECT_EQ(Video.DesktopBpp, 16);
+    EXPECT_EQ(Video.DesktopWidth, 1920);
+    EXPECT_EQ(Video.Is555Display, 1);
+    EXPECT_EQ(DisplayMode.DisplayModeFlags, 1);
     // A positive width reads the desktop again.
     ASSERT_EQ(CreateDisplay(1, 640, 480, 16, 1024, 1024, 0), 0);
-    EXPECT_EQ(DesktopBpp, 32);
-    EXPECT_EQ(DisplayModeFlags, 2);
+    EXPECT_EQ(Video.DesktopBpp, 32);
+    EXPECT_EQ(DisplayMode.DisplayModeFlags, 2);
 }
 
 TEST_F(DisplayTest, UnusableModeChangesNothing) {
@@ -178,8 +178,8 @@ TEST_F(DisplayTest, UnusableModeChangesNothing) {
         EXPECT_EQ(CreateDisplay(2, 640, 480, bpp, 1024, 1024, 0), -2);
         EXPECT_EQ(LastBox(), "Unknown Error.");
     }
-    EXPECT_EQ(DisplayCreated, 1);
-    EXPECT_EQ(DisplayModeFlags, 1);
+    EXPECT_EQ(DisplayMode.DisplayCreated, 1);
+    EXPECT_EQ(DisplayMode.DisplayModeFlags, 1);
     EXPECT_NE(SurfaceTable[3].surface, nullptr);
     EXPECT_NE(RenderTarget, nullptr);
     EXPECT_EQ(sys::NullVideoState().deviceOpens, opens);

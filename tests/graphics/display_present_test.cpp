@@ -10,19 +10,20 @@ namespace {
 // A pattern in the view rectangle of the work surface, different in every pixel.
 void PaintView(uint16_t seed) {
     ASSERT_EQ(LockRenderTarget(), 0);
-    for (int y = 0; y < DisplayHeight; ++y)
-        for (int x = 0; x < DisplayWidth; ++x)
-            RenderTargetPixels[(ViewOffsetY + y) * RenderTargetPitch + ViewOffsetX + x] =
+    for (int y = 0; y < Video.DisplayHeight; ++y)
+        for (int x = 0; x < Video.DisplayWidth; ++x)
+            Video.RenderTargetPixels[(Video.ViewOffsetY + y) * Video.RenderTargetPitch +
+                                     Video.ViewOffsetX + x] =
                 static_cast<uint16_t>(seed + x * 3 + y * 7);
     ASSERT_EQ(UnlockRenderTarget(), 0);
 }
 
 bool FrontShowsView(uint16_t seed) {
     const std::vector<uint16_t>& front = sys::NullVideoFrontBuffer();
-    if (sys::NullVideoFrontWidth() != DisplayWidth) return false;
-    for (int y = 0; y < DisplayHeight; ++y)
-        for (int x = 0; x < DisplayWidth; ++x)
-            if (front[static_cast<size_t>(y) * DisplayWidth + x] !=
+    if (sys::NullVideoFrontWidth() != Video.DisplayWidth) return false;
+    for (int y = 0; y < Video.DisplayHeight; ++y)
+        for (int x = 0; x < Video.DisplayWidth; ++x)
+            if (front[static_cast<size_t>(y) * Video.DisplayWidth + x] !=
                 static_cast<uint16_t>(seed + x * 3 + y * 7))
                 return false;
     return true;
@@ -30,7 +31,7 @@ bool FrontShowsView(uint16_t seed) {
 
 TEST_F(DisplayTest, NothingIsPresentedBeforeCreation) {
     PostPresentCallback = CountPostPresent;
-    DisplayBusy = 1;
+    PacingFlags.DisplayBusy = 1;
     EXPECT_EQ(PresentFrame(0), 0);
     EXPECT_EQ(g_postPresents, 0);
     EXPECT_EQ(sys::NullVideoState().presents, 0);
@@ -45,11 +46,11 @@ TEST_F(DisplayTest, PresentShowsTheViewThenRunsTheRenderCallback) {
             Reset();
             ASSERT_EQ(Start(flags, width, width == 640 ? 480 : 600), 0);
             PaintView(static_cast<uint16_t>(width + flags));
-            DisplayBusy = 1;
+            PacingFlags.DisplayBusy = 1;
             EXPECT_EQ(PresentFrame(0), 0);
             EXPECT_TRUE(FrontShowsView(static_cast<uint16_t>(width + flags)));
             EXPECT_EQ(g_postPresents, 1);
-            EXPECT_EQ(DisplayBusy, 0);
+            EXPECT_EQ(PacingFlags.DisplayBusy, 0);
             // Reasons of 10 and more present without the render callback.
             EXPECT_EQ(PresentFrame(10), 0);
             EXPECT_EQ(PresentFrame(20), 0);
@@ -62,21 +63,21 @@ TEST_F(DisplayTest, PresentUnlocksTheRenderTargetFirst) {
     ASSERT_EQ(Start(), 0);
     ASSERT_EQ(LockRenderTarget(), 0);
     EXPECT_EQ(PresentFrame(0), 0);
-    EXPECT_EQ(RenderTargetPixels, nullptr);
+    EXPECT_EQ(Video.RenderTargetPixels, nullptr);
     EXPECT_EQ(g_postPresents, 1);
 }
 
 TEST_F(DisplayTest, ViewRectIsKeptWhenTheViewWouldNotFit) {
     ASSERT_EQ(Start(), 0);
     ASSERT_EQ(PresentFrame(0), 0);
-    ViewOffsetX = 500;  // 500 + 640 > 1024
+    Video.ViewOffsetX = 500;  // 500 + 640 > 1024
     ASSERT_EQ(PresentFrame(0), 0);
-    EXPECT_EQ(ViewRect.left, 192);
-    EXPECT_EQ(ViewRect.right, 832);
-    ViewOffsetX = 384;  // 384 + 640 = 1024 fits exactly
+    EXPECT_EQ(Video.ViewRect.left, 192);
+    EXPECT_EQ(Video.ViewRect.right, 832);
+    Video.ViewOffsetX = 384;  // 384 + 640 = 1024 fits exactly
     ASSERT_EQ(PresentFrame(0), 0);
-    EXPECT_EQ(ViewRect.left, 384);
-    EXPECT_EQ(ViewRect.right, 1024);
+    EXPECT_EQ(Video.ViewRect.left, 384);
+    EXPECT_EQ(Video.ViewRect.right, 1024);
 }
 
 TEST_F(DisplayTest, CooperativeLevelAnswers) {
@@ -97,9 +98,9 @@ TEST_F(DisplayTest, CooperativeLevelAnswers) {
     for (const Case& c : cases) {
         Reset();
         ASSERT_EQ(Start(), 0);
-        AppActive = c.appActive;
+        MainWindow.AppActive = c.appActive;
         sys::NullVideoSetCooperativeLevel(c.level);
-        const int creations = DisplayCreated, presents = sys::NullVideoState().presents;
+        const int creations = DisplayMode.DisplayCreated, presents = sys::NullVideoState().presents;
         // Creating measures the refresh rate, which moves the manual clock: time only this.
         const uint64_t before = sys::MonotonicNs();
         EXPECT_EQ(PresentFrame(0), 0) << c.what;
@@ -109,7 +110,7 @@ TEST_F(DisplayTest, CooperativeLevelAnswers) {
         } else {
             EXPECT_GE(slept, c.sleptMs * 1000000) << c.what;
         }
-        EXPECT_EQ(DisplayCreated, creations + (c.recreated ? 1 : 0)) << c.what;
+        EXPECT_EQ(DisplayMode.DisplayCreated, creations + (c.recreated ? 1 : 0)) << c.what;
         // The answer persists, so not even the re-creation's own present shows anything.
         EXPECT_EQ(sys::NullVideoState().presents, presents + (c.presented ? 1 : 0)) << c.what;
         EXPECT_EQ(g_postPresents, c.presented ? 1 : 0) << c.what;
@@ -122,12 +123,12 @@ TEST_F(DisplayTest, DisplayChangeRecreatesAWindowedDisplayOnce) {
     sys::NullVideoSetDesktop(1600, 900, 16, 0xFFFF);
     sys::NullVideoDisplayChanged();
     EXPECT_EQ(PresentFrame(0), 0);
-    EXPECT_EQ(DisplayCreated, 2);
-    EXPECT_EQ(DesktopWidth, 1600);  // the desktop was read again
+    EXPECT_EQ(DisplayMode.DisplayCreated, 2);
+    EXPECT_EQ(Video.DesktopWidth, 1600);  // the desktop was read again
     EXPECT_EQ(g_postPresents, 0);
     PaintView(5);
     EXPECT_EQ(PresentFrame(0), 0);
-    EXPECT_EQ(DisplayCreated, 2);
+    EXPECT_EQ(DisplayMode.DisplayCreated, 2);
     EXPECT_TRUE(FrontShowsView(5));
     EXPECT_EQ(g_postPresents, 1);
 }
@@ -136,7 +137,8 @@ TEST_F(DisplayTest, PersistingWrongModeDoesNotRecurse) {
     ASSERT_EQ(Start(1), 0);
     sys::NullVideoSetCooperativeLevel(sys::kVideoErrWrongMode);
     EXPECT_EQ(PresentFrame(0), 0);
-    EXPECT_EQ(DisplayCreated, 2);  // one re-creation; its own present does not start another
+    EXPECT_EQ(DisplayMode.DisplayCreated,
+              2);  // one re-creation; its own present does not start another
     EXPECT_EQ(g_postPresents, 0);
 }
 
@@ -151,7 +153,7 @@ TEST_F(DisplayTest, LostSurfacesAreRestoredAndReloadedOnce) {
     EXPECT_EQ(g_reloads, 1);
     EXPECT_EQ(g_postPresents, 0);
     EXPECT_EQ(sys::NullVideoState().presents, presents);  // the blit is not repeated
-    EXPECT_EQ(DisplayCreated, 1);
+    EXPECT_EQ(DisplayMode.DisplayCreated, 1);
     EXPECT_EQ(PresentFrame(0), 0);
     EXPECT_TRUE(FrontShowsView(9));
     EXPECT_EQ(g_postPresents, 1);
@@ -176,7 +178,7 @@ TEST_F(DisplayTest, FailedRestore) {
         sys::NullVideoInjectFault(sys::VideoFault::Restore, c.restoreResult, 1);
         EXPECT_EQ(PresentFrame(0), c.answer) << c.what;
         EXPECT_EQ(g_reloads, c.recreated ? 1 : 0) << c.what;
-        EXPECT_EQ(DisplayCreated, c.recreated ? 2 : 1) << c.what;
+        EXPECT_EQ(DisplayMode.DisplayCreated, c.recreated ? 2 : 1) << c.what;
         EXPECT_EQ(g_postPresents, 0) << c.what;
         EXPECT_EQ(sys::MessageBoxCount(), 0) << c.what;
         // Still lost unless re-created: the next present restores again.
@@ -189,26 +191,26 @@ TEST_F(DisplayTest, RenderTargetLock) {
     EXPECT_EQ(UnlockRenderTarget(), -1);
     ASSERT_EQ(Start(), 0);
     ASSERT_EQ(LockRenderTarget(), 0);
-    uint16_t* first = RenderTargetPixels;
+    uint16_t* first = Video.RenderTargetPixels;
     EXPECT_NE(first, nullptr);
-    EXPECT_EQ(RenderTargetPitch, 1024);
+    EXPECT_EQ(Video.RenderTargetPitch, 1024);
     // Locking again fails and forgets the pointer; the lock itself stays.
     EXPECT_EQ(LockRenderTarget(), -1);
-    EXPECT_EQ(RenderTargetPixels, nullptr);
-    EXPECT_EQ(RenderTargetPitch, 0);
+    EXPECT_EQ(Video.RenderTargetPixels, nullptr);
+    EXPECT_EQ(Video.RenderTargetPitch, 0);
     EXPECT_EQ(UnlockRenderTarget(), 0);
     EXPECT_EQ(UnlockRenderTarget(), -1);
 
     sys::NullVideoInjectFault(sys::VideoFault::Lock, sys::kVideoErrGeneric, 1);
     EXPECT_EQ(LockRenderTarget(), -1);
-    EXPECT_EQ(RenderTargetPixels, nullptr);
+    EXPECT_EQ(Video.RenderTargetPixels, nullptr);
     ASSERT_EQ(LockRenderTarget(), 0);
-    EXPECT_EQ(RenderTargetPixels, first);
+    EXPECT_EQ(Video.RenderTargetPixels, first);
     sys::NullVideoInjectFault(sys::VideoFault::Unlock, sys::kVideoErrGeneric, 1);
     EXPECT_EQ(UnlockRenderTarget(), -1);
-    EXPECT_EQ(RenderTargetPixels, first);  // the pointer keeps its value
+    EXPECT_EQ(Video.RenderTargetPixels, first);  // the pointer keeps its value
     EXPECT_EQ(UnlockRenderTarget(), 0);
-    EXPECT_EQ(RenderTargetPixels, nullptr);
+    EXPECT_EQ(Video.RenderTargetPixels, nullptr);
 }
 
 TEST_F(DisplayTest, ErrorTexts) {
@@ -259,8 +261,8 @@ TEST_F(DisplayTest, DebugTextDrawsABlackBoxAndYellowText) {
     ASSERT_EQ(sys::FillVideoSurface(RenderTarget, nullptr, 0x1234), 0);
     DrawDebugText(10, 20, "%d%s", 42, "X");  // "42X": a 30 x 15 box
     ASSERT_EQ(LockRenderTarget(), 0);
-    const uint16_t* p = RenderTargetPixels;
-    const int x0 = ViewOffsetX + 10, y0 = ViewOffsetY + 20;
+    const uint16_t* p = Video.RenderTargetPixels;
+    const int x0 = Video.ViewOffsetX + 10, y0 = Video.ViewOffsetY + 20;
     int yellow = 0;
     for (int y = y0 - 1; y <= y0 + 15; ++y)
         for (int x = x0 - 1; x <= x0 + 30; ++x) {
@@ -280,13 +282,13 @@ TEST_F(DisplayTest, DebugTextIsTruncatedAndClipped) {
     ASSERT_EQ(Start(), 0);
     const std::string longLine(1000, 'W');
     DrawDebugText(0, 0, "%s", longLine.c_str());
-    DrawDebugText(-ViewOffsetX - 40, -ViewOffsetY - 7, "%s", "clipped at the top left");
+    DrawDebugText(-Video.ViewOffsetX - 40, -Video.ViewOffsetY - 7, "%s", "clipped at the top left");
     DrawDebugText(600, 470, "%s", longLine.c_str());
-    DrawDebugText(INT32_MAX - ViewOffsetX, 0, "far");
+    DrawDebugText(INT32_MAX - Video.ViewOffsetX, 0, "far");
     ASSERT_EQ(LockRenderTarget(), 0);
     // 259 characters at most: the box ends at 2590 pixels, clipped to 1024.
-    EXPECT_EQ(RenderTargetPixels[ViewOffsetY * 1024 + 1023] == 0 ||
-                  RenderTargetPixels[ViewOffsetY * 1024 + 1023] == 0xFFE0,
+    EXPECT_EQ(Video.RenderTargetPixels[Video.ViewOffsetY * 1024 + 1023] == 0 ||
+                  Video.RenderTargetPixels[Video.ViewOffsetY * 1024 + 1023] == 0xFFE0,
               true);
     ASSERT_EQ(UnlockRenderTarget(), 0);
 }
@@ -294,13 +296,15 @@ TEST_F(DisplayTest, DebugTextIsTruncatedAndClipped) {
 TEST_F(DisplayTest, DebugTextIn555IsYellowToo) {
     sys::NullVideoSetDesktop(1920, 1080, 16, 0x7FFF);
     ASSERT_EQ(Start(1), 0);
-    ASSERT_EQ(Is555Display, 1);
+    ASSERT_EQ(Video.Is555Display, 1);
     DrawDebugText(0, 0, "MMMM");
     ASSERT_EQ(LockRenderTarget(), 0);
     int yellow = 0;
     for (int y = 0; y < 15; ++y)
         for (int x = 0; x < 40; ++x)
-            yellow += RenderTargetPixels[(ViewOffsetY + y) * 1024 + ViewOffsetX + x] == 0x7FE0;
+            yellow +=
+                Video.RenderTargetPixels[(Video.ViewOffsetY + y) * 1024 + Video.ViewOffsetX + x] ==
+                0x7FE0;
     EXPECT_GT(yellow, 20);
     ASSERT_EQ(UnlockRenderTarget(), 0);
 }
@@ -330,8 +334,8 @@ TEST_F(DisplayTest, RefreshMeasurementSeesThePeriod) {
         ASSERT_EQ(Start(), 0);  // creation measures the rate
         // Pacing's own polls move the manual clock a little as well.
         EXPECT_NEAR(MeasureRefreshTicks(), c.period, c.step);
-        EXPECT_EQ(RefreshRate, c.rate) << c.period;
-        EXPECT_EQ(VsyncLocked, c.locked) << c.period;
+        EXPECT_EQ(Pacing.RefreshRate, c.rate) << c.period;
+        EXPECT_EQ(Pacing.VsyncLocked, c.locked) << c.period;
     }
 }
 

@@ -82,7 +82,7 @@ protected:
         sys::SetBackend(sys::Backend::Real);
         // A counter of known rate without calibrating one (that would take real time).
         sys::UseNanosecondCounter();
-        TscTicksPerSecond = 1000000000;
+        Timers.TscTicksPerSecond = 1000000000;
         window_ = sys::VideoCreateTestWindow(300, 300);
         ASSERT_NE(window_, nullptr);
         g_sdlReloads = 0;
@@ -96,8 +96,8 @@ protected:
     int Start(int flags, int width, int height) {
         if (InitDisplay(window_, CountSdlReload) != 0) return -99;
         const int result = CreateDisplay(flags, width, height, 16, 1024, 1024, 0);
-        ViewOffsetX = (1024 - width) / 2;
-        ViewOffsetY = (1024 - height) / 2;
+        Video.ViewOffsetX = (1024 - width) / 2;
+        Video.ViewOffsetY = (1024 - height) / 2;
         return result;
     }
     SDL_Window* window_ = nullptr;

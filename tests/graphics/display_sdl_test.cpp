@@ -15,11 +15,12 @@ using namespace display_sdl;
 
 void PaintQuadrants() {
     ASSERT_EQ(LockRenderTarget(), 0);
-    for (int y = 0; y < DisplayHeight; ++y)
-        for (int x = 0; x < DisplayWidth; ++x) {
-            const int q = (y < DisplayHeight / 2 ? 0 : 2) + (x < DisplayWidth / 2 ? 0 : 1);
-            RenderTargetPixels[(ViewOffsetY + y) * RenderTargetPitch + ViewOffsetX + x] =
-                kQuadrant[q];
+    for (int y = 0; y < Video.DisplayHeight; ++y)
+        for (int x = 0; x < Video.DisplayWidth; ++x) {
+            const int q =
+                (y < Video.DisplayHeight / 2 ? 0 : 2) + (x < Video.DisplayWidth / 2 ? 0 : 1);
+            Video.RenderTargetPixels[(Video.ViewOffsetY + y) * Video.RenderTargetPitch +
+                                     Video.ViewOffsetX + x] = kQuadrant[q];
         }
     ASSERT_EQ(UnlockRenderTarget(), 0);
 }
@@ -55,8 +56,8 @@ TEST_P(DisplayPathTest, ViewFillsTheOutputInBothModesAndSizes) {
             const int height = width == 640 ? 480 : 600;
             ShutdownDisplay();
             ASSERT_EQ(Start(flags, width, height), 0);
-            EXPECT_EQ(DisplayModeFlags, flags);
-            EXPECT_EQ(DesktopBpp, 16);
+            EXPECT_EQ(DisplayMode.DisplayModeFlags, flags);
+            EXPECT_EQ(Video.DesktopBpp, 16);
             PaintQuadrants();
             const Output out = PresentAndRead();
             ASSERT_GT(out.w, 0);
@@ -64,8 +65,8 @@ TEST_P(DisplayPathTest, ViewFillsTheOutputInBothModesAndSizes) {
                 EXPECT_EQ(out.w, width);
                 EXPECT_EQ(out.h, height);
             } else {
-                EXPECT_EQ(out.w, DesktopWidth);
-                EXPECT_EQ(out.h, DesktopHeight);
+                EXPECT_EQ(out.w, Video.DesktopWidth);
+                EXPECT_EQ(out.h, Video.DesktopHeight);
             }
             const sys::VideoRect r = sys::FitViewRect(out.w, out.h, width, height);
             ExpectViewAt(out, r);
@@ -97,12 +98,12 @@ TEST_P(DisplayPathTest, ToggleShowsTheSamePicture) {
     PaintQuadrants();
     ExpectViewAt(PresentAndRead(), sys::VideoRect{0, 0, 640, 480});
     ASSERT_EQ(ChangeDisplayMode(0, 0, 0), 0);
-    ASSERT_EQ(DisplayModeFlags, 2);
+    ASSERT_EQ(DisplayMode.DisplayModeFlags, 2);
     PaintQuadrants();  // the work surface was made anew
     Output out = PresentAndRead();
     ExpectViewAt(out, sys::FitViewRect(out.w, out.h, 640, 480));
     ASSERT_EQ(ChangeDisplayMode(0, 0, 0), 0);
-    ASSERT_EQ(DisplayModeFlags, 1);
+    ASSERT_EQ(DisplayMode.DisplayModeFlags, 1);
     PaintQuadrants();
     out = PresentAndRead();
     EXPECT_EQ(out.w, 640);

@@ -33,14 +33,14 @@ protected:
         sys::NullFilmReset();
         sys::ResetManualClock();
         sys::ResetMainWindow();
-        FilmState = 0;
-        FilmFitWidth = FilmFitHeight = 0;
+        FilmPlayer.FilmState = 0;
+        FilmPlayer.FilmFitWidth = FilmPlayer.FilmFitHeight = 0;
     }
     void TearDown() override {
         FilmClose();
         sys::NullFilmReset();
         sys::ResetMainWindow();
-        DisplayModeFlags = kWindowed;
+        DisplayMode.DisplayModeFlags = kWindowed;
     }
 };
 
@@ -50,7 +50,7 @@ TEST_F(FilmPlayerTest, VolumeBecomesHundredthsOfADecibel) {
                                          {1, -7750}, {0, -10000}, {-5, -10000}};
     for (const auto& [volume, db] : cases) {
         ASSERT_EQ(FilmPlay("a.avi", volume), 0) << volume;
-        EXPECT_EQ(FilmVolume, db) << volume;
+        EXPECT_EQ(FilmPlayer.FilmVolume, db) << volume;
         EXPECT_EQ(sys::NullFilmVolume(), db) << volume;
     }
 }
@@ -78,7 +78,7 @@ TEST_F(FilmPlayerTest, ActivationPausesAndResumesAndTheEndClosesTheFilm) {
     FilmHandleEvents();
     EXPECT_EQ(FilmGetState(), 3);
     EXPECT_FALSE(sys::FilmIsOpen());
-    EXPECT_EQ(FilmVolume, 0);
+    EXPECT_EQ(FilmPlayer.FilmVolume, 0);
     // Closed: activation and notifications change nothing.
     FilmOnActivate(0);
     FilmHandleEvents();
@@ -108,7 +108,7 @@ TEST_F(FilmPlayerTest, OpenRunsTheFilmAndAFailedOpenTakesTheClosePath) {
     EXPECT_EQ(FilmPlay("bad.avi", 127), -1);
     EXPECT_EQ(FilmGetState(), 3);
     EXPECT_FALSE(sys::FilmIsOpen());
-    EXPECT_EQ(FilmVolume, 0);
+    EXPECT_EQ(FilmPlayer.FilmVolume, 0);
     EXPECT_EQ(TakeMessages(), std::vector<uint32_t>{sys::WM_ERASEBKGND});
     // A name too long is never cut to another name: it is not even tried.
     const size_t tried = sys::NullFilmOpenAttempts().size();
@@ -120,8 +120,8 @@ TEST_F(FilmPlayerTest, OpenRunsTheFilmAndAFailedOpenTakesTheClosePath) {
 
 TEST_F(FilmPlayerTest, FitWindowTakesTheNativeSizeOrTheDisplaysInFullScreen) {
     sys::NullFilmSetScript({{"a.avi", 0, 160, 120, 0}, {"sound.avi", 0, 0, 0, 0}});
-    DisplayWidth = 800;
-    DisplayHeight = 600;
+    Video.DisplayWidth = 800;
+    Video.DisplayHeight = 600;
     const struct {
         const char* film;
         int flags;
@@ -133,11 +133,11 @@ TEST_F(FilmPlayerTest, FitWindowTakesTheNativeSizeOrTheDisplaysInFullScreen) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.film + std::to_string(c.flags));
-        FilmFitWidth = FilmFitHeight = 0;
-        DisplayModeFlags = c.flags;
+        FilmPlayer.FilmFitWidth = FilmPlayer.FilmFitHeight = 0;
+        DisplayMode.DisplayModeFlags = c.flags;
         ASSERT_EQ(FilmPlay(c.film, 100), 0);
-        EXPECT_EQ(FilmFitWidth, c.width);
-        EXPECT_EQ(FilmFitHeight, c.height);
+        EXPECT_EQ(FilmPlayer.FilmFitWidth, c.width);
+        EXPECT_EQ(FilmPlayer.FilmFitHeight, c.height);
         FilmClose();
     }
 }
@@ -199,7 +199,7 @@ TEST_F(FilmPlayerTest, ActivationAgainstEveryState) {
         if (c.state != 3) {
             ASSERT_EQ(FilmPlay("a.avi", 100), 0);
             if (c.state == 1) FilmTogglePause();
-            FilmState = c.state;
+            FilmPlayer.FilmState = c.state;
         }
         FilmOnActivate(c.activation);
         EXPECT_EQ(FilmGetState(), c.after);
@@ -216,7 +216,7 @@ TEST_F(FilmPlayerTest, CloseTwiceAndWithoutAFilmIsHarmless) {
     FilmClose();
     EXPECT_EQ(FilmGetState(), 3);
     EXPECT_EQ(sys::NullFilmRecorded().stops, 1);
-    EXPECT_EQ(FilmVolume, 0);
+    EXPECT_EQ(FilmPlayer.FilmVolume, 0);
 }
 
 // With the real FilmGetState: nothing is presented and no callback runs while a film shows,

@@ -86,7 +86,7 @@ TEST_F(FilmSdlTest, ThePictureFillsTheViewInAWindowAndInFullScreenAndAfterAReset
     {
         SCOPED_TRACE("display made again, in full screen");
         ASSERT_EQ(ChangeDisplayMode(0, 0, 0), 0);
-        ASSERT_EQ(DisplayModeFlags, 2);
+        ASSERT_EQ(DisplayMode.DisplayModeFlags, 2);
         ASSERT_TRUE(sys::VideoFilmNeedsRepaint());
         const Output out = FilmPresentAndRead();
         ASSERT_GT(out.w, 0);

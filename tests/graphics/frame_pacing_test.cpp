@@ -54,7 +54,7 @@ int FakeVerticalBlank() {
 
 int FakePresent(int) {
     g_display.presents.push_back({Now(), FakeVerticalBlank()});
-    DisplayBusy = 0;  // as the display does after its present
+    PacingFlags.DisplayBusy = 0;  // as the display does after its present
     return 0;
 }
 int FakeCooperative() {
@@ -81,14 +81,14 @@ class FramePacingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         sys::ResetManualClock();
-        TscTicksPerSecond = kSecond;
+        Timers.TscTicksPerSecond = kSecond;
         ResetFramePacing();
         g_display = FakeDisplay{};
         g_display.origin = Now() + 3 * kMs;
         PacingDisplay = {FakePresent,       FakeCooperative, FakePrimary,
                          FakeVerticalBlank, FakeLock,        FakeLock};
         FrameCallback = CountingLogic;
-        AppActive = 1;
+        MainWindow.AppActive = 1;
     }
     void TearDown() override {
         PacingDisplay = DefaultPacingDisplayHooks();
@@ -131,29 +131,29 @@ TEST_F(FramePacingTest, MeasuredRatesChooseTheMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hz);
         Display(c.hz);
-        FrameScheduleTime = LogicScheduleTime = 123;
-        LateFrameCount = 7;
+        PacingFlags.FrameScheduleTime = Pacing.LogicScheduleTime = 123;
+        Pacing.LateFrameCount = 7;
         DetectRefreshRate();
         const int64_t t = g_display.intervals[0];
-        EXPECT_EQ(RefreshRate, c.rate);
-        EXPECT_EQ(VsyncLocked, c.locked);
+        EXPECT_EQ(Pacing.RefreshRate, c.rate);
+        EXPECT_EQ(Pacing.VsyncLocked, c.locked);
         switch (c.period) {
             case Measured:
-                EXPECT_EQ(FramePeriodTicks, t);
-                EXPECT_EQ(VsyncWindowTicks, t - t / 10);
+                EXPECT_EQ(Pacing.FramePeriodTicks, t);
+                EXPECT_EQ(Pacing.VsyncWindowTicks, t - t / 10);
                 break;
             case Doubled:
-                EXPECT_EQ(FramePeriodTicks, 2 * t);
-                EXPECT_EQ(VsyncWindowTicks, 2 * t - 2 * t / 10);
+                EXPECT_EQ(Pacing.FramePeriodTicks, 2 * t);
+                EXPECT_EQ(Pacing.VsyncWindowTicks, 2 * t - 2 * t / 10);
                 break;
             case Sixtieth:
-                EXPECT_EQ(FramePeriodTicks, kSixtieth);
-                EXPECT_EQ(VsyncWindowTicks, kSixtieth);
+                EXPECT_EQ(Pacing.FramePeriodTicks, kSixtieth);
+                EXPECT_EQ(Pacing.VsyncWindowTicks, kSixtieth);
                 break;
         }
-        EXPECT_EQ(FrameScheduleTime, 0);
-        EXPECT_EQ(LogicScheduleTime, 0);
-        EXPECT_EQ(LateFrameCount, 0);
+        EXPECT_EQ(PacingFlags.FrameScheduleTime, 0);
+        EXPECT_EQ(Pacing.LogicScheduleTime, 0);
+        EXPECT_EQ(Pacing.LateFrameCount, 0);
     }
 }
 
@@ -175,15 +175,15 @@ TEST_F(FramePacingTest, WithoutAUsableVerticalBlankTimerModeAt60) {
         SCOPED_TRACE(c.what);
         g_display.intervals = c.intervals;
         g_display.stuck = c.stuck;
-        VsyncLocked = 1;
-        FramePeriodTicks = 5;
+        Pacing.VsyncLocked = 1;
+        Pacing.FramePeriodTicks = 5;
         const int64_t before = Now();
         DetectRefreshRate();
         EXPECT_LE(Now() - before, c.maxSpent);
-        EXPECT_EQ(RefreshRate, 60);
-        EXPECT_EQ(VsyncLocked, 0);
-        EXPECT_EQ(FramePeriodTicks, kSixtieth);
-        EXPECT_EQ(VsyncWindowTicks, kSixtieth);
+        EXPECT_EQ(Pacing.RefreshRate, 60);
+        EXPECT_EQ(Pacing.VsyncLocked, 0);
+        EXPECT_EQ(Pacing.FramePeriodTicks, kSixtieth);
+        EXPECT_EQ(Pacing.VsyncWindowTicks, kSixtieth);
     }
     // MeasureRefreshTicks answers 0 rather than a made-up interval.
     g_display.intervals.clear();
@@ -194,15 +194,15 @@ TEST_F(FramePacingTest, WithoutAUsableVerticalBlankTimerModeAt60) {
 TEST_F(FramePacingTest, LockedPacingPresentsInTheBlankSixtyTimesASecond) {
     Display(60.0);
     DetectRefreshRate();
-    ASSERT_EQ(VsyncLocked, 1);
+    ASSERT_EQ(Pacing.VsyncLocked, 1);
     RunFor(kSecond / 2);
     ClearCounts();
     RunFor(kSecond);
     EXPECT_NEAR(g_display.presents.size(), 60, 1);
     EXPECT_NEAR(g_display.logicCalls.size(), 60, 1);
     for (const PresentRecord& p : g_display.presents) EXPECT_EQ(p.inBlank, 1);
-    EXPECT_EQ(LateFrameCount, 0);
-    EXPECT_EQ(VsyncLocked, 1);
+    EXPECT_EQ(Pacing.LateFrameCount, 0);
+    EXPECT_EQ(Pacing.VsyncLocked, 1);
 
     // A display that stops reporting the blank: each wait ends with its period.
     g_display.stuck = 0;
@@ -216,13 +216,13 @@ TEST_F(FramePacingTest, TimerModeRunsAtItsRateAndAnInactiveWindowRunsNoLogic) {
     for (int active : {1, 0}) {
         SCOPED_TRACE(active);
         ASSERT_EQ(SetFrameRate(60), 1);
-        AppActive = active;
+        MainWindow.AppActive = active;
         RunFor(kSecond / 2);
         ClearCounts();
         RunFor(kSecond);
         EXPECT_NEAR(g_display.presents.size(), 60, 1);
         EXPECT_NEAR(g_display.logicCalls.size(), active ? 60 : 0, 1);
-        RefreshRate = 0;
+        Pacing.RefreshRate = 0;
     }
 }
 
@@ -235,19 +235,19 @@ TEST_F(FramePacingTest, AGapOfMoreThanASecondRestartsTheScheduleWithoutABurst) {
         } else {
             SetFrameRate(60);
         }
-        ASSERT_EQ(VsyncLocked, locked);
+        ASSERT_EQ(Pacing.VsyncLocked, locked);
         RunFor(kSecond / 4);
-        LateFrameCount = 9;
+        Pacing.LateFrameCount = 9;
         sys::AdvanceManualClock(2 * kSecond);  // a long load, or the window was away
         ClearCounts();
         FrameTick();
         EXPECT_EQ(g_display.logicCalls.size(), 1u);
         EXPECT_EQ(g_display.presents.size(), 1u);
-        EXPECT_EQ(LateFrameCount, 0);
+        EXPECT_EQ(Pacing.LateFrameCount, 0);
         FrameTick();
         FrameTick();
         EXPECT_EQ(g_display.logicCalls.size(), 1u);
-        RefreshRate = 0;
+        Pacing.RefreshRate = 0;
         g_display.intervals.clear();
     }
 }
@@ -282,16 +282,16 @@ TEST_F(FramePacingTest, AnAccountingSecondWithLogicButNoPresentForcesOne) {
         RunFor(kSecond / 10);
         ClearCounts();
         const int64_t now = Now();
-        FrameScheduleTime = LogicScheduleTime = now;  // nothing due
-        SecondEndTime = now - 1;
-        LogicCallsThisSecond = c.logicCalls;
-        PresentsThisSecond = c.presents;
+        PacingFlags.FrameScheduleTime = Pacing.LogicScheduleTime = now;  // nothing due
+        Pacing.SecondEndTime = now - 1;
+        Pacing.LogicCallsThisSecond = c.logicCalls;
+        Pacing.PresentsThisSecond = c.presents;
         FrameTick();
         EXPECT_EQ(g_display.presents.size(), c.forced);
         EXPECT_TRUE(g_display.logicCalls.empty());
-        EXPECT_EQ(LogicCallsThisSecond + PresentsThisSecond, 0);
-        EXPECT_EQ(SecondEndTime, now + kSecond);
-        RefreshRate = 0;
+        EXPECT_EQ(Pacing.LogicCallsThisSecond + Pacing.PresentsThisSecond, 0);
+        EXPECT_EQ(Pacing.SecondEndTime, now + kSecond);
+        Pacing.RefreshRate = 0;
     }
 }
 
@@ -322,39 +322,39 @@ TEST_F(FramePacingTest, MoreThan150LateFramesLeaveLockedPacing) {
         SCOPED_TRACE(c.late);
         Display(75.5);
         DetectRefreshRate();
-        ASSERT_EQ(RefreshRate, 75);
-        const int32_t measured = FramePeriodTicks;
+        ASSERT_EQ(Pacing.RefreshRate, 75);
+        const int32_t measured = Pacing.FramePeriodTicks;
         RunFor(kSecond / 10);
         // A logic call falls due while the present is not: a logic call without a frame.
         const int64_t now = Now();
-        FrameScheduleTime = now;
-        LogicScheduleTime = now - measured;
-        SecondEndTime = now + kSecond;
-        LateFrameCount = c.late;
-        AppActive = c.active;
+        PacingFlags.FrameScheduleTime = now;
+        Pacing.LogicScheduleTime = now - measured;
+        Pacing.SecondEndTime = now + kSecond;
+        Pacing.LateFrameCount = c.late;
+        MainWindow.AppActive = c.active;
         FrameTick();
-        EXPECT_EQ(VsyncLocked, c.lockedAfter);
-        EXPECT_EQ(FramePeriodTicks, c.lockedAfter ? measured : kSecond / 75);
-        EXPECT_EQ(RefreshRate, 75);
-        AppActive = 1;
+        EXPECT_EQ(Pacing.VsyncLocked, c.lockedAfter);
+        EXPECT_EQ(Pacing.FramePeriodTicks, c.lockedAfter ? measured : kSecond / 75);
+        EXPECT_EQ(Pacing.RefreshRate, 75);
+        MainWindow.AppActive = 1;
     }
 }
 
 TEST_F(FramePacingTest, SlowLogicEventuallyLeavesLockedPacingForTimerModeAtTheSameRate) {
     Display(75.5);
     DetectRefreshRate();
-    ASSERT_EQ(VsyncLocked, 1);
-    g_display.logicCost = FramePeriodTicks * 6 / 5;
+    ASSERT_EQ(Pacing.VsyncLocked, 1);
+    g_display.logicCost = Pacing.FramePeriodTicks * 6 / 5;
     RunFor(4 * kSecond);
-    EXPECT_EQ(VsyncLocked, 0);
-    EXPECT_EQ(RefreshRate, 75);
-    EXPECT_EQ(FramePeriodTicks, kSecond / 75);
+    EXPECT_EQ(Pacing.VsyncLocked, 0);
+    EXPECT_EQ(Pacing.RefreshRate, 75);
+    EXPECT_EQ(Pacing.FramePeriodTicks, kSecond / 75);
 }
 
 TEST_F(FramePacingTest, LoadingPacingRunsLogicEveryPeriodAndPresentsEverySecondCall) {
     SetFrameRate(60);
-    LoadingPacing = 1;
-    AppActive = 0;  // loading runs whether or not the window is active
+    Pacing.LoadingPacing = 1;
+    MainWindow.AppActive = 0;  // loading runs whether or not the window is active
     RunFor(kSecond);
     EXPECT_NEAR(g_display.logicCalls.size(), 60, 1);
     EXPECT_NEAR(g_display.presents.size(), 30, 1);
@@ -362,13 +362,13 @@ TEST_F(FramePacingTest, LoadingPacingRunsLogicEveryPeriodAndPresentsEverySecondC
     // The very first loading call does not present, the second does.
     EXPECT_EQ(g_display.presents.front().time, g_display.logicCalls[1]);
     // The alternation goes on across loadings.
-    const int count = LoadingCallCount;
-    LoadingPacing = 0;
+    const int count = Pacing.LoadingCallCount;
+    Pacing.LoadingPacing = 0;
     RunFor(kSecond / 10);
-    LoadingPacing = 1;
+    Pacing.LoadingPacing = 1;
     ClearCounts();
     RunFor(kSecond / 10);
-    EXPECT_EQ(LoadingCallCount - count, static_cast<int>(g_display.logicCalls.size()));
+    EXPECT_EQ(Pacing.LoadingCallCount - count, static_cast<int>(g_display.logicCalls.size()));
     EXPECT_EQ(g_display.presents.size(), (g_display.logicCalls.size() + (count & 1)) / 2);
 }
 
@@ -382,23 +382,23 @@ TEST_F(FramePacingTest, SetFrameRateForcesTimerModeUnlessWithin1Hz) {
                           {75, 60, 1}, {0, 60, 1},  {60, 75, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate * 1000 + c.hz);
-        RefreshRate = c.rate;
-        VsyncLocked = 1;
-        FramePeriodTicks = VsyncWindowTicks = 77;
-        FrameScheduleTime = LogicScheduleTime = 5;
-        LateFrameCount = 3;
+        Pacing.RefreshRate = c.rate;
+        Pacing.VsyncLocked = 1;
+        Pacing.FramePeriodTicks = Pacing.VsyncWindowTicks = 77;
+        PacingFlags.FrameScheduleTime = Pacing.LogicScheduleTime = 5;
+        Pacing.LateFrameCount = 3;
         EXPECT_EQ(SetFrameRate(c.hz), c.answer);
         if (c.answer == 0) {
-            EXPECT_EQ(VsyncLocked, 1);
-            EXPECT_EQ(FramePeriodTicks, 77);
-            EXPECT_EQ(RefreshRate, c.rate);
+            EXPECT_EQ(Pacing.VsyncLocked, 1);
+            EXPECT_EQ(Pacing.FramePeriodTicks, 77);
+            EXPECT_EQ(Pacing.RefreshRate, c.rate);
         } else {
-            EXPECT_EQ(VsyncLocked, 0);
-            EXPECT_EQ(RefreshRate, c.hz);
-            EXPECT_EQ(FramePeriodTicks, kSecond / c.hz);
-            EXPECT_EQ(VsyncWindowTicks, kSecond / c.hz);
-            EXPECT_EQ(FrameScheduleTime, 0);
-            EXPECT_EQ(LateFrameCount, 0);
+            EXPECT_EQ(Pacing.VsyncLocked, 0);
+            EXPECT_EQ(Pacing.RefreshRate, c.hz);
+            EXPECT_EQ(Pacing.FramePeriodTicks, kSecond / c.hz);
+            EXPECT_EQ(Pacing.VsyncWindowTicks, kSecond / c.hz);
+            EXPECT_EQ(PacingFlags.FrameScheduleTime, 0);
+            EXPECT_EQ(Pacing.LateFrameCount, 0);
         }
     }
 }
@@ -406,21 +406,21 @@ TEST_F(FramePacingTest, SetFrameRateForcesTimerModeUnlessWithin1Hz) {
 TEST_F(FramePacingTest, APendingMeasurementWaitsForTheDisplay) {
     Display(72.5);
     SetFrameRate(60);
-    RefreshMeasurePending = 1;
+    PacingFlags.RefreshMeasurePending = 1;
     g_display.cooperative = -1;
     FrameTick();
-    EXPECT_EQ(RefreshMeasurePending, 1);
+    EXPECT_EQ(PacingFlags.RefreshMeasurePending, 1);
     g_display.cooperative = 0;
     g_display.primary = 0;
     FrameTick();
-    EXPECT_EQ(RefreshMeasurePending, 1);
-    EXPECT_EQ(VsyncLocked, 0);
+    EXPECT_EQ(PacingFlags.RefreshMeasurePending, 1);
+    EXPECT_EQ(Pacing.VsyncLocked, 0);
     g_display.primary = 1;
     FrameTick();
-    EXPECT_EQ(RefreshMeasurePending, 0);
-    EXPECT_EQ(RefreshRate, 70);
-    EXPECT_EQ(VsyncLocked, 1);
-    EXPECT_EQ(DisplayBusy, 0);
+    EXPECT_EQ(PacingFlags.RefreshMeasurePending, 0);
+    EXPECT_EQ(Pacing.RefreshRate, 70);
+    EXPECT_EQ(Pacing.VsyncLocked, 1);
+    EXPECT_EQ(PacingFlags.DisplayBusy, 0);
 }
 
 // The main loop sleeps FrameTicksUntilDue while nothing is due: a tick earlier FrameTick must
@@ -432,11 +432,11 @@ TEST_F(FramePacingTest, TheTimeUntilDueEndsWhereFrameTickActs) {
         Display(60.0);
         if (mode[0] == 'l' && mode[1] == 'o' && mode[2] == 'c') {
             DetectRefreshRate();
-            ASSERT_EQ(VsyncLocked, 1);
+            ASSERT_EQ(Pacing.VsyncLocked, 1);
         } else {
             ASSERT_EQ(SetFrameRate(60), 1);
         }
-        LoadingPacing = mode[2] == 'a' ? 1 : 0;
+        Pacing.LoadingPacing = mode[2] == 'a' ? 1 : 0;
         RunFor(kSecond / 4);
         for (int k = 0; k < 20; ++k) {
             const size_t before = g_display.presents.size() + g_display.logicCalls.size();
@@ -455,10 +455,10 @@ TEST_F(FramePacingTest, TheTimeUntilDueEndsWhereFrameTickActs) {
         }
     }
     // A measurement asked for, or a schedule more than a second behind: due at once.
-    RefreshMeasurePending = 1;
+    PacingFlags.RefreshMeasurePending = 1;
     EXPECT_EQ(FrameTicksUntilDue(), 0);
-    RefreshMeasurePending = 0;
-    FrameScheduleTime = Now() - 2 * kSecond;
+    PacingFlags.RefreshMeasurePending = 0;
+    PacingFlags.FrameScheduleTime = Now() - 2 * kSecond;
     EXPECT_EQ(FrameTicksUntilDue(), 0);
 }
 
@@ -467,7 +467,7 @@ int g_nested = 0;
 void LogicThatPumpsFrames() {
     g_display.logicCalls.push_back(Now());
     if (g_nested++ > 0) return;
-    LoadingPacing = 1;
+    Pacing.LoadingPacing = 1;
     for (int i = 0; i < 4; ++i) {
         sys::AdvanceManualClock(kSixtieth);
         FrameTick();
@@ -479,10 +479,10 @@ TEST_F(FramePacingTest, FrameTickCanBeEnteredFromTheLogicCall) {
     g_nested = 0;
     FrameCallback = LogicThatPumpsFrames;
     RunFor(kSecond / 10);
-    EXPECT_EQ(DisplayBusy, 0);
-    EXPECT_EQ(LoadingPacing, 1);
-    EXPECT_GE(LoadingCallCount, 4);
-    EXPECT_EQ(LogicCallsThisSecond, static_cast<int>(g_display.logicCalls.size()));
+    EXPECT_EQ(PacingFlags.DisplayBusy, 0);
+    EXPECT_EQ(Pacing.LoadingPacing, 1);
+    EXPECT_GE(Pacing.LoadingCallCount, 4);
+    EXPECT_EQ(Pacing.LogicCallsThisSecond, static_cast<int>(g_display.logicCalls.size()));
 }
 
 }  // namespace
@@ -492,25 +492,25 @@ TEST_F(FramePacingTest, FrameTickCanBeEnteredFromTheLogicCall) {
 // millisecond each, so loading calls fall due every 17 pumps.
 TEST_F(FramePacingTest, OnTheScriptClockEachTickIsOneCallOfASixtieth) {
     Display(60.0);
-    RefreshMeasurePending = 1;
+    PacingFlags.RefreshMeasurePending = 1;
     sys::UseScriptClock(false);
     g_display.logicCost = 40 * kMs;  // a machine far too slow for real time
     const int64_t start = Now();
     for (int i = 0; i < 120; ++i) FrameTick();
     EXPECT_EQ(g_display.logicCalls.size(), 120u);
     EXPECT_EQ(g_display.presents.size(), 120u);
-    EXPECT_EQ(RefreshMeasurePending, 0);
-    EXPECT_EQ(RefreshRate, 60);
+    EXPECT_EQ(PacingFlags.RefreshMeasurePending, 0);
+    EXPECT_EQ(Pacing.RefreshRate, 60);
     // The calls' own time counts too: two seconds of steps and 120 calls of 40 ms.
     EXPECT_EQ(Now() - start, 2 * kSecond + 120 * 40 * kMs);
     EXPECT_EQ(FrameTicksUntilDue(), 0);
 
     ClearCounts();
     g_display.logicCost = 0;
-    LoadingPacing = 1;
+    Pacing.LoadingPacing = 1;
     for (int i = 0; i < 170; ++i) FrameTick();
     EXPECT_EQ(g_display.logicCalls.size(), 10u);
     EXPECT_EQ(g_display.presents.size(), 5u);
-    LoadingPacing = 0;
+    Pacing.LoadingPacing = 0;
     sys::EndScriptClock();
 }

@@ -408,24 +408,24 @@ TEST(FadeStepTowards, BlackToWhiteStepCounts) {
 TEST(DrawImage16, Converts555AndNeedsTheLock) {
     std::vector<uint16_t> target(4 * 4, 0);
     std::vector<uint16_t> img = Image(2, 1, {0xFFFF, 0xF81F});
-    uint16_t* savedPixels = RenderTargetPixels;
-    int savedPitch = RenderTargetPitch, saved555 = Is555Display;
-    RenderTargetPixels = nullptr;
+    uint16_t* savedPixels = Video.RenderTargetPixels;
+    int savedPitch = Video.RenderTargetPitch, saved555 = Video.Is555Display;
+    Video.RenderTargetPixels = nullptr;
     DrawImage16(0, 0, img.data());  // unlocked: nothing, no crash
-    RenderTargetPixels = target.data();
-    RenderTargetPitch = 4;
-    Is555Display = 1;
+    Video.RenderTargetPixels = target.data();
+    Video.RenderTargetPitch = 4;
+    Video.Is555Display = 1;
     DrawImage16(1, 1, img.data());
     DrawImage16(-1, 0, img.data());
     EXPECT_EQ(target[5], 0x7FFF);
     EXPECT_EQ(target[6], 0x7C1F);
     EXPECT_EQ(target[0], 0);
-    Is555Display = 0;
+    Video.Is555Display = 0;
     DrawImage16(0, 2, img.data());
     EXPECT_EQ(target[8], 0xFFFF);
-    RenderTargetPixels = savedPixels;
-    RenderTargetPitch = savedPitch;
-    Is555Display = saved555;
+    Video.RenderTargetPixels = savedPixels;
+    Video.RenderTargetPitch = savedPitch;
+    Video.Is555Display = saved555;
 }
 
 TEST(ScaleImage16, HalvesByAveragingNonZeroPixels) {

@@ -64,31 +64,32 @@ class SpriteTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // Slot surfaces and the work surface need a display (the null back end's).
-        if (!DisplayCreated) {
+        if (!DisplayMode.DisplayCreated) {
             InitDisplay(nullptr, nullptr);
             CreateDisplay(1, 640, 480, 16, 1024, 1024, 0);
         }
-        ScreenWidth = 640;
-        ScreenHeight = 480;
-        CameraX = CameraY = 0;
-        ScrollWidth = 640;
-        ViewOffsetX = ViewOffsetY = 0;
-        SoftwareDrawMode = 0;
-        AlphaSpritesEnabled = 1;
+        Startup.ScreenWidth = 640;
+        Startup.ScreenHeight = 480;
+        CameraPosition.CameraX = CameraPosition.CameraY = 0;
+        CameraPosition.ScrollWidth = 640;
+        Video.ViewOffsetX = Video.ViewOffsetY = 0;
+        Sprites.SoftwareDrawMode = 0;
+        Sprites.AlphaSpritesEnabled = 1;
         target.assign(static_cast<size_t>(kWorkSurfaceSize) * kWorkSurfaceSize, 0);
         buffer.assign(2 + 64 * 64, 0);
     }
     void TearDown() override {
-        SoftwareDrawMode = 0;
-        if (RenderTargetPixels != target.data()) UnlockRenderTarget();
-        RenderTargetPixels = nullptr;
-        FrameHotspotX[5] = FrameHotspotY[5] = FrameShiftX[5] = FrameShiftY[5] = 0;
+        Sprites.SoftwareDrawMode = 0;
+        if (Video.RenderTargetPixels != target.data()) UnlockRenderTarget();
+        Video.RenderTargetPixels = nullptr;
+        FrameStore.FrameHotspotX[5] = FrameStore.FrameHotspotY[5] = FrameStore.FrameShiftX[5] =
+            FrameStore.FrameShiftY[5] = 0;
         SurfaceTable[0].Release();
     }
     void Software() {
-        SoftwareDrawMode = 1;
-        RenderTargetPixels = target.data();
-        RenderTargetPitch = kWorkSurfaceSize;
+        Sprites.SoftwareDrawMode = 1;
+        Video.RenderTargetPixels = target.data();
+        Video.RenderTargetPitch = kWorkSurfaceSize;
     }
     Sprite SoftwareSprite(int mirrored = 0) {
         Sprite s(mirrored);
@@ -114,14 +115,16 @@ protected:
     static std::vector<uint16_t> WorkSurface() {
         EXPECT_EQ(LockRenderTarget(), 0);
         std::vector<uint16_t> copy(
-            RenderTargetPixels, RenderTargetPixels + static_cast<size_t>(RenderTargetPitch) * 64);
+            Video.RenderTargetPixels,
+            Video.RenderTargetPixels + static_cast<size_t>(Video.RenderTargetPitch) * 64);
         UnlockRenderTarget();
         return copy;
     }
     static void ClearWorkSurface(uint16_t colour = 0) {
         ASSERT_EQ(LockRenderTarget(), 0);
-        std::fill(RenderTargetPixels,
-                  RenderTargetPixels + static_cast<size_t>(RenderTargetPitch) * 64, colour);
+        std::fill(Video.RenderTargetPixels,
+                  Video.RenderTargetPixels + static_cast<size_t>(Video.RenderTargetPitch) * 64,
+                  colour);
         UnlockRenderTarget();
     }
 
@@ -137,7 +140,7 @@ TEST_F(SpriteTest, ConstructorDefaults) {
     EXPECT_EQ(s.translucencyLevel, 31);
     EXPECT_EQ(s.screenX, 10000);
     EXPECT_EQ(s.lastDecodedFrame, nullptr);
-    EXPECT_EQ(AlphaSpritesEnabled, 1);
+    EXPECT_EQ(Sprites.AlphaSpritesEnabled, 1);
 }
 
 TEST_F(SpriteTest, ParallaxScaleByDepth) {
@@ -155,12 +158,12 @@ TEST_F(SpriteTest, ParallaxScaleByDepth) {
 
 TEST_F(SpriteTest, ScreenPositions) {
     FramePtr f = SprFrame(Picture(10, 6, Gradient), 1);
-    FrameHotspotX[5] = 3;
-    FrameHotspotY[5] = 2;
-    FrameShiftX[5] = 4;
-    FrameShiftY[5] = -2;
-    CameraX = 100;
-    CameraY = -50;
+    FrameStore.FrameHotspotX[5] = 3;
+    FrameStore.FrameHotspotY[5] = 2;
+    FrameStore.FrameShiftX[5] = 4;
+    FrameStore.FrameShiftY[5] = -2;
+    CameraPosition.CameraX = 100;
+    CameraPosition.CameraY = -50;
     struct Case {
         const char* name;
         bool parallax, scaled, mirror;
@@ -232,7 +235,7 @@ TEST_F(SpriteTest, ClippingAtEachEdge) {
 
 TEST_F(SpriteTest, InRangeWhileTheCameraScrolls) {
     FramePtr f = SprFrame(Picture(4, 4, Gradient), 1);
-    ScrollWidth = 1040;  // 200 beyond the screen on each side
+    CameraPosition.ScrollWidth = 1040;  // 200 beyond the screen on each side
     // depth 100: s = 0.2; reach = (320 + 10) / 0.2 + 200 + 20 = 1870
     struct Case {
         int worldX;
@@ -275,8 +278,8 @@ TEST_F(SpriteTest, SurfaceAndSoftwarePathsDrawTheSamePixels) {
             Sprite soft = SoftwareSprite(mirrored);
             soft.Place(5, 6, 0, f.get(), -1, false);
             soft.Draw();
-            SoftwareDrawMode = 0;
-            RenderTargetPixels = nullptr;
+            Sprites.SoftwareDrawMode = 0;
+            Video.RenderTargetPixels = nullptr;
             ClearWorkSurface();
             Sprite surf = SurfaceSprite(8, 4, mirrored);
             surf.Place(5, 6, 0, f.get(), -1, false);
@@ -324,11 +327,12 @@ TEST_F(SpriteTest, SharedPicturesDrawAsTheReferenceKernel) {
                     Sprite soft = SoftwareSprite(mirrored);
                     soft.Place(at.x, at.y, 0, f.get(), -1, false);
                     soft.Draw();
-                    SoftwareDrawMode = 0;
-                    RenderTargetPixels = nullptr;
+                    Sprites.SoftwareDrawMode = 0;
+                    Video.RenderTargetPixels = nullptr;
                     ASSERT_EQ(LockRenderTarget(), 0);
-                    std::fill(RenderTargetPixels,
-                              RenderTargetPixels + static_cast<size_t>(RenderTargetPitch) * 480,
+                    std::fill(Video.RenderTargetPixels,
+                              Video.RenderTargetPixels +
+                                  static_cast<size_t>(Video.RenderTargetPitch) * 480,
                               uint16_t{0x1234});
                     UnlockRenderTarget();
                     const size_t before = SharedFrameSurfaceCount();
@@ -347,7 +351,8 @@ TEST_F(SpriteTest, SharedPicturesDrawAsTheReferenceKernel) {
                     for (int y = std::max(0, at.y - 1); y < std::min(480, at.y + size.h + 1); ++y)
                         for (int x = std::max(0, at.x - 1); x < std::min(640, at.x + size.w + 1);
                              ++x)
-                            ASSERT_EQ(RenderTargetPixels[y * RenderTargetPitch + x], At(x, y))
+                            ASSERT_EQ(Video.RenderTargetPixels[y * Video.RenderTargetPitch + x],
+                                      At(x, y))
                                 << x << "," << y;
                     UnlockRenderTarget();
                     SurfaceTable[0].Release();
@@ -396,8 +401,8 @@ TEST_F(SpriteTest, SharedPicturesGoWithTheirFrameAndTheDisplay) {
 
 TEST_F(SpriteTest, ViewOffsetMovesTheDestination) {
     Software();
-    ViewOffsetX = 192;
-    ViewOffsetY = 272;
+    Video.ViewOffsetX = 192;
+    Video.ViewOffsetY = 272;
     FramePtr f = SprFrame(Picture(2, 2, Gradient), 5);
     Sprite s = SoftwareSprite();
     s.Place(0, 0, 0, f.get(), -1, false);
@@ -451,8 +456,8 @@ TEST_F(SpriteTest, ScaledDecodingAndTheFitRule) {
     EXPECT_EQ(buffer[0], 8);
     // Upscaled into a surface that holds it: no transparent stripes.
     ClearWorkSurface();
-    SoftwareDrawMode = 0;
-    RenderTargetPixels = nullptr;
+    Sprites.SoftwareDrawMode = 0;
+    Video.RenderTargetPixels = nullptr;
     Sprite up = SurfaceSprite(16, 8);
     up.scaled = 1;
     up.scale = 2.0f;
@@ -486,7 +491,7 @@ TEST_F(SpriteTest, AlphaPartOnlyStrictlyInsideTheWorkSurface) {
             EXPECT_EQ(p, 0xF800);  // the image block's own pixel only
         }
     }
-    AlphaSpritesEnabled = 0;
+    Sprites.AlphaSpritesEnabled = 0;
     std::fill(target.begin(), target.end(), 0x001F);
     Sprite off = SoftwareSprite();
     off.Place(1, 1, 0, f.get(), -1, false);
@@ -505,8 +510,8 @@ TEST_F(SpriteTest, TranslucentDrawing) {
     soft.Place(0, 0, 0, white3.get(), -1, false);
     soft.Draw();
     EXPECT_EQ(At(0, 0), 0);
-    SoftwareDrawMode = 0;
-    RenderTargetPixels = nullptr;
+    Sprites.SoftwareDrawMode = 0;
+    Video.RenderTargetPixels = nullptr;
 
     ClearWorkSurface();
     Sprite s3 = SurfaceSprite(2, 1);
@@ -569,8 +574,8 @@ TEST_F(SpriteTest, EncodingZeroDrawsInPlaceAndLeavesTheBuffer) {
     EXPECT_EQ(s.alphaPart, 0);
     EXPECT_EQ(At(4, 4), Gradient(1, 1));
     // Surface decoding does nothing for encoding 0.
-    SoftwareDrawMode = 0;
-    RenderTargetPixels = nullptr;
+    Sprites.SoftwareDrawMode = 0;
+    Video.RenderTargetPixels = nullptr;
     ClearWorkSurface();
     Sprite surf = SurfaceSprite(2, 2);
     surf.Place(0, 0, 0, f.get(), -1, false);
@@ -588,8 +593,8 @@ TEST_F(SpriteTest, MirroredAlphaPartOnAWideSurfaceMatchesSoftware) {
     Sprite soft = SoftwareSprite(1);
     soft.Place(5, 6, 0, f.get(), -1, false);
     soft.Draw();
-    SoftwareDrawMode = 0;
-    RenderTargetPixels = nullptr;
+    Sprites.SoftwareDrawMode = 0;
+    Video.RenderTargetPixels = nullptr;
     ClearWorkSurface(0xF81F);
     Sprite surf = SurfaceSprite(8, 3, 1);  // the frame fills half of each surface row
     surf.Place(5, 6, 0, f.get(), -1, false);

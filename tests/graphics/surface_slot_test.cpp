@@ -10,7 +10,7 @@ namespace {
 // The work-surface pixel at screen position (x, y).
 uint16_t Work(int x, int y) {
     EXPECT_EQ(LockRenderTarget(), 0);
-    const uint16_t v = RenderTargetPixels[y * RenderTargetPitch + x];
+    const uint16_t v = Video.RenderTargetPixels[y * Video.RenderTargetPitch + x];
     EXPECT_EQ(UnlockRenderTarget(), 0);
     return v;
 }
@@ -68,7 +68,7 @@ TEST_F(DisplayTest, VideoMemoryFollowsTheRequestTheSwitchAndTheFallback) {
     for (const Case& c : cases) {
         Reset();
         ASSERT_EQ(Start(), 0);
-        UseVideoMemory = c.useVideo;
+        SurfaceSlots.UseVideoMemory = c.useVideo;
         SurfaceSlot& slot = SurfaceTable[0];
         ASSERT_EQ(slot.Create(4, 4, true), 0);  // an old surface to replace
         sys::NullVideoInjectFault(sys::VideoFault::VideoMemory, sys::kVideoErrOutOfVideoMemory,
@@ -171,7 +171,7 @@ TEST_F(DisplayTest, BlitsThatCannotBeMadeAnswerMinusOneAndWriteNothing) {
     EXPECT_EQ(slot.BltOpaque(0, 0, 0, 0, 8, 8), -1);
     ASSERT_EQ(UnlockRenderTarget(), 0);
     ASSERT_EQ(LockRenderTarget(), 0);
-    for (int i = 0; i < 1024 * 1024; ++i) ASSERT_EQ(RenderTargetPixels[i], 0x1111) << i;
+    for (int i = 0; i < 1024 * 1024; ++i) ASSERT_EQ(Video.RenderTargetPixels[i], 0x1111) << i;
     ASSERT_EQ(UnlockRenderTarget(), 0);
     // Exactly at the far corner fits.
     EXPECT_EQ(slot.BltOpaque(1016, 1016, 0, 0, 8, 8), 0);
@@ -232,9 +232,9 @@ TEST_F(DisplayTest, HiddenUnderHoldsOnlyWhereTheCoveredBlitDrawsNothing) {
             slot.BltKeyedUncovered(c.dx, c.dy, c.l, c.t, c.r, c.b, cover);
             EXPECT_EQ(slot.pixels, nullptr);
             ASSERT_EQ(LockRenderTarget(), 0);
-            const int changed =
-                static_cast<int>(std::count_if(RenderTargetPixels, RenderTargetPixels + 1024 * 1024,
-                                               [](uint16_t v) { return v != 0x1111; }));
+            const int changed = static_cast<int>(
+                std::count_if(Video.RenderTargetPixels, Video.RenderTargetPixels + 1024 * 1024,
+                              [](uint16_t v) { return v != 0x1111; }));
             ASSERT_EQ(UnlockRenderTarget(), 0);
             EXPECT_EQ(changed > 0, c.draws) << changed;
         }

@@ -235,7 +235,7 @@ TEST_F(ActorsTest, ListsEndAtTheEndOfData) {
     WriteLevel("LEVEL05", "[ACTORS]\nNAME = a\nFRAMES =\nF0.SPR\n", Frames(1));
     ReadLevelTables("LEVEL05");
     EXPECT_EQ(Actor(0).FlyFrameCount, 0);
-    EXPECT_NE(FrameTable[0], nullptr);
+    EXPECT_NE(FrameStore.FrameTable[0], nullptr);
 }
 
 TEST_F(ActorsTest, IncludedAndGlobalFilesReturnToTheScript) {

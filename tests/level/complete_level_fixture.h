@@ -125,8 +125,9 @@ protected:
             Sprite* s = ElementSprite(e);
             if (s == nullptr || s->frameStream) continue;
             const bool parallax = s->parallax != 0;
-            s->Place(parallax ? CameraX : 100, parallax ? CameraY : 100,
-                     ElementTables.Elements[e].depth, s->frame, -1, false);
+            s->Place(parallax ? CameraPosition.CameraX : 100,
+                     parallax ? CameraPosition.CameraY : 100, ElementTables.Elements[e].depth,
+                     s->frame, -1, false);
             EXPECT_EQ(s->visible, 1) << e;
         }
     }

@@ -49,7 +49,7 @@ protected:
         ReadLevelTables("LEVEL05");
     }
     static const Element& El(int i) { return ElementTables.Elements[i]; }
-    static const Sprite& SpriteOf(int i) { return *SpriteTable[El(i).spriteIndex]; }
+    static const Sprite& SpriteOf(int i) { return *Sprites.SpriteTable[El(i).spriteIndex]; }
 };
 
 TEST_F(ElementsTest, ElementIComesFromObjectIWithItsSpriteAndSurface) {
@@ -274,9 +274,9 @@ TEST(ElementLookups, IndicesOutsideTheirTablesGiveNoRecord) {
     sprite.screenX = 17;
     sprite.screenY = -4;
     const int slot = kSpriteTableSize - 1;
-    SpriteTable[slot] = &sprite;
-    Sprite* const kept = SpriteTable[slot - 1];
-    SpriteTable[slot - 1] = nullptr;
+    Sprites.SpriteTable[slot] = &sprite;
+    Sprite* const kept = Sprites.SpriteTable[slot - 1];
+    Sprites.SpriteTable[slot - 1] = nullptr;
     Element& first = ElementTables.Elements[0];
     first = Element{};
     first.spriteIndex = slot;
@@ -318,7 +318,7 @@ TEST(ElementLookups, IndicesOutsideTheirTablesGiveNoRecord) {
         first.objectIndex = object;
         EXPECT_EQ(ElementObject(first), nullptr) << object;
     }
-    SpriteTable[slot] = nullptr;
-    SpriteTable[slot - 1] = kept;
+    Sprites.SpriteTable[slot] = nullptr;
+    Sprites.SpriteTable[slot - 1] = kept;
     first = Element{};
 }

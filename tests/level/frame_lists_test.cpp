@@ -14,7 +14,7 @@ class FrameListsTest : public LevelFixture {
 protected:
     int Slot(int frame) const { return LevelResources.LevelFrameSlot[frame]; }
     const uint16_t* Palette(int slot) const {
-        return reinterpret_cast<const uint16_t*>(FrameTable[slot]->Bytes() +
+        return reinterpret_cast<const uint16_t*>(FrameStore.FrameTable[slot]->Bytes() +
                                                  kSpriteFrameHeaderSize + 6);
     }
 };
@@ -44,10 +44,10 @@ TEST_F(FrameListsTest, ModelFramesAndTheirSizesAreNumberedBySize) {
     };
     for (const Expect& e : expects) {
         int slot = Slot(e.frame);
-        EXPECT_EQ(FrameShiftX[slot], e.shiftX) << e.frame;
-        EXPECT_EQ(FrameShiftY[slot], e.shiftY) << e.frame;
-        EXPECT_EQ(FrameHotspotX[slot], e.hotX) << e.frame;
-        EXPECT_EQ(FrameHotspotY[slot], e.hotY) << e.frame;
+        EXPECT_EQ(FrameStore.FrameShiftX[slot], e.shiftX) << e.frame;
+        EXPECT_EQ(FrameStore.FrameShiftY[slot], e.shiftY) << e.frame;
+        EXPECT_EQ(FrameStore.FrameHotspotX[slot], e.hotX) << e.frame;
+        EXPECT_EQ(FrameStore.FrameHotspotY[slot], e.hotY) << e.frame;
     }
     EXPECT_EQ(LevelResources.LoadingProgressNames[4], "M0_25.SPR");
     EXPECT_EQ(LevelResources.LoadingProgressNames[8], "M0_100.SPR");
@@ -67,22 +67,23 @@ TEST_F(FrameListsTest, FramesOffsetsCenterAndCutFrames) {
         "B??.SPR 4 0\nA.SPR 0 3\nEND\n"
         "NAME = c\nFRAMES =\nC.SPR\nEND\n",
         entries);
-    EXPECT_EQ(FrameShiftX[0], 5);
-    EXPECT_EQ(FrameShiftY[0], 0);
-    EXPECT_EQ(FrameHotspotY[0], 3);  // no center: half the height of the first dy = 0 frame
+    EXPECT_EQ(FrameStore.FrameShiftX[0], 5);
+    EXPECT_EQ(FrameStore.FrameShiftY[0], 0);
+    EXPECT_EQ(FrameStore.FrameHotspotY[0],
+              3);  // no center: half the height of the first dy = 0 frame
     // b: scale 0.7. Size-scaled: trunc((4 x 0.7 + 0.5) / 2) = 1, then + 7 + 1.
     int scaled = 1;
-    EXPECT_EQ(FrameShiftX[scaled], 1 + 7 + 1);
-    EXPECT_EQ(FrameShiftY[scaled], 0 + 7 + 2);
+    EXPECT_EQ(FrameStore.FrameShiftX[scaled], 1 + 7 + 1);
+    EXPECT_EQ(FrameStore.FrameShiftY[scaled], 0 + 7 + 2);
     // Plain: trunc(0 / 2) and trunc(7 / 0.7 + 1 + 0) ... in float.
-    EXPECT_EQ(FrameShiftX[2], static_cast<int>(7 / 0.7f + 1.0f + 0.0f));
-    EXPECT_EQ(FrameShiftY[2], static_cast<int>(7 / 0.7f + 2.0f + 1.0f));
-    EXPECT_EQ(FrameHotspotX[scaled], 5);  // first dx = 0 frame: A.SPR, width 10 / 2
-    EXPECT_EQ(FrameHotspotX[2], 5);
-    EXPECT_EQ(FrameHotspotY[scaled], 2);  // first dy = 0 frame: B07, height 4 / 2
+    EXPECT_EQ(FrameStore.FrameShiftX[2], static_cast<int>(7 / 0.7f + 1.0f + 0.0f));
+    EXPECT_EQ(FrameStore.FrameShiftY[2], static_cast<int>(7 / 0.7f + 2.0f + 1.0f));
+    EXPECT_EQ(FrameStore.FrameHotspotX[scaled], 5);  // first dx = 0 frame: A.SPR, width 10 / 2
+    EXPECT_EQ(FrameStore.FrameHotspotX[2], 5);
+    EXPECT_EQ(FrameStore.FrameHotspotY[scaled], 2);  // first dy = 0 frame: B07, height 4 / 2
     // c: no CENTER, no CUTFRAMES: hotspot (0, 0).
-    EXPECT_EQ(FrameHotspotX[3], 0);
-    EXPECT_EQ(FrameHotspotY[3], 0);
+    EXPECT_EQ(FrameStore.FrameHotspotX[3], 0);
+    EXPECT_EQ(FrameStore.FrameHotspotY[3], 0);
 }
 
 TEST_F(FrameListsTest, IncludeScaleRuleForHotspots) {
@@ -97,8 +98,8 @@ TEST_F(FrameListsTest, IncludeScaleRuleForHotspots) {
     ReadLevelTables("LEVEL05");
     // The scaled center is trunc(10 x 0.5 + 0.5) = 5; inside the INCLUDE it is divided by the
     // scale.
-    EXPECT_EQ(FrameHotspotX[0], 5);
-    EXPECT_EQ(FrameHotspotX[1], 10);
+    EXPECT_EQ(FrameStore.FrameHotspotX[0], 5);
+    EXPECT_EQ(FrameStore.FrameHotspotX[1], 10);
 }
 
 TEST_F(FrameListsTest, StreamNamesMakeAStreamActor) {
@@ -127,12 +128,13 @@ TEST_F(FrameListsTest, TintAppliesToPalettesOfCountedActorsOnly) {
     uint16_t tinted8 = original;
     TintRect16(0x001F, 8, 1, 1, 1, &tinted8);
     ASSERT_NE(tinted20, original);
-    EXPECT_EQ(Palette(0)[0], original);       // before BGCOLOR
-    EXPECT_EQ(Palette(1)[0], tinted20);       // FRAMES: level x 70 / (0 + 20)
-    EXPECT_EQ(Palette(2)[0], original);       // an "EMPTY" frame
-    EXPECT_EQ(FrameTable[3]->Bytes()[3], 3);  // run-length frames have no palette: untouched
-    EXPECT_EQ(Palette(4)[0], tinted8);        // MODELFRAMES: the level itself
-    EXPECT_EQ(Palette(5)[0], original);       // not a counted actor
+    EXPECT_EQ(Palette(0)[0], original);  // before BGCOLOR
+    EXPECT_EQ(Palette(1)[0], tinted20);  // FRAMES: level x 70 / (0 + 20)
+    EXPECT_EQ(Palette(2)[0], original);  // an "EMPTY" frame
+    EXPECT_EQ(FrameStore.FrameTable[3]->Bytes()[3],
+              3);                        // run-length frames have no palette: untouched
+    EXPECT_EQ(Palette(4)[0], tinted8);   // MODELFRAMES: the level itself
+    EXPECT_EQ(Palette(5)[0], original);  // not a counted actor
     EXPECT_EQ(Actor(2).TintColour, 0x001F);
     EXPECT_EQ(Actor(2).TintLevel, 28);
 }
@@ -140,9 +142,9 @@ TEST_F(FrameListsTest, TintAppliesToPalettesOfCountedActorsOnly) {
 TEST_F(FrameListsTest, FramesAfterModelFramesKeepTheModelHotspots) {
     LoadActors("NAME = a\nMODELFRAMES 50 =\nCENTER = 3 4\nM??.SPR\nEND\nFRAMES =\nF.SPR\nEND\n",
                {PakEntry("M50.SPR", SolidSpr(4, 4, 5)), PakEntry("F.SPR", SolidSpr(6, 6, 5))});
-    EXPECT_EQ(FrameHotspotX[0], 3);
-    EXPECT_EQ(FrameHotspotY[0], 4);
-    EXPECT_EQ(FrameHotspotX[1], 0);
+    EXPECT_EQ(FrameStore.FrameHotspotX[0], 3);
+    EXPECT_EQ(FrameStore.FrameHotspotY[0], 4);
+    EXPECT_EQ(FrameStore.FrameHotspotX[1], 0);
     EXPECT_EQ(Actor(0).MaxFrameWidth, 6);
 }
 

@@ -74,7 +74,7 @@ inline void OpenNullDisplay() {
     ShutdownDisplay();
     sys::NullVideoReset();
     ASSERT_EQ(InitDisplay(nullptr, nullptr), 0);
-    ASSERT_EQ(CreateDisplay(1, ScreenWidth, ScreenHeight, 16, 1024, 1024, 0), 0);
+    ASSERT_EQ(CreateDisplay(1, Startup.ScreenWidth, Startup.ScreenHeight, 16, 1024, 1024, 0), 0);
 }
 
 inline void CloseNullDisplay() {
@@ -102,8 +102,8 @@ protected:
         Play.BonusFromArcade = 0;
         LevelResources.FirstLevelSoundId = 1;
         LevelResources.BombSoundName = "XXX";
-        ScreenWidth = 640;
-        ScreenHeight = 480;
+        Startup.ScreenWidth = 640;
+        Startup.ScreenHeight = 480;
         OpenNullDisplay();
         ResetLevelData();
         ResetLevelLoadCounters();
@@ -114,7 +114,7 @@ protected:
         ResetLevelData();
         LevelResources.FirstLevelSoundId = 1;
         LevelResources.NextSoundId = 1;
-        GlobalPak = -1;
+        Startup.GlobalPak = -1;
         CloseNullDisplay();
         sys::SetExitHook(nullptr);
         IoFixture::TearDown();
@@ -128,8 +128,8 @@ protected:
     }
     void OpenGlobal(const std::vector<qftool::PakEntrySpec>& entries) {
         qftool::WritePak(Path("global.pak"), entries);
-        GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
-        ASSERT_GE(GlobalPak, 0);
+        Startup.GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
+        ASSERT_GE(Startup.GlobalPak, 0);
     }
     // Loads the actors of a script whose frames and sounds are the given entries.
     void LoadActors(const std::string& actors, std::vector<qftool::PakEntrySpec> entries = {}) {

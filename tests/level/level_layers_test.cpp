@@ -173,15 +173,15 @@ TEST_F(LayersTest, ArchiveNameAndScreenChooseExtentsScrollSizeAndCamera) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.base) + " " + std::to_string(c.screen));
-        ScreenWidth = c.screen;
-        ScreenHeight = c.screen == 640 ? 480 : 600;
+        Startup.ScreenWidth = c.screen;
+        Startup.ScreenHeight = c.screen == 640 ? 480 : 600;
         ParseOnly(c.base, "[LAYERS]\n0 3 4\nMAIN.LAY 16 16 0 TOP X NO_COLLISION\n");
         EXPECT_EQ(Layer(0).extentX, c.extentX);
         EXPECT_EQ(Layer(0).extentY, c.extentY);
-        EXPECT_EQ(ScrollWidth, c.scrollWidth);
-        EXPECT_EQ(ScrollHeight, c.scrollHeight);
-        EXPECT_EQ(CameraX, c.cameraX);
-        EXPECT_EQ(CameraY, c.cameraY);
+        EXPECT_EQ(CameraPosition.ScrollWidth, c.scrollWidth);
+        EXPECT_EQ(CameraPosition.ScrollHeight, c.scrollHeight);
+        EXPECT_EQ(CameraPosition.CameraX, c.cameraX);
+        EXPECT_EQ(CameraPosition.CameraY, c.cameraY);
         // The scroll starts from the same a: 16 a.
         EXPECT_EQ(static_cast<int>(Layer(0).scrollX), c.cameraX + (c.scrollWidth - c.screen) / 2);
     }
@@ -195,8 +195,8 @@ TEST_F(LayersTest, OtherLayersScaleTheirExtentsByTheMainLayer) {
     EXPECT_EQ((std::vector<int>{Layer(0).extentX, Layer(0).extentY, Layer(0).extent480Y}),
               (std::vector<int>{16000, 5400, 5400}));
     EXPECT_EQ(Layer(1).extent480Y, 7200);  // the main layer's own
-    ScreenWidth = 800;
-    ScreenHeight = 600;
+    Startup.ScreenWidth = 800;
+    Startup.ScreenHeight = 600;
     ParseOnly("LEVEL05", section);
     EXPECT_EQ((std::vector<int>{Layer(0).extentX, Layer(0).extentY, Layer(0).extent480Y}),
               (std::vector<int>{16800, 6300, 5400}));
@@ -204,7 +204,7 @@ TEST_F(LayersTest, OtherLayersScaleTheirExtentsByTheMainLayer) {
 
 TEST_F(LayersTest, WorldBoundsAtDepths) {
     ParseOnly("LEVEL05", "[LAYERS]\n0 0 0\nMAIN.LAY 16 16 0 TOP X NO_COLLISION\n");
-    ASSERT_EQ(ScrollWidth, 19840);
+    ASSERT_EQ(CameraPosition.ScrollWidth, 19840);
     struct Case {
         int margin, depth, minX, maxX, minY, maxY;
     };
@@ -304,8 +304,8 @@ TEST_F(LayersTest, LoadedLevelBuildsTilesWithTheSourcePixelsAndPlacesBottomLayer
         }
 
     // On an 800 x 600 screen a BOTTOM layer stands lower than on a 480-line one.
-    ScreenWidth = 800;
-    ScreenHeight = 600;
+    Startup.ScreenWidth = 800;
+    Startup.ScreenHeight = 600;
     OpenNullDisplay();
     Load(
         "[LAYERS]\n0 0 0\nMAIN.LAY 16 16 0 BOTTOM X NO_COLLISION\nFAR.LAY 8 8 0 BOTTOM X "

@@ -24,8 +24,9 @@ TEST_F(LevelLoaderTest, MusicNamesByModeLevelAndBonusOrigin) {
         Play.LevelNumber = c.level;
         Play.BonusFromArcade = static_cast<uint8_t>(c.fromArcade);
         MakeLevelFileNames("LEVEL05");
-        EXPECT_STREQ(LevelMusicNameA, c.musicA) << c.mode << " " << c.level << " " << c.fromArcade;
-        EXPECT_STREQ(LevelMusicNameB, "LEVEL05B.MUZ");
+        EXPECT_STREQ(LevelMusic.LevelMusicNameA, c.musicA)
+            << c.mode << " " << c.level << " " << c.fromArcade;
+        EXPECT_STREQ(LevelMusic.LevelMusicNameB, "LEVEL05B.MUZ");
         EXPECT_STREQ(LevelLoader.LevelPakName, "LEVEL05.PAK");
         EXPECT_STREQ(LevelLoader.LevelCfgName, "LEVEL05.CFG");
     }
@@ -35,7 +36,7 @@ TEST_F(LevelLoaderTest, OverlongBaseNameIsFatal) {
     std::string base(59, 'L');  // "%sB.MUZ" would need 64 characters
     EXPECT_FATAL(MakeLevelFileNames(base.c_str()), kNameTooLong.exitCode);
     MakeLevelFileNames(std::string(58, 'L').c_str());
-    EXPECT_EQ(std::string(LevelMusicNameB).size(), 63u);
+    EXPECT_EQ(std::string(LevelMusic.LevelMusicNameB).size(), 63u);
 }
 
 TEST_F(LevelLoaderTest, RepeatFactorsForEveryOptionAndClientCount) {
@@ -76,10 +77,10 @@ TEST_F(LevelLoaderTest, LoadServesBothRequestsAndLoadsFramesInScriptOrder) {
 
 TEST_F(LevelLoaderTest, ResetKeepsOnlyTheGlobalSounds) {
     OpenGlobal({PakEntry("G1.WAV", {1}), PakEntry("G2.WAV", {2}), PakEntry("L1.WAV", {3})});
-    LoadSound(GlobalPak, "G1.WAV");
-    LoadSound(GlobalPak, "G2.WAV");
+    LoadSound(Startup.GlobalPak, "G1.WAV");
+    LoadSound(Startup.GlobalPak, "G2.WAV");
     LevelResources.FirstLevelSoundId = LevelResources.NextSoundId;
-    LoadSound(GlobalPak, "L1.WAV");
+    LoadSound(Startup.GlobalPak, "L1.WAV");
     TrackLevelBlock(new uint8_t[4]);
     ResetLevelData();
     EXPECT_EQ(LevelResources.NextSoundId, 3);
@@ -87,7 +88,7 @@ TEST_F(LevelLoaderTest, ResetKeepsOnlyTheGlobalSounds) {
     EXPECT_EQ(LevelResources.LevelBlockCount, 0);
     // The global sounds' names are forgotten: a level naming one loads its own copy.
     EXPECT_EQ(FindLevelSound("G1.WAV"), -1);
-    EXPECT_EQ(LoadSound(GlobalPak, "G1.WAV"), 3);
+    EXPECT_EQ(LoadSound(Startup.GlobalPak, "G1.WAV"), 3);
 }
 
 TEST_F(LevelLoaderTest, LoadingALevelTwiceAndABAGiveIdenticalDumps) {

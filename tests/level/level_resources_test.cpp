@@ -12,14 +12,14 @@ class LevelResourcesTest : public LevelFixture {};
 
 TEST_F(LevelResourcesTest, FrameSlotsRunUpToTheLastUsableSlot) {
     SpriteFrame* dummy = CreateSpriteFrame(nullptr, 0);
-    for (int slot = 0; slot < kLastFrameSlot - 1; ++slot) FrameTable[slot] = dummy;
+    for (int slot = 0; slot < kLastFrameSlot - 1; ++slot) FrameStore.FrameTable[slot] = dummy;
     EXPECT_EQ(FindFreeFrameSlot(), kLastFrameSlot - 1);
     EXPECT_EQ(LevelResources.FrameSlotHighWater, kLastFrameSlot - 1);
-    FrameTable[kLastFrameSlot - 1] = dummy;
+    FrameStore.FrameTable[kLastFrameSlot - 1] = dummy;
     EXPECT_FATAL(FindFreeFrameSlot(), 1067);
     EXPECT_EQ(sys::LastMessageBox().text, "Exception 1067");
     EXPECT_EQ(sys::LastMessageBox().caption, "Oooo!");
-    FrameTable.fill(nullptr);
+    FrameStore.FrameTable.fill(nullptr);
     FreeSpriteFrame(dummy);
 }
 
@@ -43,9 +43,9 @@ TEST_F(LevelResourcesTest, LoadFrameReadsTheSizeOfFramesAndStreams) {
         EXPECT_EQ(width, c.width);
         EXPECT_EQ(height, c.height);
         EXPECT_EQ(bytes, c.width * c.height * 2);
-        EXPECT_EQ(FrameOwned[slot], 1);
-        ASSERT_NE(FrameTable[slot], nullptr);
-        EXPECT_EQ(static_cast<int>(FrameTable[slot]->size), PakFileSize(pak, c.name));
+        EXPECT_EQ(FrameStore.FrameOwned[slot], 1);
+        ASSERT_NE(FrameStore.FrameTable[slot], nullptr);
+        EXPECT_EQ(static_cast<int>(FrameStore.FrameTable[slot]->size), PakFileSize(pak, c.name));
         ++number;
     }
     EXPECT_EQ(LevelResources.LoadingProgressNames,
@@ -74,22 +74,22 @@ TEST_F(LevelResourcesTest, SoundRegistry) {
     OpenGlobal({PakEntry("SHOT.WAV", {1, 2, 3}), PakEntry("SAMOLOT.WAV", {4}),
                 PakEntry("BOMBA.WAV", {5}), PakEntry("X.WAV", {6})});
     // "R" asks for frequency control; the name without it is the same sound.
-    int shot = LoadSoundFrom(GlobalPak, "shot.wavR");
+    int shot = LoadSoundFrom(Startup.GlobalPak, "shot.wavR");
     EXPECT_EQ(shot, 1);
-    EXPECT_EQ(LoadSound(GlobalPak, "SHOT.WAV"), shot);
+    EXPECT_EQ(LoadSound(Startup.GlobalPak, "SHOT.WAV"), shot);
     EXPECT_EQ(FindLevelSound("shot.wav"), shot);
     EXPECT_STREQ(LevelResources.LevelSoundNames[shot].data(), "SHOT.WAV");
     // Always a fresh copy.
-    int plane1 = LoadSound(GlobalPak, "SAMOLOT.WAV");
-    int plane2 = LoadSound(GlobalPak, "SAMOLOT.WAV");
+    int plane1 = LoadSound(Startup.GlobalPak, "SAMOLOT.WAV");
+    int plane2 = LoadSound(Startup.GlobalPak, "SAMOLOT.WAV");
     EXPECT_NE(plane1, plane2);
     // The bomb is a level sound of its own until the gameplay assets name it.
-    int bomb1 = LoadSound(GlobalPak, "BOMBA.WAV");
-    int bomb2 = LoadSound(GlobalPak, "BOMBA.WAV");
+    int bomb1 = LoadSound(Startup.GlobalPak, "BOMBA.WAV");
+    int bomb2 = LoadSound(Startup.GlobalPak, "BOMBA.WAV");
     EXPECT_NE(bomb1, bomb2);
     LevelResources.BombSoundName = "BOMBA.WAV";
     int next = LevelResources.NextSoundId;
-    EXPECT_EQ(LoadSound(GlobalPak, "BOMBA.WAV"), 999);
+    EXPECT_EQ(LoadSound(Startup.GlobalPak, "BOMBA.WAV"), 999);
     EXPECT_EQ(FindLevelSound("XXX"), 999);
     EXPECT_EQ(LevelResources.NextSoundId, next);
     EXPECT_EQ(LevelResources.HighestSoundId, bomb2);
@@ -105,19 +105,19 @@ TEST_F(LevelResourcesTest, SoundNameLengthLimit) {
     EXPECT_EQ(sys::LastMessageBox().caption, "Za dluga nazwa dzwieku");
     EXPECT_EQ(sys::LastMessageBox().text, name32);
     std::string huge(500, 'B');
-    EXPECT_FATAL(LoadSound(GlobalPak, huge.c_str()), 1);
+    EXPECT_FATAL(LoadSound(Startup.GlobalPak, huge.c_str()), 1);
     // A 32-character name that loses its "R" fits.
     std::string withR = std::string(31, 'X') + "R";
-    EXPECT_FATAL(LoadSound(GlobalPak, withR.c_str()), kLoadFailed.exitCode);
+    EXPECT_FATAL(LoadSound(Startup.GlobalPak, withR.c_str()), kLoadFailed.exitCode);
 }
 
 TEST_F(LevelResourcesTest, SoundLimitsAreFatal) {
     OpenGlobal({PakEntry("BIG.WAV", std::vector<uint8_t>(kLoadBufferSize + 1, 0)),
                 PakEntry("A.WAV", {1})});
-    EXPECT_FATAL(LoadSound(GlobalPak, "BIG.WAV"), kSoundTooLarge.exitCode);
+    EXPECT_FATAL(LoadSound(Startup.GlobalPak, "BIG.WAV"), kSoundTooLarge.exitCode);
     EXPECT_EQ(LevelResources.NextSoundId, 1);
     LevelResources.NextSoundId = kLastSoundId;
-    EXPECT_EQ(LoadSound(GlobalPak, "A.WAV"), kLastSoundId);
+    EXPECT_EQ(LoadSound(Startup.GlobalPak, "A.WAV"), kLastSoundId);
     EXPECT_FATAL(RegisterSound(LoadBuffer.data(), 1, false), kTooManySounds.exitCode);
     LevelResources.NextSoundId = 1;
 }

@@ -36,7 +36,7 @@ protected:
 };
 
 TEST_F(RecipesTest, PointsAndSoundGoToTheNextEntryAndACommandToTheLast) {
-    int s = LoadSoundFrom(GlobalPak, "S.WAV");
+    int s = LoadSoundFrom(Startup.GlobalPak, "S.WAV");
     struct Case {
         const char* words;
         std::vector<int> frames, points, sounds, ops;
@@ -62,7 +62,7 @@ TEST_F(RecipesTest, PointsAndSoundGoToTheNextEntryAndACommandToTheLast) {
     EXPECT_EQ(w.soundP2[0], 128);
     EXPECT_EQ(Parse("1 SEQ 5 END").arg1[0], 5);
     // The same sound file keeps its id.
-    EXPECT_EQ(LoadSoundFrom(GlobalPak, "S.WAV"), s);
+    EXPECT_EQ(LoadSoundFrom(Startup.GlobalPak, "S.WAV"), s);
 }
 
 TEST_F(RecipesTest, PointsByDifficultyAndTheFixedPointsActor) {

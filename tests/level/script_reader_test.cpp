@@ -48,8 +48,8 @@ protected:
         ClearContentError();
         Play.SinglePlayerFlag = 1;
         qftool::WritePak(Path("global.pak"), GlobalFiles);
-        GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
-        ASSERT_GE(GlobalPak, 0);
+        Startup.GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
+        ASSERT_GE(Startup.GlobalPak, 0);
     }
     void TearDown() override {
         ResetScriptReading();
@@ -180,7 +180,7 @@ TEST_F(ScriptReaderTest, GlobalObjectFilesAndTheRndChoice) {
         EXPECT_STREQ(ScriptReader.GlobalObjectLabel, "LABEL");
         CloseAllPaks();
         qftool::WritePak(Path("global.pak"), GlobalFiles);
-        GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
+        Startup.GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
     }
     // A network game takes the first pair, whatever the generator says.
     Play.SinglePlayerFlag = 0;
@@ -309,7 +309,7 @@ TEST_F(ScriptReaderTest, SoundListsEndAtEndAndRefuseAnEleventhLine) {
     }
     CloseAllPaks();
     qftool::WritePak(Path("global.pak"), sounds);
-    GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
+    Startup.GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
     int script = Script("a.wav 1 2\nB.WAV 3 -4\nend\nNEXT\n");
     SoundList list;
     ParseSoundList(script, list);

@@ -63,7 +63,7 @@ protected:
             t->SetSubmitted(9, 0);
             InsertHighScore(9, "NEWBEST", 6, 99000, *t);
         }
-        ASSERT_EQ(std::string(ServerAddress), address);
+        ASSERT_EQ(std::string(Profile.ServerAddress), address);
         fake = std::make_unique<FakeHiscoreServer>(scenario_);
         ASSERT_EQ(fake->Start(kServerPort), 0);
     }
@@ -126,7 +126,7 @@ TEST_F(HiscoreMenu, ASuccessMarksTheBestEntriesAndSavesTheProfile) {
     EXPECT_EQ(HighScoresC.Get(0).score, 90000);
     EXPECT_STREQ(HighScoresD.Get(9).name.data(), "EARTH10");
     EXPECT_STREQ(StoredProfileText(ProfileText::Email), "best@example.org");
-    EXPECT_STREQ(ProfileEmail, "best@example.org");
+    EXPECT_STREQ(Profile.ProfileEmail, "best@example.org");
 
     // A second upload has nothing new: no form, zeros sent.
     fake->ClearReceived();
@@ -142,12 +142,12 @@ TEST_F(HiscoreMenuSilent, EscapeMidExchangeLeavesNoDialogAndNoSession) {
         // Once connected and waiting for the server.
         if (!pressed && LobbySession.state.load() > 0 && Dialogs.windows[DialogConnecting]) {
             pressed = true;
-            KeyState[kKeyEscape] = 0x80;
-            KeyNewMarks[kKeyEscape] = 2;
+            Keyboard.KeyState[kKeyEscape] = 0x80;
+            Keyboard.KeyNewMarks[kKeyEscape] = 2;
             return;
         }
-        KeyState[kKeyEscape] = 0;
-        KeyNewMarks[kKeyEscape] = 0;
+        Keyboard.KeyState[kKeyEscape] = 0;
+        Keyboard.KeyNewMarks[kKeyEscape] = 0;
         if (Dialogs.windows[DialogHiScoreSend]) DialogTestPress(DialogHiScoreSend, kDialogButtonOk);
     });
     EXPECT_TRUE(pressed);

@@ -132,7 +132,7 @@ TEST(HiscoreAddend, TheProfilesValueOverridesTheDefaultOnlyWhenItIsFourBytes) {
         ReadSettingsValues(values);
         EXPECT_EQ(HiscoreAddend(), c.expected);
         // An optional value: its absence is no read failure.
-        EXPECT_FALSE(ProfileRegistry.unread & UnreadServer);
+        EXPECT_FALSE(Profile.ProfileRegistry.unread & UnreadServer);
     }
     ResetProfileStore();
     EXPECT_EQ(HiscoreAddend(), kHiscoreChecksumAddend);

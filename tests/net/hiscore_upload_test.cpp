@@ -80,7 +80,7 @@ protected:
 
     static void SetServer(uint16_t port) {
         const std::string address = "127.0.0.1:" + std::to_string(port);
-        NetStrCopy(ServerAddress, address.c_str(), sizeof ServerAddress);
+        NetStrCopy(Profile.ServerAddress, address.c_str(), sizeof Profile.ServerAddress);
     }
     // The server's addend set in the profile as a person would with the server's address.
     static void SetProfileAddend(int32_t addend) {
@@ -89,7 +89,7 @@ protected:
         for (int i = 0; i < 4; ++i)
             bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(addend) >> (8 * i));
         sys::ProfileSet(&values, kProfileScoreAddendValue, bytes, sizeof bytes);
-        sys::ProfileSetString(&values, kProfileServerValue, ServerAddress);
+        sys::ProfileSetString(&values, kProfileServerValue, Profile.ServerAddress);
         ReadSettingsValues(values);
     }
     void StartFake(HiscoreScenario scenario, int32_t addend = kHiscoreChecksumAddend) {
@@ -277,7 +277,7 @@ TEST_F(HiscoreUpload, EveryFailureShowsItsMessageAndLeavesTheTables) {
 
 // No server address: the network error at once, never the LAN's host search.
 TEST_F(HiscoreUpload, NoServerAddressShowsTheNetworkErrorInsteadOfAHostSearch) {
-    ServerAddress[0] = '\0';
+    Profile.ServerAddress[0] = '\0';
     Message seen;
     bool searched = false;
     const auto watch = ConfirmAndWatch(&seen);

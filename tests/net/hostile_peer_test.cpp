@@ -293,8 +293,8 @@ TEST_F(HostilePeer, TheRoomAndTheGameHoldAgainstALyingClient) {
     ElementTables.Elements[1].y = 240.0f;
     ElementTables.ElementCount = 2;
     LayerTables.LayerCount = 1;
-    MouseX = 320;
-    MouseY = 240;
+    MainWindow.MouseX = 320;
+    MainWindow.MouseY = 240;
     GameEvents.WaitingForStart = 0;
 
     // About 6000 lying events: out-of-range indexes, states, slots, coordinates, pause words.
@@ -335,8 +335,8 @@ TEST_F(HostilePeer, TheRoomAndTheGameHoldAgainstALyingClient) {
     EXPECT_EQ(ElementTables.Elements[1].actionState, kActionSight);
     EXPECT_EQ(ElementTables.Elements[1].x, 320.0f);
     EXPECT_EQ(ElementTables.Elements[1].y, 240.0f);
-    EXPECT_EQ(MouseX, 320);
-    EXPECT_EQ(MouseY, 240);
+    EXPECT_EQ(MainWindow.MouseX, 320);
+    EXPECT_EQ(MainWindow.MouseY, 240);
     EXPECT_GE(ElementTables.Elements[0].actionState, 0);
     EXPECT_LT(ElementTables.Elements[0].actionState, kActionNameCount);
     EXPECT_EQ(GameEvents.PlayerPaused[3], 0);

@@ -77,16 +77,17 @@ TEST_F(LobbyMessageTest, DecodeIsBoundedByTheMessageAndTheRecord) {
 }
 
 TEST_F(LobbyMessageTest, JoinTextPadsTheVersionTo51Characters) {
-    std::strcpy(VersionTag, "QF2 1.0");
-    std::strcpy(LanguageTag, "EN");
+    std::strcpy(Startup.VersionTag, "QF2 1.0");
+    std::strcpy(Startup.LanguageTag, "EN");
     char text[kNetTextSlots];
     BuildJoinText(text, sizeof text);
     EXPECT_EQ(std::string(text), "QF2 1.0" + std::string(51 - 7, ' ') + "EN");
-    std::memset(VersionTag, 'v', sizeof VersionTag);  // unterminated: read within its field
+    std::memset(Startup.VersionTag, 'v',
+                sizeof Startup.VersionTag);  // unterminated: read within its field
     BuildJoinText(text, sizeof text);
     EXPECT_EQ(std::string(text).size(), 51u + 2u);
-    VersionTag[0] = 0;
-    LanguageTag[0] = 0;
+    Startup.VersionTag[0] = 0;
+    Startup.LanguageTag[0] = 0;
 }
 
 TEST_F(LobbyMessageTest, APingIsAnsweredWithANineBytePongToTheSender) {

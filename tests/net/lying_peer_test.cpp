@@ -327,7 +327,7 @@ protected:
     // The host's own player scored honestly; the game's scores start unknown.
     void StartTheGame() {
         ResetNetworkGameEvents();
-        std::snprintf(PlayerNickname, sizeof PlayerNickname, "Ann");
+        std::snprintf(Profile.PlayerNickname, sizeof Profile.PlayerNickname, "Ann");
         Scoring.Score = kHostScore;
     }
     void Report(int32_t score) { Send(Batch({{iActionPoints, 0, score, 0}}), 0); }
@@ -342,7 +342,7 @@ protected:
     }
     void TearDown() override {
         Scoring.Score = 0;
-        PlayerNickname[0] = 0;
+        Profile.PlayerNickname[0] = 0;
         LyingPeer::TearDown();
     }
     static constexpr int kHostScore = 5000;

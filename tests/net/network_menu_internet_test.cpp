@@ -41,11 +41,11 @@ protected:
         ResetConnectFlowState();
         ResetChatLobbyState();
         ResetHostedGameListingState();
-        SettingsBlock = SettingsRecord{};
-        SettingsBlock.netConnectionType = kInternet;
-        NetStrCopy(ServerAddress, ("127.0.0.1:" + std::to_string(kServerPort)).c_str(),
-                   sizeof ServerAddress);
-        NetStrCopy(PlayerNickname, "Ann", sizeof PlayerNickname);
+        Profile.SettingsBlock = SettingsRecord{};
+        Profile.SettingsBlock.netConnectionType = kInternet;
+        NetStrCopy(Profile.ServerAddress, ("127.0.0.1:" + std::to_string(kServerPort)).c_str(),
+                   sizeof Profile.ServerAddress);
+        NetStrCopy(Profile.PlayerNickname, "Ann", sizeof Profile.PlayerNickname);
         fake = std::make_unique<fakes::FakeLobbyServer>();
         ASSERT_EQ(fake->Start(kServerPort), 0);
     }
@@ -55,8 +55,8 @@ protected:
         fake.reset();
         ResetNetworkMenuState();
         ResetDialogManagerState();
-        SettingsBlock = SettingsRecord{};
-        ServerAddress[0] = 0;
+        Profile.SettingsBlock = SettingsRecord{};
+        Profile.ServerAddress[0] = 0;
         Play.SinglePlayerFlag = 1;
         ResetSessionRoles();
         net.reset();

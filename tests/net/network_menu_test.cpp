@@ -87,8 +87,8 @@ NetworkMenuCalls Stubs() {
 }
 
 void PressEscape() {
-    KeyState[kKeyEscape] = 0x80;
-    KeyNewMarks[kKeyEscape] = 2;
+    Keyboard.KeyState[kKeyEscape] = 0x80;
+    Keyboard.KeyNewMarks[kKeyEscape] = 2;
 }
 
 class NetworkMenu : public ::testing::Test {
@@ -112,14 +112,14 @@ protected:
         MenuReopens.clear();
         LastConnect = {};
         LastShutdown = nullptr;
-        SettingsBlock = SettingsRecord{};
+        Profile.SettingsBlock = SettingsRecord{};
         GameSession.endReason = 0;
         LobbySession.endReason = 0;
         GameSession.state = -1;
         GameSession.host = 0;
         SessionRoles.NetIsHost = SessionRoles.NetIsClient = 0;
         Play.SinglePlayerFlag = 1;
-        std::strcpy(PlayerNickname, "Ann");
+        std::strcpy(Profile.PlayerNickname, "Ann");
     }
     void TearDown() override {
         GameSession.callback = nullptr;
@@ -186,7 +186,7 @@ TEST_F(NetworkMenu, EachStateLeadsByItsStepMachinesResult) {
         SCOPED_TRACE(c.what);
         ResetDialogManagerState();
         NetworkMenuServices = Stubs();
-        SettingsBlock.netConnectionType = c.connection;
+        Profile.SettingsBlock.netConnectionType = c.connection;
         GameSession.endReason = c.endReason;
         LobbySession.endReason = c.endReason;
         GameSession.state = 1;
@@ -227,7 +227,7 @@ TEST_F(NetworkMenu, ConnectStepsGetTheirSessionsAndRoles) {
         uint32_t key;
         std::string address;
     };
-    std::strcpy(ServerAddress, "lobby.example.org");
+    std::strcpy(Profile.ServerAddress, "lobby.example.org");
     const Case cases[] = {
         {"LAN: a client with the search dialog", 4, 1, "", &GameSession, false, false, true, 1, 0,
          ""},
@@ -239,7 +239,7 @@ TEST_F(NetworkMenu, ConnectStepsGetTheirSessionsAndRoles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SettingsBlock.netConnectionType = c.connection;
+        Profile.SettingsBlock.netConnectionType = c.connection;
         std::strcpy(ChatLobby.LobbyJoinUrl, c.joinUrl);
         NetMenu.NetworkMenuState = c.state;
         UpdateNetworkMenu();
@@ -265,7 +265,7 @@ TEST_F(NetworkMenu, TheNameInputLeadsOnOrBackToTheMainMenu) {
         SCOPED_TRACE(connection);
         ResetNetworkMenuState();
         NetworkMenuServices = Stubs();
-        SettingsBlock.netConnectionType = connection;
+        Profile.SettingsBlock.netConnectionType = connection;
         std::strcpy(ChatLobby.LobbyJoinUrl, "old");
         ASSERT_EQ(Dialogs.ShowTextInput("Name", "Ann", 10), 0);
         NetMenu.NetworkMenuState = 1;
@@ -274,7 +274,7 @@ TEST_F(NetworkMenu, TheNameInputLeadsOnOrBackToTheMainMenu) {
         DialogTestType(DialogTextInput, kTextInputEdit, "Bobby");
         DialogTestPress(DialogTextInput, kDialogButtonOk);
         UpdateNetworkMenu();
-        EXPECT_STREQ(PlayerNickname, "Bobby");
+        EXPECT_STREQ(Profile.PlayerNickname, "Bobby");
         EXPECT_STREQ(ChatLobby.LobbyJoinUrl, "");
         EXPECT_EQ(NetMenu.NetworkMenuState, connection == 1 ? 4 : 12);
     }
@@ -302,7 +302,7 @@ TEST_F(NetworkMenu, TheNameInputLeadsOnOrBackToTheMainMenu) {
         EXPECT_EQ(MenuCommands.MainMenuShown, 1);
         EXPECT_EQ(Play.SinglePlayerFlag, 1);
         EXPECT_EQ(SessionRoles.NetIsHost, 0);
-        EXPECT_STREQ(PlayerNickname, "Bobby");
+        EXPECT_STREQ(Profile.PlayerNickname, "Bobby");
     }
 }
 
@@ -331,7 +331,7 @@ TEST_F(NetworkMenu, TheRoomsStartBeginsTheHandshakeOnBothRoles) {
         PlayerLists = 0;
         GameSession.host = host;
         GameSession.state = 1;
-        SettingsBlock.netConnectionType = 0;
+        Profile.SettingsBlock.netConnectionType = 0;
         // Left over from a game before in this run.
         SettingsExchange.SettingsAcked = 1;
         NetMenu.NetworkMenuState = 2;
@@ -388,12 +388,12 @@ TEST_F(NetworkMenu, AcknowledgedSettingsStartTheMatchAndEveryoneGoneClosesTheSes
     GameSession.state = 1;
     SessionRoles.NetIsClient = 1;
     NetMenu.NetworkMenuState = 6;
-    SettingsBlock.difficulty = 2;
+    Profile.SettingsBlock.difficulty = 2;
     SettingsExchange.SettingsAcked = 1;
     UpdateNetworkMenu();
     EXPECT_EQ(NetMenu.NetworkMenuState, 0);
     EXPECT_EQ(NewGames, 1);
-    EXPECT_EQ(SettingsBlock.difficulty, 1);
+    EXPECT_EQ(Profile.SettingsBlock.difficulty, 1);
     EXPECT_EQ(Play.GameMode.load(), 1);
     EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
     StepClocks.WorldFrozen = 0;
@@ -416,7 +416,7 @@ TEST_F(NetworkMenu, TheUploadMarksTheBestEntriesOnlyWhenItSucceeds) {
     best.level = 3;
     HighScoresA.Put(0, best);
     HighScoresB.Put(0, best);
-    std::strcpy(ProfileEmail, "old@example.org");
+    std::strcpy(Profile.ProfileEmail, "old@example.org");
     NetMenu.NetworkMenuState = 16;
     Upload = Stub{1, 0};
     UpdateNetworkMenu();

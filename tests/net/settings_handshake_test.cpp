@@ -62,7 +62,7 @@ protected:
         ResetNetworkGameEvents();
         Outbox.clear();
         SetNetSendOverride(Record);
-        SettingsBlock = SettingsRecord{};
+        Profile.SettingsBlock = SettingsRecord{};
         SessionRoles.LocalPlayerSlot = -1;
         for (NetPlayer* p : {&ann, &bob, &cid}) p->active = 1;
     }
@@ -92,7 +92,7 @@ TEST_F(SettingsHandshake, AHostWithTwoClientsSendsEachItsOwnMessageAndEachNumber
     MenuScreen::SetOptionValue(kPageNetwork, kNetOptionSpeed, 150, 0);
     MenuScreen::SetOptionValue(kPageNetwork, kNetOptionAmmunition, 2, 0);
     MenuScreen::SetOptionValue(kPageNetwork, kNetOptionLevel, 3, 0);
-    SettingsBlock.netGameOption = 9;
+    Profile.SettingsBlock.netGameOption = 9;
     Seat(0, &ann, "Ann");
     Seat(1, &bob, "Bob");
     SendGameSettings();
@@ -121,7 +121,7 @@ TEST_F(SettingsHandshake, AHostWithTwoClientsSendsEachItsOwnMessageAndEachNumber
         ResetSettingsHandshakeState();
         std::memset(GameEvents.PlayerNames, 0, sizeof GameEvents.PlayerNames);
         Outbox.clear();
-        SettingsBlock = SettingsRecord{};
+        Profile.SettingsBlock = SettingsRecord{};
         Apply(c.message);
         EXPECT_EQ(SettingsExchange.SettingsAcked.load(), 1);
         EXPECT_EQ(SessionRoles.LocalPlayerSlot, c.slot);
@@ -130,12 +130,12 @@ TEST_F(SettingsHandshake, AHostWithTwoClientsSendsEachItsOwnMessageAndEachNumber
         EXPECT_EQ(GameEvents.PlayerNumberBySlot[c.other], 2);
         EXPECT_EQ(SettingsExchange.OtherPlayerSlots[0], c.other);
         EXPECT_STREQ(GameEvents.PlayerNames[c.other], c.otherName);
-        EXPECT_EQ(SettingsBlock.netAmmunition, 2);
-        EXPECT_EQ(SettingsBlock.netChickens, 1);
-        EXPECT_EQ(SettingsBlock.netSpeed, 150);
-        EXPECT_EQ(SettingsBlock.netGameTime, 2);
-        EXPECT_EQ(SettingsBlock.netGameOption, 9);
-        EXPECT_EQ(SettingsBlock.netLevel, 3);
+        EXPECT_EQ(Profile.SettingsBlock.netAmmunition, 2);
+        EXPECT_EQ(Profile.SettingsBlock.netChickens, 1);
+        EXPECT_EQ(Profile.SettingsBlock.netSpeed, 150);
+        EXPECT_EQ(Profile.SettingsBlock.netGameTime, 2);
+        EXPECT_EQ(Profile.SettingsBlock.netGameOption, 9);
+        EXPECT_EQ(Profile.SettingsBlock.netLevel, 3);
         ASSERT_EQ(Outbox.size(), 1u);
         EXPECT_EQ(Outbox[0].to, nullptr);
         EXPECT_EQ(Outbox[0].bytes, Words({iSettingsAck, c.slot}));
@@ -245,29 +245,29 @@ TEST_F(SettingsHandshake, AClientsOwnSettingsComeBackAfterTheGameAndStayInItsPro
                                     r.netGameTime,      r.netGameOption, r.netLevel,
                                     r.netConnectionType};
     };
-    SettingsBlock.netConnectionType = 0;  // this player plays on the internet
-    SettingsBlock.netGameTime = 5;
-    SettingsBlock.netSpeed = 150;
-    SettingsBlock.netPlayerLimit = 2;
-    const std::vector<int32_t> mine = own(SettingsBlock);
+    Profile.SettingsBlock.netConnectionType = 0;  // this player plays on the internet
+    Profile.SettingsBlock.netGameTime = 5;
+    Profile.SettingsBlock.netSpeed = 150;
+    Profile.SettingsBlock.netPlayerLimit = 2;
+    const std::vector<int32_t> mine = own(Profile.SettingsBlock);
     const std::vector<int32_t> hosts = {1, 2, 100, 3, 7, 4, 1};
     for (int game = 0; game < 2; ++game) {
         SCOPED_TRACE(game);
         BeginSettingsHandshake();
         Apply(Head(1, 0));
-        EXPECT_EQ(own(SettingsBlock), hosts);
+        EXPECT_EQ(own(Profile.SettingsBlock), hosts);
         // A save during the game stores the player's own and leaves the game the host's.
         SaveOwnSettings();  // the record is encoded whether or not a store is open
-        EXPECT_EQ(own(DecodeSettingsRecord(ProfileRegistry.config2.data())), mine);
-        EXPECT_EQ(own(SettingsBlock), hosts);
+        EXPECT_EQ(own(DecodeSettingsRecord(Profile.ProfileRegistry.config2.data())), mine);
+        EXPECT_EQ(own(Profile.SettingsBlock), hosts);
         RestoreOwnNetSettings();
-        EXPECT_EQ(own(SettingsBlock), mine);
-        EXPECT_EQ(SettingsBlock.netPlayerLimit, 2);
+        EXPECT_EQ(own(Profile.SettingsBlock), mine);
+        EXPECT_EQ(Profile.SettingsBlock.netPlayerLimit, 2);
         // A second end of the same game changes nothing the player chose since.
-        SettingsBlock.netGameTime = 8;
+        Profile.SettingsBlock.netGameTime = 8;
         RestoreOwnNetSettings();
-        EXPECT_EQ(SettingsBlock.netGameTime, 8);
-        SettingsBlock.netGameTime = 5;
+        EXPECT_EQ(Profile.SettingsBlock.netGameTime, 8);
+        Profile.SettingsBlock.netGameTime = 5;
     }
 }
 

@@ -18,8 +18,8 @@ protected:
         desc.data.assign(text.begin(), text.end());
         desc.text = true;
         qftool::WritePak(Path("language.pak"), {desc});
-        LanguagePak = OpenPak("language.pak", kPakReadOnlyFlags);
-        ASSERT_GE(LanguagePak, 0);
+        Startup.LanguagePak = OpenPak("language.pak", kPakReadOnlyFlags);
+        ASSERT_GE(Startup.LanguagePak, 0);
         ASSERT_EQ(cfg.Load("menu.cfg"), 0);
     }
     const CfgLine& Line(const char* section, const char* key) {

@@ -143,7 +143,7 @@ std::string g_logPath;
 SeamView Look() {
     SeamView v;
     v.logThere = std::ifstream(g_logPath).good();
-    v.timersStopped = TimersInitialised.load() == 0;
+    v.timersStopped = Timers.TimersInitialised.load() == 0;
     v.boxesBefore = sys::MessageBoxCount();
     v.alarmsArmed = sys::CurrentCrashRecord().alarmsArmed;
     v.endSignal = sys::CurrentCrashRecord().endSignal;

@@ -17,14 +17,14 @@ class KeyboardTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetInputState();
-        MouseButtons = 0;
+        MainWindow.MouseButtons = 0;
         ASSERT_EQ(InitInput(nullptr, nullptr), 0);
         ASSERT_EQ(CreateKeyboard(), 0);
         SetInputActive(1);
     }
     void TearDown() override {
         ResetInputState();
-        MouseButtons = 0;
+        MainWindow.MouseButtons = 0;
     }
     // A new main window and input state, for cases that go through the window layer.
     static void FreshWindowAndInput() {
@@ -241,18 +241,18 @@ TEST_F(KeyboardTest, LastKeyIsTheLastEventOfTheLatestPoll) {
 TEST_F(KeyboardTest, MouseButtonEdgesFollowThePoll) {
     PollInput();  // both up: armed
     EXPECT_EQ(MouseButtonPressed(1), 0);
-    MouseButtons = 1;
+    MainWindow.MouseButtons = 1;
     EXPECT_EQ(MouseButtonPressed(1), 1);
     EXPECT_EQ(MouseButtonPressed(1), 1);  // taken, still this interval
     EXPECT_EQ(MouseButtonPressed(2), 0);
     PollInput();  // down at the poll: disarmed
     EXPECT_EQ(MouseButtonPressed(1), 0);
-    MouseButtons = 3;
+    MainWindow.MouseButtons = 3;
     EXPECT_EQ(MouseButtonPressed(2), 1);
     EXPECT_EQ(MouseButtonPressed(3), 0);
-    MouseButtons = 0;
+    MainWindow.MouseButtons = 0;
     PollInput();
-    MouseButtons = 2;
+    MainWindow.MouseButtons = 2;
     EXPECT_EQ(MouseButtonPressed(2), 1);
 }
 
@@ -301,9 +301,9 @@ TEST_F(KeyboardTest, QuickClicksHoldTheirButtonThroughOnePoll) {
                 DispatchAll();
                 presses += MouseButtonPressed(1);
                 PollInput();
-                held.push_back(MouseButtons);
-                EXPECT_EQ(LeftButtonHeld, MouseButtons & 1);
-                EXPECT_EQ(RightButtonHeld, MouseButtons & 2);
+                held.push_back(MainWindow.MouseButtons);
+                EXPECT_EQ(MainWindow.LeftButtonHeld, MainWindow.MouseButtons & 1);
+                EXPECT_EQ(MainWindow.RightButtonHeld, MainWindow.MouseButtons & 2);
                 continue;
             }
             sys::InjectEvent(
@@ -357,7 +357,7 @@ TEST_F(KeyboardTest, TappedKeysReachTheMenuCaptureForOneStep) {
         for (const Event& e : c.events) {
             if (e.op == E::Step) {
                 DispatchAll();
-                read.push_back((MenuKeyCapture >> 8) & 0xFF);
+                read.push_back((MainWindow.MenuKeyCapture >> 8) & 0xFF);
                 PollInput();
                 continue;
             }
@@ -404,8 +404,8 @@ TEST_F(KeyboardTest, AltReturnSwitchesTheDisplayAndIsNoKeyPressOfTheGames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FreshWindowAndKeyboard();
-        DisplayBpp = 16;
-        IntroFilmsDone = static_cast<uint8_t>(c.filmsDone);
+        DisplayMode.DisplayBpp = 16;
+        MainWindow.IntroFilmsDone = static_cast<uint8_t>(c.filmsDone);
         const int scancode = sys::KeyScancodeByName(c.key);
         ASSERT_GE(scancode, 0);
 
@@ -414,7 +414,7 @@ TEST_F(KeyboardTest, AltReturnSwitchesTheDisplayAndIsNoKeyPressOfTheGames) {
         DispatchAll();
         PollInput();
         EXPECT_EQ(KeyPressed(c.number) != 0, c.gameSeesPress);
-        EXPECT_EQ(DisplayResetPending, c.resetPending);
+        EXPECT_EQ(MainWindow.DisplayResetPending, c.resetPending);
         key(scancode, false, c.alt);
         PollInput();
         EXPECT_EQ(KeyDown(c.number), 0);
@@ -423,7 +423,7 @@ TEST_F(KeyboardTest, AltReturnSwitchesTheDisplayAndIsNoKeyPressOfTheGames) {
         EXPECT_NE(KeyPressed(c.number), 0) << "the next Return";
         key(scancode, false, false);
     }
-    DisplayBpp = 0;
+    DisplayMode.DisplayBpp = 0;
     ResetWindowProcState();
     sys::ResetMainWindow();
 }

@@ -36,17 +36,17 @@ protected:
     void SetUp() override {
         sys::NullProfileReset();
         ResetProfileStore();
-        SettingsBlock = SettingsRecord{};
-        savedMhz_ = TscTicksPerMicrosecond;
-        TscTicksPerMicrosecond = 2000;
+        Profile.SettingsBlock = SettingsRecord{};
+        savedMhz_ = Timers.TscTicksPerMicrosecond;
+        Timers.TscTicksPerMicrosecond = 2000;
     }
     void TearDown() override {
         sys::SetBackend(sys::Backend::Null);
         sys::NullProfileReset();
         ResetProfileStore();
-        SettingsBlock = SettingsRecord{};
+        Profile.SettingsBlock = SettingsRecord{};
         ProfileFrontEndCalls = ProfileFrontEnd{};
-        TscTicksPerMicrosecond = savedMhz_;
+        Timers.TscTicksPerMicrosecond = savedMhz_;
     }
 
     // Start-up's profile steps: the key made when missing, read, what was unreadable reset.
@@ -61,7 +61,7 @@ protected:
     }
     static int Restart() {
         ResetProfileStore();
-        SettingsBlock = SettingsRecord{};
+        Profile.SettingsBlock = SettingsRecord{};
         return StartGame();
     }
     static std::vector<std::string> StoredNames() {
@@ -92,10 +92,10 @@ protected:
     // A profile unlike the factory one in every record.
     static void MakeCustomProfile() {
         StartGame();
-        SettingsBlock.difficulty = 2;
-        SettingsBlock.musicVolume = 100;
-        InWindow = 1;
-        std::snprintf(PlayerNickname, sizeof PlayerNickname, "%s", "NICK");
+        Profile.SettingsBlock.difficulty = 2;
+        Profile.SettingsBlock.musicVolume = 100;
+        Profile.InWindow = 1;
+        std::snprintf(Profile.PlayerNickname, sizeof Profile.PlayerNickname, "%s", "NICK");
         StoreProfileText(ProfileText::LastHighScoreName, "NEWCOMER");
         InsertHighScore(9, "NEWCOMER", 3, 4200, HighScoresA);
         ASSERT_EQ(SaveSettings(), 0);
@@ -115,36 +115,36 @@ TEST_F(ProfileStoreTest, TheFirstStartMakesTheKeyAndEndsWithSixValues) {
     EXPECT_EQ(Stored("Directory"), directory);
     EXPECT_EQ(Stored("Server"), std::vector<uint8_t>{0});
     EXPECT_EQ(Stored("InWindow"), (std::vector<uint8_t>{0, 0, 0, 0}));
-    EXPECT_EQ(InWindow, 0);
-    EXPECT_EQ(SettingsBlock.difficulty, 1);
-    EXPECT_EQ(SettingsBlock.musicVolume, 64);
-    EXPECT_EQ(SettingsBlock.detailLevel, 2);
+    EXPECT_EQ(Profile.InWindow, 0);
+    EXPECT_EQ(Profile.SettingsBlock.difficulty, 1);
+    EXPECT_EQ(Profile.SettingsBlock.musicVolume, 64);
+    EXPECT_EQ(Profile.SettingsBlock.detailLevel, 2);
     EXPECT_EQ(GetTopScoreA(), 5000);
     EXPECT_EQ(GetLowestScoreA(), 500);
     EXPECT_EQ(GetTopScoreB(), 5000);
     EXPECT_EQ(GetLowestScoreB(), 500);
-    EXPECT_STREQ(ProfileName, "PLAYER");
-    EXPECT_NE(std::strstr(ProfileEmail, "@example.invalid"), nullptr);
-    EXPECT_STREQ(PlayerNickname, "");
-    EXPECT_STREQ(ServerAddress, "");
+    EXPECT_STREQ(Profile.ProfileName, "PLAYER");
+    EXPECT_NE(std::strstr(Profile.ProfileEmail, "@example.invalid"), nullptr);
+    EXPECT_STREQ(Profile.PlayerNickname, "");
+    EXPECT_STREQ(Profile.ServerAddress, "");
     EXPECT_EQ(sys::NullProfileWriteCount(), 1);
 
     // Later starts read it all and write nothing.
     EXPECT_EQ(Restart(), 0);
     EXPECT_EQ(sys::NullProfileWriteCount(), 1);
     EXPECT_EQ(GetTopScoreA(), 5000);
-    EXPECT_EQ(SettingsBlock.musicVolume, 64);
+    EXPECT_EQ(Profile.SettingsBlock.musicVolume, 64);
 }
 
 TEST_F(ProfileStoreTest, EverythingSavedComesBackIntoAFreshStore) {
     MakeCustomProfile();
     EXPECT_EQ(Restart(), 0);
-    EXPECT_EQ(SettingsBlock.difficulty, 2);
-    EXPECT_EQ(SettingsBlock.musicVolume, 100);
-    EXPECT_EQ(InWindow, 1);
-    EXPECT_STREQ(PlayerNickname, "NICK");
-    EXPECT_STREQ(LastHighScoreName, "NEWCOMER");
-    EXPECT_STREQ(ServerAddress, "lobby.example");
+    EXPECT_EQ(Profile.SettingsBlock.difficulty, 2);
+    EXPECT_EQ(Profile.SettingsBlock.musicVolume, 100);
+    EXPECT_EQ(Profile.InWindow, 1);
+    EXPECT_STREQ(Profile.PlayerNickname, "NICK");
+    EXPECT_STREQ(Profile.LastHighScoreName, "NEWCOMER");
+    EXPECT_STREQ(Profile.ServerAddress, "lobby.example");
     const std::vector<HighScoreEntry> a = Entries(HighScoresA);
     EXPECT_STREQ(a[2].name.data(), "NEWCOMER");
     EXPECT_EQ(a[2].score, 4200);
@@ -195,12 +195,12 @@ TEST_F(ProfileStoreTest, AnUnreadableValueDefaultsOnlyItsOwnRecord) {
                     EXPECT_EQ(result, c.result);
                 else
                     EXPECT_EQ(result, 0);
-                EXPECT_EQ(SettingsBlock.difficulty, c.settingsKept ? 2 : 1);
-                EXPECT_EQ(InWindow, c.windowKept ? 1 : 0);
+                EXPECT_EQ(Profile.SettingsBlock.difficulty, c.settingsKept ? 2 : 1);
+                EXPECT_EQ(Profile.InWindow, c.windowKept ? 1 : 0);
                 EXPECT_EQ(GetLowestScoreA(), c.tablesKept ? 1000 : 500);
-                EXPECT_STREQ(PlayerNickname, c.textsKept ? "NICK" : "");
-                EXPECT_STREQ(LastHighScoreName, c.textsKept ? "NEWCOMER" : "");
-                EXPECT_STREQ(ServerAddress,
+                EXPECT_STREQ(Profile.PlayerNickname, c.textsKept ? "NICK" : "");
+                EXPECT_STREQ(Profile.LastHighScoreName, c.textsKept ? "NEWCOMER" : "");
+                EXPECT_STREQ(Profile.ServerAddress,
                              std::strcmp(c.value, "Server") == 0 ? "" : "lobby.example");
             }
         }
@@ -218,11 +218,11 @@ TEST_F(ProfileStoreTest, ALandedFormatFileKeepsItsSettingsAndWindowMode) {
     sys::ProfileSet(&values, "Config2", record, sizeof record);
     ASSERT_TRUE(sys::ProfileWrite(values));
     EXPECT_EQ(StartGame(), -2);
-    EXPECT_EQ(SettingsBlock.difficulty, 0);
-    EXPECT_EQ(SettingsBlock.highestLevel, 4);
-    EXPECT_EQ(InWindow, 1);
+    EXPECT_EQ(Profile.SettingsBlock.difficulty, 0);
+    EXPECT_EQ(Profile.SettingsBlock.highestLevel, 4);
+    EXPECT_EQ(Profile.InWindow, 1);
     EXPECT_EQ(GetTopScoreA(), 5000);
-    EXPECT_STREQ(ProfileName, "PLAYER");
+    EXPECT_STREQ(Profile.ProfileName, "PLAYER");
     EXPECT_EQ(StoredNames(),
               (std::vector<std::string>{"Config", "Config2", "ConfigI", "InWindow"}));
 }
@@ -248,7 +248,7 @@ TEST_F(ProfileStoreTest, TheTransformsAreInvisibleOutsideTheStore) {
     EXPECT_STREQ(reinterpret_cast<const char*>(plainI.data() + 480), "PLAYER");
     EXPECT_EQ(HighScoreTable(plainI.data(), false).Get(0).score, 5000);
     uint8_t settings[kSettingsRecordBytes];
-    EncodeSettingsRecord(SettingsBlock, settings);
+    EncodeSettingsRecord(Profile.SettingsBlock, settings);
     EXPECT_EQ(Stored("Config2"), std::vector<uint8_t>(settings, settings + sizeof settings));
 
     // In memory A and B stay encoded between uses; C and D are plain.
@@ -289,18 +289,18 @@ TEST_F(ProfileStoreTest, ANameStartingWithAScrambledZeroReadsAsEmpty) {
     ScrambleRecord(configI.data(), configI.size());
     sys::ProfileSet(&sys::NullProfileValues(), "ConfigI", configI.data(), configI.size());
     EXPECT_EQ(Restart(), 0);
-    EXPECT_STREQ(LastHighScoreName, "");
+    EXPECT_STREQ(Profile.LastHighScoreName, "");
     EXPECT_STREQ(StoredProfileText(ProfileText::LastHighScoreName), "");
-    EXPECT_STREQ(PlayerNickname, "NICK");
+    EXPECT_STREQ(Profile.PlayerNickname, "NICK");
 }
 
 TEST_F(ProfileStoreTest, EscapeStaysTheBackKey) {
     StartGame();
-    SettingsBlock.keyCodes[kEscapeKeySlot] = 0x30;
+    Profile.SettingsBlock.keyCodes[kEscapeKeySlot] = 0x30;
     ASSERT_EQ(SaveSettings(), 0);
     EXPECT_EQ(Stored("Config2")[72 + kEscapeKeySlot], 0x30);
     EXPECT_EQ(Restart(), 0);
-    EXPECT_EQ(SettingsBlock.keyCodes[kEscapeKeySlot], kKeyEscape);
+    EXPECT_EQ(Profile.SettingsBlock.keyCodes[kEscapeKeySlot], kKeyEscape);
     EXPECT_EQ(kDefaultKeyCodes[kEscapeKeySlot], kKeyEscape);
 }
 
@@ -330,7 +330,7 @@ TEST_F(ProfileStoreTest, StoredValuesOutsideTheirRangesTakeTheirDefaults) {
         EncodeSettingsRecord(s, record);
         sys::ProfileSet(&sys::NullProfileValues(), "Config2", record, sizeof record);
         EXPECT_EQ(Restart(), 0);
-        EXPECT_EQ(SettingsBlock.*c.field, c.loaded);
+        EXPECT_EQ(Profile.SettingsBlock.*c.field, c.loaded);
     }
 }
 
@@ -345,11 +345,11 @@ TEST_F(ProfileStoreTest, EveryNameAndTextEndsInsideItsField) {
     ScrambleRecord(config.data(), config.size());
     sys::ProfileSet(&sys::NullProfileValues(), "Config", config.data(), config.size());
     EXPECT_EQ(Restart(), 0);
-    EXPECT_EQ(std::string(ProfileName), std::string(31, 'A'));
-    EXPECT_EQ(std::string(ProfileEmail), std::string(31, 'A'));
-    EXPECT_EQ(std::string(PlayerNickname), std::string(19, 'A'));
-    EXPECT_EQ(std::string(LastHighScoreName), std::string(19, 'A'));
-    EXPECT_EQ(std::string(ServerAddress), std::string(31, 'S'));
+    EXPECT_EQ(std::string(Profile.ProfileName), std::string(31, 'A'));
+    EXPECT_EQ(std::string(Profile.ProfileEmail), std::string(31, 'A'));
+    EXPECT_EQ(std::string(Profile.PlayerNickname), std::string(19, 'A'));
+    EXPECT_EQ(std::string(Profile.LastHighScoreName), std::string(19, 'A'));
+    EXPECT_EQ(std::string(Profile.ServerAddress), std::string(31, 'S'));
     EXPECT_EQ(std::string(HighScoresD.Get(9).name.data()), std::string(15, 'A'));
     EXPECT_EQ(std::string(Entries(HighScoresB)[9].name.data()), std::string(15, 'B'));
     FillHighScoreBoardB();  // nothing reads past a field
@@ -375,11 +375,11 @@ TEST_F(ProfileStoreTest, TheFactorySettings) {
     ResetSettingsToDefaults();
     EXPECT_EQ(sys::NullProfileWriteCount(), 2);  // written at once
     EXPECT_EQ(unpacked, 1);
-    EXPECT_EQ(SettingsBlock.keyCodes, kDefaultKeyCodes);
-    EXPECT_EQ(SettingsBlock.keyRecords, kDefaultKeyRecords);
+    EXPECT_EQ(Profile.SettingsBlock.keyCodes, kDefaultKeyCodes);
+    EXPECT_EQ(Profile.SettingsBlock.keyRecords, kDefaultKeyRecords);
     EXPECT_EQ(kDefaultKeyRecords[11 * 4], 1);  // fire 1 on mouse button 1
     EXPECT_EQ(kDefaultKeyRecords[12 * 4], 2);
-    const SettingsRecord s = SettingsBlock;
+    const SettingsRecord s = Profile.SettingsBlock;
     EXPECT_EQ(s.difficulty, 1);
     EXPECT_EQ(s.resolution, 0);
     EXPECT_EQ(s.musicVolume, 64);
@@ -411,9 +411,9 @@ TEST_F(ProfileStoreTest, TheFactorySettings) {
         int mhz, detail;
     } speeds[] = {{0, 0}, {599, 0}, {600, 1}, {1599, 1}, {1600, 2}, {3000, 2}};
     for (const auto& c : speeds) {
-        TscTicksPerMicrosecond = c.mhz;
+        Timers.TscTicksPerMicrosecond = c.mhz;
         ResetSettingsToDefaults();
-        EXPECT_EQ(SettingsBlock.detailLevel, c.detail) << c.mhz;
+        EXPECT_EQ(Profile.SettingsBlock.detailLevel, c.detail) << c.mhz;
         EXPECT_EQ(Stored("Config2")[8], c.detail);
     }
 }
@@ -525,9 +525,9 @@ TEST_F(ProfileStoreTest, SavingReadsThePagesBackInTheirOrderFirst) {
     pages.clear();
     ProfileFrontEndCalls.readSettingsPage = [](int page) {
         pages.push_back(page);
-        if (page == 3) SettingsBlock.difficulty = 0;
+        if (page == 3) Profile.SettingsBlock.difficulty = 0;
     };
-    std::snprintf(PlayerNickname, sizeof PlayerNickname, "%s", "ROVER");
+    std::snprintf(Profile.PlayerNickname, sizeof Profile.PlayerNickname, "%s", "ROVER");
     ASSERT_EQ(SaveSettings(), 0);
     EXPECT_EQ(pages, (std::vector<int>{1, 3, 5, 2, 4}));
     EXPECT_EQ(DecodeSettingsRecord(Stored("Config2").data()).difficulty, 0);
@@ -550,9 +550,9 @@ TEST_F(ProfileStoreTest, FailuresAreSaidOnceAndTheGameRunsOnFactorySettings) {
     EXPECT_NE(said.find("no profile could be made"), std::string::npos) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
     EXPECT_FALSE(sys::NullProfileExists());
-    EXPECT_EQ(SettingsBlock.difficulty, 1);
+    EXPECT_EQ(Profile.SettingsBlock.difficulty, 1);
     EXPECT_EQ(GetTopScoreA(), 5000);
-    EXPECT_STREQ(ProfileName, "PLAYER");
+    EXPECT_STREQ(Profile.ProfileName, "PLAYER");
 
     // A key that cannot be written: the answer is -1 and stderr says so.
     sys::NullProfileFailCreate(false);
@@ -646,11 +646,11 @@ TEST_F(ProfileStoreTest, TheFileIsTheUsersAloneAndReplacedWhole) {
     EXPECT_EQ(values.size(), 6u);
     sys::ProfileSetString(&values, "Lobby", "kept");
     ASSERT_TRUE(sys::ProfileWrite(values));
-    SettingsBlock.difficulty = 2;
+    Profile.SettingsBlock.difficulty = 2;
     ASSERT_EQ(SaveSettings(), 0);
-    SettingsBlock = SettingsRecord{};
+    Profile.SettingsBlock = SettingsRecord{};
     EXPECT_EQ(Restart(), 0);
-    EXPECT_EQ(SettingsBlock.difficulty, 2);
+    EXPECT_EQ(Profile.SettingsBlock.difficulty, 2);
     ASSERT_TRUE(sys::ProfileRead(&values));
     char lobby[8] = {};
     EXPECT_TRUE(sys::ProfileQuery(values, "Lobby", lobby, sizeof lobby));
@@ -662,11 +662,11 @@ TEST_F(ProfileStoreTest, TheFileIsTheUsersAloneAndReplacedWhole) {
         .write(reinterpret_cast<const char*>(whole.data()),
                static_cast<std::streamsize>(whole.size() - 2));
     EXPECT_EQ(Restart(), 0);  // only "Lobby", written last, is lost
-    EXPECT_EQ(SettingsBlock.difficulty, 2);
+    EXPECT_EQ(Profile.SettingsBlock.difficulty, 2);
     // A file that is not a profile is put aside and replaced by the factory settings.
     std::ofstream(file, std::ios::binary | std::ios::trunc) << "not a profile";
     EXPECT_EQ(Restart(), -2);
-    EXPECT_EQ(SettingsBlock.difficulty, 1);
+    EXPECT_EQ(Profile.SettingsBlock.difficulty, 1);
     std::ifstream bad(sys::ProfileBadFilePath(file.string()));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(bad), {}), "not a profile");
     ASSERT_TRUE(sys::ProfileRead(&values));
@@ -706,7 +706,7 @@ ChildStart StartGameInAChild(bool asAnotherUser) {
             LoadSettings();
         }
         SaveSettings();
-        const bool factory = SettingsBlock.difficulty == 1 && GetTopScoreA() == 5000;
+        const bool factory = Profile.SettingsBlock.difficulty == 1 && GetTopScoreA() == 5000;
         std::fprintf(stderr, "went on\n");
         std::fflush(stderr);
         _exit(factory ? 0 : 3);

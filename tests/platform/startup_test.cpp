@@ -355,8 +355,8 @@ TEST_F(InputScriptTest, WaitBannerHoldsUntilThatBannerRestsAndEndsTheRunWhenItNe
 TEST_F(InputScriptTest, AimWaitsForACountedTargetInFullViewAndPointsAtItsMiddle) {
     std::string error;
     ASSERT_TRUE(ParseInputScript("1 aim\n1 down left\n", &error)) << error;
-    ScreenWidth = 640;
-    ScreenHeight = 480;
+    Startup.ScreenWidth = 640;
+    Startup.ScreenHeight = 480;
     App.AppState = kStatePlaying;
     std::snprintf(ActorTables.ActorDefs[0].Name, sizeof ActorTables.ActorDefs[0].Name, "KC_PHEN30");
     std::snprintf(ActorTables.ActorDefs[1].Name, sizeof ActorTables.ActorDefs[1].Name, "CLOUD");
@@ -366,7 +366,7 @@ TEST_F(InputScriptTest, AimWaitsForACountedTargetInFullViewAndPointsAtItsMiddle)
         ElementTables.Elements[i].actorIndex = static_cast<int16_t>(1 - i);
         ElementTables.Elements[i].spriteIndex = static_cast<int16_t>(i);
         ElementTables.Elements[i].actionState = kActionFly;
-        SpriteTable[i] = &sprites[i];
+        Sprites.SpriteTable[i] = &sprites[i];
         sprites[i].visible = 1;
         sprites[i].clipWidth = sprites[i].clipHeight = 40;
         sprites[i].dstX = 300;
@@ -402,7 +402,7 @@ TEST_F(InputScriptTest, AimWaitsForACountedTargetInFullViewAndPointsAtItsMiddle)
     EXPECT_EQ(got[1].lParam, sys::PackPoint(320, 220));
     EXPECT_EQ(got[2].message, sys::WM_LBUTTONDOWN);
     for (int i = 0; i < 2; ++i) {
-        SpriteTable[i] = nullptr;
+        Sprites.SpriteTable[i] = nullptr;
         ElementTables.Elements[i] = Element{};
     }
     ElementTables.ElementCount = 0;
@@ -437,15 +437,15 @@ TEST_F(InputScriptTest, AimAtNothingEndsTheRunAfterItsLimit) {
 TEST_F(InputScriptTest, ShootClicksAgainUntilTheElementIsDownAndReloadsAnEmptyWeapon) {
     std::string error;
     ASSERT_TRUE(ParseInputScript("1 shoot TRIO1 40\n2 close\n", &error)) << error;
-    ScreenWidth = 640;
-    ScreenHeight = 480;
+    Startup.ScreenWidth = 640;
+    Startup.ScreenHeight = 480;
     App.AppState = kStatePlaying;
     Sprite sprite(0);
     sprite.visible = 1;
     sprite.clipWidth = sprite.clipHeight = 40;
     sprite.dstX = 300;
     sprite.dstY = 200;
-    SpriteTable[0] = &sprite;
+    Sprites.SpriteTable[0] = &sprite;
     Element& hen = ElementTables.Elements[0];
     hen = Element{};
     std::snprintf(hen.name, sizeof hen.name, "TRIO1");
@@ -483,7 +483,7 @@ TEST_F(InputScriptTest, ShootClicksAgainUntilTheElementIsDownAndReloadsAnEmptyWe
     FeedInputScript(2);
     EXPECT_FALSE(Drain().empty());  // the close of call 2
 
-    SpriteTable[0] = nullptr;
+    Sprites.SpriteTable[0] = nullptr;
     hen = Element{};
     ElementTables.ElementCount = 0;
     Inventory.ammo = {};

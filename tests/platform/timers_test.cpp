@@ -134,9 +134,9 @@ TEST_F(TimersTest, ServiceAndSlotGuards) {
     ASSERT_EQ(StartTimer(0, 50, RecordingCallback, kTimerModeWorker), 0);
     ASSERT_EQ(StartTimer(1, 17, RecordingCallback, kTimerModeMultimedia), 0);
     StopAllTimers();
-    EXPECT_EQ(TimersInitialised.load(), 0);
+    EXPECT_EQ(Timers.TimersInitialised.load(), 0);
     StopAllTimers();
-    EXPECT_EQ(TimersInitialised.load(), 0);
+    EXPECT_EQ(Timers.TimersInitialised.load(), 0);
     g_calls.clear();
     sys::AdvanceManualClockMs(200);
     EXPECT_TRUE(g_calls.empty());
@@ -174,8 +174,8 @@ TEST_F(TimersTest, CalibrationMeasuresTheCounterAgainstTheReferenceClock) {
         const uint64_t before = sys::MonotonicNs();
         ASSERT_EQ(InitTimers(), 0);
         EXPECT_EQ(sys::MonotonicNs() - before, 350 * kMs);
-        EXPECT_EQ(TscTicksPerSecond, c.perSecond);
-        EXPECT_EQ(TscTicksPerMicrosecond, c.perMicrosecond);
+        EXPECT_EQ(Timers.TscTicksPerSecond, c.perSecond);
+        EXPECT_EQ(Timers.TscTicksPerMicrosecond, c.perMicrosecond);
         EXPECT_EQ(sys::TimeStampCounterIsNanoseconds(), c.counterHz == 0);
     }
     // After the fallback the counter follows the reference clock.

@@ -19,7 +19,7 @@ void Note(const char* what, int value) {
     if (!g_calls.empty()) g_calls += ' ';
     g_calls += what;
     if (value >= 0) g_calls += std::to_string(value);
-    g_calls += AppActive ? "+" : "-";  // whether the game counted as active at that call
+    g_calls += MainWindow.AppActive ? "+" : "-";  // whether the game counted as active at that call
 }
 
 WindowProcCalls Recorders() {
@@ -39,18 +39,18 @@ protected:
         WindowProcServices = Recorders();
         g_calls.clear();
         g_lastKey = 0;
-        DisplayModeFlags = 1;
-        DisplayBpp = 16;
-        FrameRateApplied = 1;
-        RefreshMeasurePending = 0;
-        ScreenWidth = 640;
-        ScreenHeight = 480;
+        DisplayMode.DisplayModeFlags = 1;
+        DisplayMode.DisplayBpp = 16;
+        MainWindow.FrameRateApplied = 1;
+        PacingFlags.RefreshMeasurePending = 0;
+        Startup.ScreenWidth = 640;
+        Startup.ScreenHeight = 480;
     }
     void TearDown() override {
         ResetWindowProcState();
         sys::ResetMainWindow();
-        DisplayModeFlags = 0;
-        DisplayBpp = 0;
+        DisplayMode.DisplayModeFlags = 0;
+        DisplayMode.DisplayBpp = 0;
     }
     intptr_t Send(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0) {
         return MainWndProc(nullptr, message, wParam, lParam);
@@ -86,22 +86,22 @@ TEST_F(WindowProcTest, ActivationRowsCallTheirGroupInTheirOrder) {
     };
     for (const Row& r : rows) {
         g_calls.clear();
-        AppActive = r.activeBefore;
-        FrameScheduleTime = 12345;
+        MainWindow.AppActive = r.activeBefore;
+        PacingFlags.FrameScheduleTime = 12345;
         EXPECT_EQ(Send(r.message, r.wParam), 0) << r.message;
         EXPECT_EQ(g_calls, r.calls) << "message " << r.message << " wParam " << r.wParam;
-        EXPECT_EQ(AppActive, r.activeAfter) << r.message;
+        EXPECT_EQ(MainWindow.AppActive, r.activeAfter) << r.message;
         // Every change towards active restarts the frame schedule.
         const bool restarted =
             r.activeAfter == 1 && r.activeBefore == 0 && r.message != sys::WM_ACTIVATE;
-        EXPECT_EQ(FrameScheduleTime == 0, restarted) << r.message;
+        EXPECT_EQ(PacingFlags.FrameScheduleTime == 0, restarted) << r.message;
     }
 }
 
 TEST_F(WindowProcTest, DisplayChangeAsksForANewMeasurement) {
     Send(sys::WM_DISPLAYCHANGE);
-    EXPECT_EQ(RefreshMeasurePending, 1);
-    EXPECT_EQ(FrameRateApplied, 0);
+    EXPECT_EQ(PacingFlags.RefreshMeasurePending, 1);
+    EXPECT_EQ(MainWindow.FrameRateApplied, 0);
 }
 
 TEST_F(WindowProcTest, CloseIsRefusedUntilAQuitWasConfirmed) {
@@ -110,7 +110,7 @@ TEST_F(WindowProcTest, CloseIsRefusedUntilAQuitWasConfirmed) {
     EXPECT_FALSE(sys::PeekMessage(&m));
     EXPECT_FALSE(sys::WindowDestroyed());
 
-    QuitConfirmed = 1;
+    MainWindow.QuitConfirmed = 1;
     EXPECT_EQ(Send(sys::WM_CLOSE), 0);
     EXPECT_TRUE(sys::WindowDestroyed());
     ASSERT_TRUE(sys::GetMessage(&m) == false);
@@ -119,53 +119,53 @@ TEST_F(WindowProcTest, CloseIsRefusedUntilAQuitWasConfirmed) {
 
 TEST_F(WindowProcTest, ButtonsKeepTheirOwnHeldValues) {
     Send(sys::WM_RBUTTONDOWN);
-    EXPECT_EQ(RightButtonHeld, 2);
+    EXPECT_EQ(MainWindow.RightButtonHeld, 2);
     Send(sys::WM_LBUTTONDOWN);
-    EXPECT_EQ(LeftButtonHeld, 1);
-    EXPECT_EQ(MouseButtons, 3);
+    EXPECT_EQ(MainWindow.LeftButtonHeld, 1);
+    EXPECT_EQ(MainWindow.MouseButtons, 3);
     AgeWindowLatches();  // a poll has seen both presses: releases count at once
     Send(sys::WM_LBUTTONUP);
-    EXPECT_EQ(MouseButtons, 2);
-    EXPECT_EQ(LeftButtonHeld, 0);
-    EXPECT_EQ(RightButtonHeld, 2);
+    EXPECT_EQ(MainWindow.MouseButtons, 2);
+    EXPECT_EQ(MainWindow.LeftButtonHeld, 0);
+    EXPECT_EQ(MainWindow.RightButtonHeld, 2);
     Send(sys::WM_RBUTTONUP);
-    EXPECT_EQ(MouseButtons, 0);
-    EXPECT_EQ(RightButtonHeld, 0);
+    EXPECT_EQ(MainWindow.MouseButtons, 0);
+    EXPECT_EQ(MainWindow.RightButtonHeld, 0);
 }
 
 TEST_F(WindowProcTest, MousePositionIsReadSigned) {
     Send(sys::WM_MOUSEMOVE, 0, sys::PackPoint(639, 479));
-    EXPECT_EQ(MouseX, 639);
-    EXPECT_EQ(MouseY, 479);
+    EXPECT_EQ(MainWindow.MouseX, 639);
+    EXPECT_EQ(MainWindow.MouseY, 479);
     // A captured mouse left of the window must not look like x = 65531.
     Send(sys::WM_MOUSEMOVE, 0, sys::PackPoint(-5, 7));
-    EXPECT_EQ(MouseX, -5);
-    EXPECT_EQ(MouseY, 7);
+    EXPECT_EQ(MainWindow.MouseX, -5);
+    EXPECT_EQ(MainWindow.MouseY, 7);
 }
 
 TEST_F(WindowProcTest, KeyCaptureCombinesTheMessageAndThePolledScanCode) {
     const intptr_t lp = static_cast<intptr_t>(0xC11C0003u);  // bits 30-31 and 8-15 dropped
     g_lastKey = 0x1C;
     Send(sys::WM_KEYDOWN, sys::VK_RETURN, lp);
-    EXPECT_EQ(MenuKeyCapture, static_cast<int>(0x011C1C03u));
+    EXPECT_EQ(MainWindow.MenuKeyCapture, static_cast<int>(0x011C1C03u));
     // Released before a step has read it: cleared by the poll after that step.
     Send(sys::WM_KEYUP, sys::VK_RETURN, lp);
-    EXPECT_EQ(MenuKeyCapture, static_cast<int>(0x011C1C03u));
+    EXPECT_EQ(MainWindow.MenuKeyCapture, static_cast<int>(0x011C1C03u));
     AgeWindowLatches();
-    EXPECT_EQ(MenuKeyCapture, 0);
+    EXPECT_EQ(MainWindow.MenuKeyCapture, 0);
     // Released after a poll: at once.
     Send(sys::WM_KEYDOWN, sys::VK_RETURN, lp);
     AgeWindowLatches();
-    EXPECT_EQ(MenuKeyCapture, static_cast<int>(0x011C1C03u));
+    EXPECT_EQ(MainWindow.MenuKeyCapture, static_cast<int>(0x011C1C03u));
     Send(sys::WM_KEYUP, sys::VK_RETURN, lp);
-    EXPECT_EQ(MenuKeyCapture, 0);
+    EXPECT_EQ(MainWindow.MenuKeyCapture, 0);
     g_lastKey = 0;  // the poll found no press
     Send(sys::WM_KEYDOWN, sys::VK_RETURN, lp);
-    EXPECT_EQ(MenuKeyCapture, 0);
+    EXPECT_EQ(MainWindow.MenuKeyCapture, 0);
     g_lastKey = 0x1C;
-    MenuKeyCapture = 77;
+    MainWindow.MenuKeyCapture = 77;
     Send(sys::WM_KEYDOWN, 255, lp);
-    EXPECT_EQ(MenuKeyCapture, 77);
+    EXPECT_EQ(MainWindow.MenuKeyCapture, 77);
 }
 
 TEST_F(WindowProcTest, SystemKeysAndCommands) {
@@ -193,70 +193,70 @@ TEST_F(WindowProcTest, SystemKeysAndCommands) {
         {sys::WM_SYSCOMMAND, sys::SC_MOVE, 1, 16, 1, 0, 0},  // windowed: passes
     };
     for (const Row& r : rows) {
-        DisplayModeFlags = r.modeFlags;
-        DisplayBpp = r.bpp;
-        IntroFilmsDone = static_cast<uint8_t>(r.filmsDone);
-        DisplayResetPending = 0;
+        DisplayMode.DisplayModeFlags = r.modeFlags;
+        DisplayMode.DisplayBpp = r.bpp;
+        MainWindow.IntroFilmsDone = static_cast<uint8_t>(r.filmsDone);
+        MainWindow.DisplayResetPending = 0;
         EXPECT_EQ(Send(r.message, r.wParam), r.result) << r.message << " " << r.wParam;
-        EXPECT_EQ(DisplayResetPending, r.resetPending) << r.message << " " << r.wParam;
+        EXPECT_EQ(MainWindow.DisplayResetPending, r.resetPending) << r.message << " " << r.wParam;
     }
 }
 
 TEST_F(WindowProcTest, WindowedSizeLimitsAreTheGameSize) {
     sys::MinMaxInfo info{10, 10, 5000, 5000};
-    ScreenWidth = 800;
-    ScreenHeight = 600;
+    Startup.ScreenWidth = 800;
+    Startup.ScreenHeight = 600;
     EXPECT_EQ(Send(sys::WM_GETMINMAXINFO, 0, reinterpret_cast<intptr_t>(&info)), 0);
     EXPECT_EQ(info.minTrackWidth, 800);
     EXPECT_EQ(info.maxTrackWidth, 800);
     EXPECT_EQ(info.minTrackHeight, 600);
     EXPECT_EQ(info.maxTrackHeight, 600);
-    DisplayModeFlags = 2;
+    DisplayMode.DisplayModeFlags = 2;
     sys::MinMaxInfo untouched{10, 10, 5000, 5000};
     Send(sys::WM_GETMINMAXINFO, 0, reinterpret_cast<intptr_t>(&untouched));
     EXPECT_EQ(untouched.maxTrackWidth, 5000);
 }
 
 TEST_F(WindowProcTest, CursorRuleTestsTheClientAreaOnEveryThirdMessage) {
-    AppActive = 1;
-    CursorOverWindow = 1;
+    MainWindow.AppActive = 1;
+    MainWindow.CursorOverWindow = 1;
     sys::SetNullClientArea(300, 300, false);
     EXPECT_EQ(Send(sys::WM_SETCURSOR), 1);  // count 0: tested
-    EXPECT_EQ(CursorOverWindow, 0);
+    EXPECT_EQ(MainWindow.CursorOverWindow, 0);
     sys::SetNullClientArea(300, 300, true);
     Send(sys::WM_SETCURSOR);
     Send(sys::WM_SETCURSOR);
-    EXPECT_EQ(CursorOverWindow, 0);
+    EXPECT_EQ(MainWindow.CursorOverWindow, 0);
     Send(sys::WM_SETCURSOR);  // count 3
-    EXPECT_EQ(CursorOverWindow, 1);
+    EXPECT_EQ(MainWindow.CursorOverWindow, 1);
     // Full screen: the counter stands still and nothing is tested.
-    DisplayModeFlags = 2;
+    DisplayMode.DisplayModeFlags = 2;
     sys::SetNullClientArea(300, 300, false);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(Send(sys::WM_SETCURSOR), 1);
-    EXPECT_EQ(CursorOverWindow, 1);
+    EXPECT_EQ(MainWindow.CursorOverWindow, 1);
 }
 
 TEST_F(WindowProcTest, LeavingTheWindowDropsHeldButtonsOnEveryTenthCall) {
-    LeftButtonHeld = 1;
-    RightButtonHeld = 2;
-    MouseButtons = 3;
+    MainWindow.LeftButtonHeld = 1;
+    MainWindow.RightButtonHeld = 2;
+    MainWindow.MouseButtons = 3;
     sys::SetNullClientArea(300, 300, false);
     UpdateCursorInWindow();  // count 0
-    EXPECT_EQ(CrosshairInWindow, 0);
-    EXPECT_EQ(LeftButtonHeld, 0);
-    EXPECT_EQ(RightButtonHeld, 0);
-    EXPECT_EQ(MouseButtons, 3);
+    EXPECT_EQ(MainWindow.CrosshairInWindow, 0);
+    EXPECT_EQ(MainWindow.LeftButtonHeld, 0);
+    EXPECT_EQ(MainWindow.RightButtonHeld, 0);
+    EXPECT_EQ(MainWindow.MouseButtons, 3);
     sys::SetNullClientArea(300, 300, true);
     for (int i = 1; i < 10; ++i) UpdateCursorInWindow();
-    EXPECT_EQ(CrosshairInWindow, 0);
+    EXPECT_EQ(MainWindow.CrosshairInWindow, 0);
     UpdateCursorInWindow();  // count 10
-    EXPECT_EQ(CrosshairInWindow, 1);
+    EXPECT_EQ(MainWindow.CrosshairInWindow, 1);
 
-    DisplayModeFlags = 2;
-    CrosshairInWindow = 0;
+    DisplayMode.DisplayModeFlags = 2;
+    MainWindow.CrosshairInWindow = 0;
     sys::SetNullClientArea(300, 300, false);
     UpdateCursorInWindow();
-    EXPECT_EQ(CrosshairInWindow, 1);
+    EXPECT_EQ(MainWindow.CrosshairInWindow, 1);
 }
 
 }  // namespace

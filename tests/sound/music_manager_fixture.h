@@ -35,11 +35,11 @@ protected:
         SetFileBaseDirectory(dir.string());
         savedHandler = IoErrorHandler;
         IoErrorHandler = NoRetry;
-        savedSettings = SettingsBlock;
+        savedSettings = Profile.SettingsBlock;
         for (const char* name : {"A.MUZ", "B.MUZ", "LA.MUZ", "LB.MUZ"}) Write(name, 400, 0);
         Write("JINGLE.MUZ", 120, -1);
         sys::AudioNullFailOpen(0);
-        if (!TimersInitialised) InitTimers();
+        if (!Timers.TimersInitialised) InitTimers();
         ASSERT_EQ(SoundInit(nullptr, 44100), 0);
         StopTimer(0);
         ResetMusicChannels();
@@ -49,7 +49,7 @@ protected:
         SoundShutdown();
         EXPECT_EQ(sys::AudioNullLiveBuffers(), 0);
         ResetMusicChannels();
-        SettingsBlock = savedSettings;
+        Profile.SettingsBlock = savedSettings;
         IoErrorHandler = savedHandler;
         SetFileBaseDirectory("");
         std::filesystem::remove_all(dir);

@@ -36,7 +36,7 @@ TEST_F(MusicManagerTest, CrossFadeBetweenTheChannels) {
     EXPECT_STREQ(M(6).currentName, "A.MUZ");
     EXPECT_FALSE(Playing(6));
     Service();
-    EXPECT_EQ(ActiveMusicChannel, 6);
+    EXPECT_EQ(Music.ActiveMusicChannel, 6);
     EXPECT_TRUE(Playing(6));
     EXPECT_EQ(M(6).volume, 4);
     Service(15);
@@ -48,7 +48,7 @@ TEST_F(MusicManagerTest, CrossFadeBetweenTheChannels) {
     EXPECT_STREQ(M(6).requestedName, "");
     EXPECT_STREQ(M(5).requestedName, "B.MUZ");
     Service(2);
-    EXPECT_EQ(ActiveMusicChannel, 5);
+    EXPECT_EQ(Music.ActiveMusicChannel, 5);
     EXPECT_TRUE(Playing(5));
     EXPECT_EQ(M(5).volume, 4);
     EXPECT_EQ(M(6).volume, 56);
@@ -113,7 +113,7 @@ TEST_F(MusicManagerTest, JingleIsHeardToItsEndOverDuckedMusic) {
     DuckMusic(64 / 5, 10);
     PlayJingle("JINGLE.PCM");
     EXPECT_TRUE(Playing(5));
-    EXPECT_EQ(LastVolume(5), SoundVolumeToBuffer(SettingsBlock.effectsVolume));
+    EXPECT_EQ(LastVolume(5), SoundVolumeToBuffer(Profile.SettingsBlock.effectsVolume));
     EXPECT_STREQ(M(5).requestedName, "");
     // 120 frames: about 12.5 s of jingle; the service must not cut it.
     for (int call = 0; call < 100; ++call) {
@@ -125,7 +125,7 @@ TEST_F(MusicManagerTest, JingleIsHeardToItsEndOverDuckedMusic) {
 }
 
 TEST_F(MusicManagerTest, TopMusicVolumePlaysAsTheLoudest) {
-    SettingsBlock.musicVolume = 128;
+    Profile.SettingsBlock.musicVolume = 128;
     PlayMusic("A.MUZ");
     Service(40);
     EXPECT_EQ(M(6).volume, 128);
@@ -133,22 +133,22 @@ TEST_F(MusicManagerTest, TopMusicVolumePlaysAsTheLoudest) {
 }
 
 TEST_F(MusicManagerTest, SelectedMusicByMode) {
-    std::strcpy(LevelMusicNameA, "LA.MUZ");
-    std::strcpy(LevelMusicNameB, "LB.MUZ");
+    std::strcpy(LevelMusic.LevelMusicNameA, "LA.MUZ");
+    std::strcpy(LevelMusic.LevelMusicNameB, "LB.MUZ");
     struct {
         int mode;
         const char* requested;
     } cases[] = {{0, "LA.MUZ"}, {1, "LB.MUZ"}, {2, ""}};
     for (const auto& c : cases) {
         ResetMusicChannels();
-        SettingsBlock.musicMode = c.mode;
+        Profile.SettingsBlock.musicMode = c.mode;
         PlaySelectedMusic();
-        EXPECT_EQ(MusicModePlaying, c.mode);
+        EXPECT_EQ(Profile.MusicModePlaying, c.mode);
         EXPECT_STREQ(M(6).requestedName, c.requested) << c.mode;
         EXPECT_STREQ(M(5).requestedName, "") << c.mode;
     }
-    LevelMusicNameA[0] = 0;
-    LevelMusicNameB[0] = 0;
+    LevelMusic.LevelMusicNameA[0] = 0;
+    LevelMusic.LevelMusicNameB[0] = 0;
 }
 
 TEST_F(MusicManagerTest, LongNamesAreCut) {
@@ -185,7 +185,7 @@ TEST_F(MusicManagerTest, PauseAllSoundsLeavesMusicAlone) {
 TEST_F(MusicManagerTest, FailedStartLeavesTheManagerCarryingOn) {
     PlayMusic("NOSUCH.PCM");
     Service(2);
-    EXPECT_EQ(ActiveMusicChannel, 6);
+    EXPECT_EQ(Music.ActiveMusicChannel, 6);
     EXPECT_FALSE(Playing(6));
     Service(20);
     EXPECT_EQ(M(6).volume, 64);

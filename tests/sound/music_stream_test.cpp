@@ -87,7 +87,7 @@ protected:
         g_ioErrors = 0;
         sys::AudioNullFailOpen(0);
         sys::AudioNullFailLocks(0, 0);
-        if (!TimersInitialised) InitTimers();
+        if (!Timers.TimersInitialised) InitTimers();
         ASSERT_EQ(SoundInit(nullptr, 44100), 0);
         StopTimer(0);  // the tests drive the pump
         sys::AudioNullClearCalls();

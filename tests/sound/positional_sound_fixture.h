@@ -19,14 +19,14 @@
 class PositionalSoundTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedWidth = DisplayWidth;
-        savedSettings = SettingsBlock;
-        DisplayWidth = 640;
-        SettingsBlock.effectsVolume = 75;
+        savedWidth = Video.DisplayWidth;
+        savedSettings = Profile.SettingsBlock;
+        Video.DisplayWidth = 640;
+        Profile.SettingsBlock.effectsVolume = 75;
     }
     void TearDown() override {
-        DisplayWidth = savedWidth;
-        SettingsBlock = savedSettings;
+        Video.DisplayWidth = savedWidth;
+        Profile.SettingsBlock = savedSettings;
     }
     int savedWidth = 0;
     SettingsRecord savedSettings;
@@ -37,7 +37,7 @@ protected:
     void SetUp() override {
         PositionalSoundTest::SetUp();
         sys::AudioNullFailOpen(0);
-        if (!TimersInitialised) InitTimers();
+        if (!Timers.TimersInitialised) InitTimers();
         ASSERT_EQ(SoundInit(nullptr, 44100), 0);
         StopTimer(0);
         std::vector<uint8_t> pcm(8820, 0x10);

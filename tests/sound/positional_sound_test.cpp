@@ -32,13 +32,13 @@ TEST_F(PositionalSoundTest, VolumeAndPanByPlace) {
         {640, 100, -474, 250, 0, 0},
     };
     for (const Case& c : cases) {
-        DisplayWidth = c.width;
+        Video.DisplayWidth = c.width;
         int volume = -1, pan = -1;
         ComputePositionalSound(c.volumePercent, c.x, c.widthPercent, &volume, &pan);
         EXPECT_EQ(volume, c.volume) << "x " << c.x << " width% " << c.widthPercent;
         EXPECT_EQ(pan, c.pan) << "x " << c.x << " width% " << c.widthPercent;
-        EXPECT_EQ(PositionalVolume, volume);
-        EXPECT_EQ(PositionalPan, pan);
+        EXPECT_EQ(PositionalSound.PositionalVolume, volume);
+        EXPECT_EQ(PositionalSound.PositionalPan, pan);
     }
 }
 
@@ -62,7 +62,7 @@ TEST_F(PositionalSoundTest, PanFromScreenXAndEffectsScaling) {
     EXPECT_EQ(ScaleEffectsVolume(100), 96);
     EXPECT_EQ(ScaleEffectsVolume(50), 48);
     EXPECT_EQ(ScaleEffectsVolume(0), 0);
-    SettingsBlock.effectsVolume = 100;
+    Profile.SettingsBlock.effectsVolume = 100;
     EXPECT_EQ(ScaleEffectsVolume(100), 128);
     EXPECT_EQ(GetEffectsVolume(), 100);
 }
@@ -113,7 +113,7 @@ TEST_F(LoopSoundTest, StartUpdateAndStop) {
     source.screenX = 330;
     UpdateLoopSound(state, source, 1);
     EXPECT_EQ(Rate(), 22050 - 10 * 200);
-    EXPECT_EQ(SampleSlotTable[9].pan, uint8_t(PositionalPan));
+    EXPECT_EQ(SampleSlotTable[9].pan, uint8_t(PositionalSound.PositionalPan));
     // Out of hearing: stopped.
     source.screenX = 5000;
     UpdateLoopSound(state, source, 2);

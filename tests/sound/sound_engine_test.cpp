@@ -60,9 +60,9 @@ protected:
     void SetUp() override {
         sys::AudioNullFailOpen(0);
         sys::AudioNullFailLocks(0, 0);
-        if (!TimersInitialised) InitTimers();
+        if (!Timers.TimersInitialised) InitTimers();
         ASSERT_EQ(SoundInit(nullptr, 44100), 0);
-        ASSERT_EQ(SoundReady, 1);
+        ASSERT_EQ(SoundEngine.SoundReady, 1);
         // The pump runs as timer slot 0; the tests drive it themselves.
         ASSERT_EQ(StopTimer(0), 0);
         sys::AudioNullClearCalls();
@@ -183,13 +183,13 @@ TEST_F(SoundEngineTest, FocusLossResumesLoopingSampleButNotAnEndedOne) {
     ASSERT_EQ(SamplePlay(21, 127, 128, 0), 0);
     sys::AudioNullAdvance(1200);  // 21 has ended by now
     SoundSuspendAll(0);
-    EXPECT_EQ(SoundSuspended, 1);
+    EXPECT_EQ(SoundEngine.SoundSuspended, 1);
     EXPECT_EQ(SampleSlotTable[20].flags & (SoundPlaying | SoundToResume), SoundToResume);
     EXPECT_EQ(SampleSlotTable[21].flags & (SoundPlaying | SoundToResume), 0);
     sys::AudioNullAdvance(5000);
     EXPECT_EQ(Position(20), 2400u);
     SoundSuspendAll(1);
-    EXPECT_EQ(SoundSuspended, 0);
+    EXPECT_EQ(SoundEngine.SoundSuspended, 0);
     EXPECT_TRUE(BufferPlaying(SampleSlotTable[20].deviceBuffer));
     EXPECT_EQ(Position(20), 2400u);
     EXPECT_EQ(SampleSlotTable[20].flags & (SoundPlaying | SoundToResume), SoundPlaying);
@@ -280,7 +280,7 @@ TEST_F(SoundEngineTest, SuspensionIsAStateNotACount) {
     SoundSuspendAll(0);
     EXPECT_FALSE(PumpCouldRun());
     SoundSuspendAll(1);
-    EXPECT_EQ(SoundSuspended, 0);
+    EXPECT_EQ(SoundEngine.SoundSuspended, 0);
     EXPECT_TRUE(PumpCouldRun());
     // A resumption without a suspension changes nothing.
     sys::AudioNullClearCalls();
@@ -297,15 +297,15 @@ TEST_F(SoundEngineTest, SuspensionIsAStateNotACount) {
 TEST_F(SoundEngineTest, ShutdownDuringSuspensionLetsThePumpLockGo) {
     SoundSuspendAll(0);
     SoundShutdown();
-    EXPECT_EQ(SoundSuspended, 0);
+    EXPECT_EQ(SoundEngine.SoundSuspended, 0);
     EXPECT_TRUE(PumpCouldRun());
 }
 
 TEST_F(SoundEngineTest, ShutdownTwiceAndFreesEverything) {
     ASSERT_EQ(Load(9, 64), 0);
     SoundShutdown();
-    EXPECT_EQ(SoundReady, 0);
-    EXPECT_FALSE(SoundDevice);
+    EXPECT_EQ(SoundEngine.SoundReady, 0);
+    EXPECT_FALSE(SoundEngine.SoundDevice);
     EXPECT_EQ(sys::AudioNullLiveBuffers(), 0);
     sys::AudioNullClearCalls();
     SoundShutdown();
@@ -324,8 +324,8 @@ TEST(SoundNoTimers, InitWithoutTheTimerServiceRunsSilently) {
     sys::AudioNullFailOpen(0);
     StopAllTimers();
     EXPECT_EQ(SoundInit(nullptr, 44100), 0);
-    EXPECT_FALSE(SoundDevice);
-    EXPECT_EQ(SoundReady, 0);
+    EXPECT_FALSE(SoundEngine.SoundDevice);
+    EXPECT_EQ(SoundEngine.SoundReady, 0);
     EXPECT_EQ(sys::AudioNullLiveBuffers(), 0);
     EXPECT_FALSE(sys::AudioIsOpen());
     EXPECT_EQ(SamplePlay(1, 127, 128, 0), 1);
@@ -342,7 +342,7 @@ TEST_F(SoundEngineTest, ShutdownOffTheMainThreadGivesUpOnAHeldLock) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     SoundPumpLock.unlock();
     // Muted at once, nothing freed.
-    EXPECT_EQ(SoundReady, 1);
+    EXPECT_EQ(SoundEngine.SoundReady, 1);
     EXPECT_NE(SampleSlotTable[60].deviceBuffer, 0);
     std::vector<int16_t> out(64, 1);
     sys::AudioMix(out.data(), 32);
@@ -353,7 +353,7 @@ TEST_F(SoundEngineTest, ShutdownOffTheMainThreadFreesWhenTheLockIsFree) {
     ASSERT_EQ(Load(61, 64), 0);
     std::thread crash([] { SoundShutdown(); });
     crash.join();
-    EXPECT_EQ(SoundReady, 0);
+    EXPECT_EQ(SoundEngine.SoundReady, 0);
     EXPECT_EQ(sys::AudioNullLiveBuffers(), 0);
 }
 
@@ -398,11 +398,11 @@ TEST_F(SoundEngineTest, PumpTickSkipsWhileSuspendedOrLocked) {
 
 TEST(SoundSilent, EveryOperationIsHarmlessWithoutADevice) {
     sys::AudioNullFailOpen(sys::AudioErrNoDevice);
-    if (!TimersInitialised) InitTimers();
+    if (!Timers.TimersInitialised) InitTimers();
     EXPECT_EQ(SoundInit(nullptr, 44100), sys::AudioErrNoDevice);
     sys::AudioNullFailOpen(0);
-    EXPECT_FALSE(SoundDevice);
-    EXPECT_EQ(SoundReady, 0);
+    EXPECT_FALSE(SoundEngine.SoundDevice);
+    EXPECT_EQ(SoundEngine.SoundReady, 0);
     const std::vector<uint8_t> pcm = Pcm(16, 5);
     EXPECT_EQ(SampleCreateBuffer(1, pcm.data(), 32, kSampleFlags, 22050), 1);
     const std::vector<uint8_t> wav =
@@ -423,7 +423,7 @@ TEST(SoundSilent, EveryOperationIsHarmlessWithoutADevice) {
     }
     SampleFree(1);
     SoundSuspendAll(0);
-    EXPECT_EQ(SoundSuspended, 0);
+    EXPECT_EQ(SoundEngine.SoundSuspended, 0);
     EXPECT_TRUE(PumpCouldRun());
     SoundSuspendAll(1);
     SoundPumpTick();

@@ -40,7 +40,7 @@ class WaveLoaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         sys::AudioNullFailOpen(0);
-        if (!TimersInitialised) InitTimers();
+        if (!Timers.TimersInitialised) InitTimers();
         ASSERT_EQ(SoundInit(nullptr, 44100), 0);
         StopTimer(0);
         sys::AudioNullClearCalls();

@@ -175,30 +175,30 @@ std::vector<uint16_t> PaletteOf(const std::vector<uint16_t>& px, size_t limit) {
 class SoftwareDrawScope {
 public:
     SoftwareDrawScope(uint16_t* target)
-        : mode_(SoftwareDrawMode),
-          alpha_(AlphaSpritesEnabled),
-          pixels_(RenderTargetPixels),
-          pitch_(RenderTargetPitch),
-          viewX_(ViewOffsetX),
-          viewY_(ViewOffsetY),
-          screenW_(ScreenWidth),
-          screenH_(ScreenHeight) {
-        SoftwareDrawMode = 1;
-        AlphaSpritesEnabled = 1;
-        RenderTargetPixels = target;
-        RenderTargetPitch = kWorkSurfaceSize;
-        ViewOffsetX = ViewOffsetY = 0;
-        ScreenWidth = ScreenHeight = kWorkSurfaceSize;
+        : mode_(Sprites.SoftwareDrawMode),
+          alpha_(Sprites.AlphaSpritesEnabled),
+          pixels_(Video.RenderTargetPixels),
+          pitch_(Video.RenderTargetPitch),
+          viewX_(Video.ViewOffsetX),
+          viewY_(Video.ViewOffsetY),
+          screenW_(Startup.ScreenWidth),
+          screenH_(Startup.ScreenHeight) {
+        Sprites.SoftwareDrawMode = 1;
+        Sprites.AlphaSpritesEnabled = 1;
+        Video.RenderTargetPixels = target;
+        Video.RenderTargetPitch = kWorkSurfaceSize;
+        Video.ViewOffsetX = Video.ViewOffsetY = 0;
+        Startup.ScreenWidth = Startup.ScreenHeight = kWorkSurfaceSize;
     }
     ~SoftwareDrawScope() {
-        SoftwareDrawMode = mode_;
-        AlphaSpritesEnabled = alpha_;
-        RenderTargetPixels = pixels_;
-        RenderTargetPitch = pitch_;
-        ViewOffsetX = viewX_;
-        ViewOffsetY = viewY_;
-        ScreenWidth = screenW_;
-        ScreenHeight = screenH_;
+        Sprites.SoftwareDrawMode = mode_;
+        Sprites.AlphaSpritesEnabled = alpha_;
+        Video.RenderTargetPixels = pixels_;
+        Video.RenderTargetPitch = pitch_;
+        Video.ViewOffsetX = viewX_;
+        Video.ViewOffsetY = viewY_;
+        Startup.ScreenWidth = screenW_;
+        Startup.ScreenHeight = screenH_;
     }
 
 private:
@@ -645,11 +645,11 @@ std::vector<RgbaImage> ReadAnim(const std::vector<uint8_t>& bytes) {
     AnimStreamHeader h = ReadAnimStreamHeader(bytes.data());
     std::vector<uint16_t> pixels(static_cast<size_t>(h.width) * h.height);
     AnimStream stream;
-    uint8_t saved = SoftwareDrawMode;
-    SoftwareDrawMode = 0;
+    uint8_t saved = Sprites.SoftwareDrawMode;
+    Sprites.SoftwareDrawMode = 0;
     uint32_t scratchBytes = InitAnimSurface(&stream, h.width, bytes.data(),
                                             static_cast<uint32_t>(bytes.size()), pixels.data());
-    SoftwareDrawMode = saved;
+    Sprites.SoftwareDrawMode = saved;
     std::vector<uint8_t> scratch(std::max<uint32_t>(scratchBytes, 1));
     std::vector<RgbaImage> frames;
     for (unsigned i = 0; i < h.frameCount; ++i) {

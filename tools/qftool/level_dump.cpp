@@ -59,7 +59,7 @@ int DigitsOf(const std::string& base) {
 
 void PrintFrames(std::ostream& out) {
     for (int slot = 0; slot < kFrameTableSize; ++slot) {
-        const SpriteFrame* frame = FrameTable[slot];
+        const SpriteFrame* frame = FrameStore.FrameTable[slot];
         if (frame == nullptr) continue;
         const uint8_t* bytes = frame->Bytes();
         bool stream = frame->size >= 20 && bytes[0] == 'F';
@@ -68,9 +68,12 @@ void PrintFrames(std::ostream& out) {
         int height =
             frame->size >= static_cast<uint32_t>(offset + 4) ? LoadU16(bytes + offset + 2) : 0;
         Record record(out, "FRAME", std::to_string(slot));
-        record("owned", FrameOwned[slot])("bytes", frame->size)("width", width)("height", height);
-        record("FrameHotspotX", FrameHotspotX[slot])("FrameHotspotY", FrameHotspotY[slot]);
-        record("FrameShiftX", FrameShiftX[slot])("FrameShiftY", FrameShiftY[slot]);
+        record("owned", FrameStore.FrameOwned[slot])("bytes", frame->size)("width", width)("height",
+                                                                                           height);
+        record("FrameHotspotX", FrameStore.FrameHotspotX[slot])("FrameHotspotY",
+                                                                FrameStore.FrameHotspotY[slot]);
+        record("FrameShiftX", FrameStore.FrameShiftX[slot])("FrameShiftY",
+                                                            FrameStore.FrameShiftY[slot]);
         if (stream)
             record("stream", 1)("frames", LoadU16(bytes + 4));
         else
@@ -357,16 +360,16 @@ std::string PrepareLevelLoad(const LevelDumpOptions& options) {
     Play.SinglePlayerFlag = options.network ? 0 : 1;
     Play.GameMode = options.mode;
     Play.LevelNumber = options.levelNumber >= 0 ? options.levelNumber : DigitsOf(base);
-    ScreenWidth = options.screenWidth == 800 ? 800 : 640;
-    ScreenHeight = options.screenWidth == 800 ? 600 : 480;
+    Startup.ScreenWidth = options.screenWidth == 800 ? 800 : 640;
+    Startup.ScreenHeight = options.screenWidth == 800 ? 600 : 480;
     GameSrand(options.seed);
     // The spawn and the tile build make surfaces: the null display at the dump's screen.
     ShutdownDisplay();
     InitDisplay(nullptr, nullptr);
-    CreateDisplay(1, ScreenWidth, ScreenHeight, 16, 1024, 1024, 0);
+    CreateDisplay(1, Startup.ScreenWidth, Startup.ScreenHeight, 16, 1024, 1024, 0);
 
-    if (GlobalPak >= 0) ClosePak(GlobalPak);
-    GlobalPak = OpenPak(globalPath.string().c_str(), kPakReadOnlyFlags);
+    if (Startup.GlobalPak >= 0) ClosePak(Startup.GlobalPak);
+    Startup.GlobalPak = OpenPak(globalPath.string().c_str(), kPakReadOnlyFlags);
     return base;
 }
 
@@ -376,14 +379,15 @@ void PrintLevelTables(const LevelDumpOptions& options, std::ostream& out) {
         r("format", 1)("level", Quoted(options.levelPak.c_str()))("difficulty", options.difficulty);
         r("mode", options.mode == 0 ? "arcade" : "classic")("network", options.network ? 1 : 0);
         r("clients", options.network ? options.clients : 0)("netOption2", options.netOption2);
-        r("netOption4", options.netOption4)("LevelNumber", Play.LevelNumber)("screen", ScreenWidth)(
-            "seed", options.seed);
+        r("netOption4", options.netOption4)("LevelNumber", Play.LevelNumber)(
+            "screen", Startup.ScreenWidth)("seed", options.seed);
     }
     {
         Record r(out, "LEVEL", "0");
         r("LevelPakName", Quoted(LevelLoader.LevelPakName))("LevelCfgName",
                                                             Quoted(LevelLoader.LevelCfgName));
-        r("LevelMusicNameA", Quoted(LevelMusicNameA))("LevelMusicNameB", Quoted(LevelMusicNameB));
+        r("LevelMusicNameA", Quoted(LevelMusic.LevelMusicNameA))(
+            "LevelMusicNameB", Quoted(LevelMusic.LevelMusicNameB));
         r("ObjectRepeatFactor", Float(LevelLoader.ObjectRepeatFactor))(
             "NetRepeatFactor", Float(LevelLoader.NetRepeatFactor));
         r("ObjectRepeatAccum", Float(LevelLoader.ObjectRepeatAccum))(
@@ -406,9 +410,9 @@ void PrintLevelTables(const LevelDumpOptions& options, std::ostream& out) {
             "LayoutCount", LevelBlockWords.LayoutCount)("TakeOnlyCount",
                                                         LevelObjectTables.TakeOnlyCount);
         r("ComboCount", ComboTables.ComboCount)("BkgSoundCount", ComboTables.BkgSoundCount);
-        r("MainLayer", LayerTables.MainLayer)("ScrollWidth", ScrollWidth)(
-            "ScrollHeight", ScrollHeight)("CameraX", CameraX);
-        r("CameraY", CameraY)("ElementCount", ElementTables.ElementCount)(
+        r("MainLayer", LayerTables.MainLayer)("ScrollWidth", CameraPosition.ScrollWidth)(
+            "ScrollHeight", CameraPosition.ScrollHeight)("CameraX", CameraPosition.CameraX);
+        r("CameraY", CameraPosition.CameraY)("ElementCount", ElementTables.ElementCount)(
             "QueuedFlyerCount", ElementTables.QueuedFlyerCount);
         r("NextSurfaceSlot", LevelLoader.NextSurfaceSlot)("LevelSurfaceCount",
                                                           LevelLoader.LevelSurfaceCount);

@@ -122,7 +122,7 @@ void PrintLayerAndElementTables(std::ostream& out) {
     for (int k = 0; k < LayerTables.LayerCount && k < kLevelLayerCount; ++k) PrintTiles(out, k);
     for (int i = 0; i < ElementTables.ElementCount && i < kElementCount; ++i) PrintElement(out, i);
     for (int i = 0; i < kSpriteTableSize; ++i) {
-        if (const Sprite* s = SpriteTable[i]) PrintSprite(out, i, *s);
+        if (const Sprite* s = Sprites.SpriteTable[i]) PrintSprite(out, i, *s);
     }
     for (int i = 0; i < LevelLoader.ElementSurfaceCount && i < kElementSurfaceListSize; ++i) {
         const ElementSurfaceRecord& s = LevelSurfaces.ElementSurfaceList[i];

@@ -203,7 +203,7 @@ bool SetTableEntry(sys::ProfileValues* values, void* context, std::string* error
     }
     ResetProfileStore();
     ReadSettingsValues(*values);
-    if (ProfileRegistry.unread & UnreadConfig) {
+    if (Profile.ProfileRegistry.unread & UnreadConfig) {
         *error = "no Config value with the local tables (the game writes one at its first start)";
         ResetProfileStore();
         return false;
@@ -262,9 +262,9 @@ bool DescribeProfileFile(const std::string& path, std::string* text, std::string
     // Decoded by the store itself, as the game would read it.
     ResetProfileStore();
     ReadSettingsValues(values);
-    const unsigned unread = ProfileRegistry.unread;
+    const unsigned unread = Profile.ProfileRegistry.unread;
     if (!(unread & UnreadConfig2)) {
-        const SettingsRecord s = DecodeSettingsRecord(ProfileRegistry.config2.data());
+        const SettingsRecord s = DecodeSettingsRecord(Profile.ProfileRegistry.config2.data());
         for (const SettingsField& f : kSettingsFields)
             Append(text, "setting %s %d\n", f.name, s.*f.field);
         Append(text, "setting keyCodes %s\n", Hex(s.keyCodes.data(), s.keyCodes.size()).c_str());

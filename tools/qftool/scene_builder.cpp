@@ -41,11 +41,11 @@ void PutSceneFrame(int slot, uint16_t colour, int w, int h, bool halfClear) {
     SprOptions options;
     options.encoding = halfClear ? kEncodingRle16 : kEncodingRaw;
     const std::vector<uint8_t> bytes = WriteSpr(Flat(colour, w, h, halfClear), options);
-    SpriteFrame*& f = FrameTable[slot];
+    SpriteFrame*& f = FrameStore.FrameTable[slot];
     if (f) FreeSpriteFrame(f);
     f = CreateSpriteFrame(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    FrameHotspotX[slot] = FrameHotspotY[slot] = 0;
-    FrameShiftX[slot] = FrameShiftY[slot] = 0;
+    FrameStore.FrameHotspotX[slot] = FrameStore.FrameHotspotY[slot] = 0;
+    FrameStore.FrameShiftX[slot] = FrameStore.FrameShiftY[slot] = 0;
 }
 
 int PutSceneLayer(int layer, int depth, uint16_t colour, int firstSlot, int across, int down,
@@ -99,12 +99,12 @@ void PutSceneElement(int e, int actor, int frame, int state, int depth, float x,
         a.FlyTempo = 100;
         a.SoundCount = {};
     }
-    Sprite*& s = SpriteTable[e];
+    Sprite*& s = Sprites.SpriteTable[e];
     if (s && s->ownsBuffer) delete[] s->decodeBuffer;
     delete s;
     s = new Sprite(0);
     s->parallax = parallax ? 1 : 0;
-    if (SoftwareDrawMode) {
+    if (Sprites.SoftwareDrawMode) {
         s->decodeBufferWords = 2 + static_cast<size_t>(side) * side;
         s->decodeBuffer = new uint16_t[s->decodeBufferWords]();
         s->ownsBuffer = 1;
@@ -123,13 +123,13 @@ void PutSceneElement(int e, int actor, int frame, int state, int depth, float x,
 }
 
 void ClearScene() {
-    for (Sprite*& s : SpriteTable) {
+    for (Sprite*& s : Sprites.SpriteTable) {
         if (s && s->ownsBuffer) delete[] s->decodeBuffer;
         delete s;
         s = nullptr;
     }
     for (SurfaceSlot& slot : SurfaceTable) slot.Release();
-    for (SpriteFrame*& f : FrameTable) {
+    for (SpriteFrame*& f : FrameStore.FrameTable) {
         if (f) FreeSpriteFrame(f);
         f = nullptr;
     }
