@@ -31,7 +31,7 @@ int TimeUpStage = 0;
 
 void UpdateHudClock() {
     const int clock = LevelClock.load();
-    if (clock >= 0 && !ClassicOverSeen) {
+    if (clock >= 0 && !LevelScripts.ClassicOverSeen) {
         if (GameMode == kGameModeClassic && clock <= 10 && !AlarmPlaying && LevelClockRunning)
             StartAlarm();
         const int m = clock / 60;
@@ -60,12 +60,13 @@ void UpdateHudClock() {
                 Elements[end].sequenceNumber = 1;
                 Elements[end].recipeFrame = 0;
             }
-            SavedSecondsPlayed = ClassicSecondsPlayed.load() - 1;
+            LevelScripts.SavedSecondsPlayed = ClassicSecondsPlayed.load() - 1;
         }
         return;
     }
     LevelTimeUp = 1;
-    TimeUpFollowUp = ClassicOverSeen && Score <= HighScoreEntryThreshold ? 1 : 0;
+    TimeUpFollowUp =
+        LevelScripts.ClassicOverSeen && Score <= BossPhase.HighScoreEntryThreshold ? 1 : 0;
     if (!TimeUpPanelShown) OpenTimeUpPanel();
 }
 

@@ -126,7 +126,7 @@ const char* DemoPhase() {
 // levels once a panel rests; the panel that is up carries it out as soon as it can.
 void EndDemo(bool alreadyEnding, bool byInput) {
     DemoEnded = 0;
-    CameraScrollRequest = 0;
+    CameraMotion.CameraScrollRequest = 0;
     if (!alreadyEnding) Trace(byInput ? "demo input %s" : "demo ended %s", DemoPhase());
 }
 
@@ -142,14 +142,14 @@ bool OverlaidPlayFrame() {
 
 void CaptureView() {
     if (OverlaidPlayFrame())
-        SceneCapturePending = 1;
+        Rendering.SceneCapturePending = 1;
     else
         CaptureBackBuffer();
 }
 
 void CaptureWithHud() {
     if (OverlaidPlayFrame()) {
-        SceneCapturePending = 1;
+        Rendering.SceneCapturePending = 1;
         return;
     }
     GameHud::Draw();
@@ -206,7 +206,7 @@ void PollTimeUp(bool click) {
     ClearTimeUpFlag();
     if (!SinglePlayerFlag) {
         OpenMatchResults();
-    } else if (Score > HighScoreEntryThreshold && !DebugKeysOn) {
+    } else if (Score > BossPhase.HighScoreEntryThreshold && !DebugKeysOn) {
         if (!LevelResultsShown) OpenLevelResults();
     } else {
         StartDemoLevel(0);
@@ -366,7 +366,7 @@ void PollHighScoreBoard() {
         HighScoreBoardFollowUp = BoardFollowUp::FadeToMenu;
     } else {
         DemoEnded = 0;
-        CameraScrollRequest = 0;
+        CameraMotion.CameraScrollRequest = 0;
         HighScoreBoardFollowUp = BoardFollowUp::MenuFliesIn;
         PlaySelectedMusic();
     }
@@ -427,7 +427,7 @@ void LeaveWeaponChooser() {
     // The camera's travel to the boss holds the field however the chooser closes.
     if (SinglePlayerFlag) WorldFrozen = BossEntryHoldsWorld() ? 1 : 0;
     WeaponChooserOpen = 0;
-    EdgeScrollOn = 1;
+    CameraMotion.EdgeScrollOn = 1;
 }
 
 void CloseWeaponChooser() {
@@ -527,7 +527,7 @@ void OpenGameOver() {
     NetSessionLost = 0;
     if (!WaitingForStart) CaptureWithHud();
     AppState = kStateGameOver;
-    GameOverDeadline = UiTick + kGameOverTicks;
+    Rendering.GameOverDeadline = UiTick + kGameOverTicks;
     ScreenBanner::Run(BannerShow(kBannerGameOver));
 }
 

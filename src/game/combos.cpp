@@ -259,7 +259,8 @@ void CheckLevelComplete() {
     const bool done = ElementsInPlay() == 0 && !TakeListStillWants();
     LevelOver = done || TargetsLeftShown == 0 || BossDefeated ? 1 : 0;
     if (FrankPower == 0) LevelOver = 0;
-    if (LevelOver && LevelNumber == kLastCampaignLevel && BossPhase10 != 0) LevelEndLock = 1;
+    if (LevelOver && LevelNumber == kLastCampaignLevel && BossPhase.BossPhase10 != 0)
+        LevelEndLock = 1;
 }
 
 void ResetMascot() {

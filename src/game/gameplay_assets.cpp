@@ -126,7 +126,7 @@ constexpr std::array<const char*, 6> kWeaponSoundStems = {"pistol",  "shotgun", 
                                                           "MINIGUN", "LASER",   "FLAMER"};
 
 void LoadSounds() {
-    LoadSoundRow({"RICOCHET%02d.WAV", 1, 3, RicochetSounds.data()});
+    LoadSoundRow({"RICOCHET%02d.WAV", 1, 3, HitTests.RicochetSounds.data()});
     for (int w = 1; w <= 6; ++w) {
         WeaponSounds& sounds = WeaponSoundTable[w];
         const char* stem = kWeaponSoundStems[w - 1];
@@ -143,13 +143,20 @@ void LoadSounds() {
         sounds.reload = LoadSound(GlobalPak, path);
     }
     const SoundRow singles[] = {
-        {"PLUSK1.WAV", 0, 1, &SplashSound},      {"UBOTBONUS.WAV", 0, 1, &BonusSound},
-        {"PACZKA.WAV", 0, 1, &PackageSound},     {"JIGGLE_08.WAV", 0, 1, &JiggleSound},
-        {"BONUS07.WAV", 0, 1, &Bonus07Sound},    {"PACZKAZ.WAV", 0, 1, &PackageDropSound},
-        {"VOLTEST.WAV", 0, 1, &VolumeTestSound}, {"BUDZIK2.WAV", 0, 1, &AlarmClockSound},
-        {"GWIZDEK.WAV", 0, 1, &WhistleSound},    {"MENUITEM%d.WAV", 0, 2, MenuItemSounds.data()},
-        {"BOMBA.WAV", 0, 1, &BombSounds[0]},     {"BOMBA.WAV", 0, 1, &BombSounds[1]},
-        {"TARCZA.WAV", 0, 1, &ShieldSound},      {"FRANK%02d.WAV", 1, 9, MascotSounds.data()},
+        {"PLUSK1.WAV", 0, 1, &HitTests.SplashSound},
+        {"UBOTBONUS.WAV", 0, 1, &BonusSound},
+        {"PACZKA.WAV", 0, 1, &PackageSound},
+        {"JIGGLE_08.WAV", 0, 1, &JiggleSound},
+        {"BONUS07.WAV", 0, 1, &Bonus07Sound},
+        {"PACZKAZ.WAV", 0, 1, &PackageDropSound},
+        {"VOLTEST.WAV", 0, 1, &VolumeTestSound},
+        {"BUDZIK2.WAV", 0, 1, &AlarmClockSound},
+        {"GWIZDEK.WAV", 0, 1, &WhistleSound},
+        {"MENUITEM%d.WAV", 0, 2, MenuItemSounds.data()},
+        {"BOMBA.WAV", 0, 1, &BombSounds[0]},
+        {"BOMBA.WAV", 0, 1, &BombSounds[1]},
+        {"TARCZA.WAV", 0, 1, &ShieldSound},
+        {"FRANK%02d.WAV", 1, 9, MascotSounds.data()},
         {"EGG%02d.WAV", 1, 5, EggSounds.data()},
     };
     for (const SoundRow& row : singles) LoadSoundRow(row);
@@ -210,7 +217,7 @@ void LoadGameplayAssets() {
 
     static std::array<std::array<uint16_t, 1300>, kImpactDecalCount> decalBuffers;
     for (int i = 0; i < kImpactDecalCount; ++i) {
-        ImpactDecal& d = ImpactDecals[i];
+        ImpactDecal& d = HitTests.ImpactDecals[i];
         if (!d.sprite) {
             d.sprite = new Sprite(0);
             d.sprite->decodeBuffer = decalBuffers[i].data();

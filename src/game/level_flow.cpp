@@ -184,7 +184,7 @@ void PrepareNewGame() {
     LevelScoreBase = 0;
     EntryJinglePlayed = 0;
     TopJinglePlayed = 0;
-    ClassicOverSeen = 0;
+    LevelScripts.ClassicOverSeen = 0;
     MenuCommand = MenuScreen::Run(MenuInput | MenuPointerFlags);
     MenuInput = 0;
     Score = 0;
@@ -291,7 +291,7 @@ void LoadAndBeginLevel() {
 
 void ReturnToMainMenu() {
     DemoActive = 0;
-    CameraScrollRequest = 0;
+    CameraMotion.CameraScrollRequest = 0;
     StopAllSounds();
     GoToMainMenu();
     MainMenuShown = 1;
@@ -307,7 +307,7 @@ void StartDemoLevel(int showScores) {
     WorldFrozen = 0;
     ResetLevelTicks();
     DemoActive = 1;
-    CameraScrollRequest = 1;
+    CameraMotion.CameraScrollRequest = 1;
     AppState = kStatePlaying;
     if (showScores == 0) {
         OpenDemoBanner();
@@ -328,19 +328,19 @@ void BeginPlay() {
     AppState = kStatePlaying;
     ResetLevelTicks();
     DemoActive = 0;
-    CameraScrollRequest = 0;
+    CameraMotion.CameraScrollRequest = 0;
     HighScoreBoardShown = 0;
     StartLevelClock();
     if (SinglePlayerFlag) WorldFrozen = 0;
     MainMenuShown = 0;
     if (GameMode == kGameModeClassic) {
         GameHud::SetMode(0);
-        HighScoreEntryThreshold = GetLowestScoreB();
-        HighScoreTopThreshold = GetTopScoreB();
+        BossPhase.HighScoreEntryThreshold = GetLowestScoreB();
+        BossPhase.HighScoreTopThreshold = GetTopScoreB();
     } else {
         GameHud::SetMode(1);
-        HighScoreEntryThreshold = GetLowestScoreA();
-        HighScoreTopThreshold = GetTopScoreA();
+        BossPhase.HighScoreEntryThreshold = GetLowestScoreA();
+        BossPhase.HighScoreTopThreshold = GetTopScoreA();
     }
     StatsPending = 1;
     // Before the level's timers draw their deadlines: the lockstep seeds the generator anew.
@@ -348,7 +348,7 @@ void BeginPlay() {
     ResetLevelTicks();
     RequestWeaponSwitch(1);
     LoopSoundPlaying = 0;
-    CrosshairShown = 0;
+    Rendering.CrosshairShown = 0;
     CurrentWeapon = 1;
     ReloadRequest = 1;
     RefreshMeasurePending = 1;
@@ -433,7 +433,7 @@ void ResetSessionState() {
     MouseY = 300;
     // The crosshair starts where the pointer is, not at that spot until the mouse moves.
     sys::SendPointerAgain();
-    SnowOnScene = 0;
+    Rendering.SnowOnScene = 0;
     for (int w = kWeaponPistol; w <= kWeaponFlamer; ++w) {
         const size_t i = static_cast<size_t>(w);
         WeaponSpread[i] = WeaponSpreadTable[i][0];
@@ -539,18 +539,19 @@ void RunFadeTransition() {
     }
     if (FadeStep == 0) {
         CaptureBackBuffer();
-        BackgroundToImage(FadeFrom.data());
+        BackgroundToImage(Background.FadeFrom.data());
         if (FadeTarget == kFadeTargetQuit) {
             ClearBackground();
         } else {
             LoadBackgroundPicture();
         }
-        BackgroundToImage(FadeTo.data());
+        BackgroundToImage(Background.FadeTo.data());
     }
-    if (FadeStep < kFadeSteps) FadeStepTowards(FadeTo.data(), FadeFrom.data());
-    if (RenderTargetPixels && Image16Width(FadeFrom.data()) == ScreenWidth &&
-        Image16Height(FadeFrom.data()) == ScreenHeight)
-        DrawImage16(ViewOffsetX, ViewOffsetY, FadeFrom.data());
+    if (FadeStep < kFadeSteps)
+        FadeStepTowards(Background.FadeTo.data(), Background.FadeFrom.data());
+    if (RenderTargetPixels && Image16Width(Background.FadeFrom.data()) == ScreenWidth &&
+        Image16Height(Background.FadeFrom.data()) == ScreenHeight)
+        DrawImage16(ViewOffsetX, ViewOffsetY, Background.FadeFrom.data());
     FadeStep += 1;
 }
 

@@ -233,7 +233,7 @@ void NameHudRows() {
 // element indices of the level that ends, a rocket start and a look belong to it too.
 void ClearLevelBehaviourTables() {
     ResetRespawnLevelState();
-    RocketLaunched = 0;
+    ElementFall.RocketLaunched = 0;
     MascotLookTimer = 0;
     ResetRecipeObjectState();
     ResetShotDrivenState();
@@ -268,7 +268,7 @@ void ResetLevelRandomSounds() {
 void ResetLevelCounters() {
     if (PreviousLevel == kLastCampaignLevel) ReleaseGauges();
     PreviousLevel = LevelNumber;
-    CrosshairShown = 0;
+    Rendering.CrosshairShown = 0;
     InterfaceSpriteSet = 0;
     LoadingFileCount = 0;
     LoadingPercent = 0;
@@ -441,7 +441,7 @@ void ApplyDetailLevel(int level) {
 void OnWeaponChanged(int) {
     for (int w = 2; w <= 6; ++w) StopWeaponSound(w);
     LoopSoundPlaying = 0;
-    CrosshairShown = 0;
+    Rendering.CrosshairShown = 0;
     CurrentWeapon = WeaponPanel::GetCurrent();
     ReloadRequest = 1;
     PlayWeaponSelectSound(CurrentWeapon);
@@ -450,5 +450,5 @@ void OnWeaponChanged(int) {
 }
 
 void ClearImpactDecals() {
-    for (ImpactDecal& d : ImpactDecals) d.inUse = 0;
+    for (ImpactDecal& d : HitTests.ImpactDecals) d.inUse = 0;
 }

@@ -71,7 +71,7 @@ unsigned char LoadingMessagePump(const char*, int, int) {
             sys::DispatchMessage(m);
         }
         if (!AppActive) sys::WaitMessage(kInactiveWaitMs);
-        if (!BackgroundBusy) FrameTick();
+        if (!Rendering.BackgroundBusy) FrameTick();
     }
     if (LoadingTickDue) {
         PlayLoadingTick();
@@ -83,7 +83,7 @@ unsigned char LoadingMessagePump(const char*, int, int) {
 
 void LoadingWaitPump() {
     // An inactive window's pump waits on its own; a busy background runs no frame to wait for.
-    if (LevelLoadPending && AppActive && !BackgroundBusy && !sys::ScriptClockInUse())
+    if (LevelLoadPending && AppActive && !Rendering.BackgroundBusy && !sys::ScriptClockInUse())
         SleepUntilFrameDue();
     LoadingMessagePump(nullptr, 0, 0);
 }

@@ -203,7 +203,7 @@ void PlayStep() {
     // trail fixed on the scene.
     const int cameraX = static_cast<int>(main.scrollX / 10.0f);
     const int cameraY = static_cast<int>(main.scrollY / 10.0f);
-    for (StarField& field : StarFields)
+    for (StarField& field : StarFieldSet.StarFields)
         field.StarFieldUpdate(StarCameraX - cameraX, StarCameraY - cameraY);
     StarCameraX = cameraX;
     StarCameraY = cameraY;
@@ -284,7 +284,7 @@ void PlayStep() {
     }
 
     if (MascotLookTimer > 0) MascotLookTimer -= 1;
-    if (SplashPending) UpdateSplash();
+    if (HitTests.SplashPending) UpdateSplash();
 
     MergeLocalEvents();
     SendEvents(false);
@@ -482,13 +482,13 @@ void PauseSoundsWithFreeze() {
 // The crosshair follows the mouse in play; the camera scrolls where a demo or the menu scene
 // asks it to.
 void SteerOrScroll() {
-    if (!MainMenuShown && CameraScrollRequest == 0 && AppState != kStateMainMenu &&
+    if (!MainMenuShown && CameraMotion.CameraScrollRequest == 0 && AppState != kStateMainMenu &&
         AppState != kStateLoading && AppState != kStateLevelPanels && !Frozen())
         SteerCrosshair();
 
-    if (CameraScrollRequest != 0 && (DemoActive || LevelNumber == kMenuSceneLevel)) {
-        if (CameraScrollRequest == 1) ScrollCameraLeft();
-        if (CameraScrollRequest == 2) ScrollCameraRight();
+    if (CameraMotion.CameraScrollRequest != 0 && (DemoActive || LevelNumber == kMenuSceneLevel)) {
+        if (CameraMotion.CameraScrollRequest == 1) ScrollCameraLeft();
+        if (CameraMotion.CameraScrollRequest == 2) ScrollCameraRight();
     }
 }
 
@@ -582,7 +582,7 @@ void ResetLevelTicks() {
     AutoHitDeadline = 0;
     RecipeTimer1.store(120);
     FlushCounter = 0;
-    AmbientDeadline = 300;
+    CameraMotion.AmbientDeadline = 300;
     ResetElementTimers();
 }
 

@@ -130,8 +130,8 @@ void ThirtyTickRules() {
     }
 
     if (SinglePlayerFlag) {
-        if (Score > HighScoreEntryThreshold) PlayHighScoreEntryJingle();
-        if (Score > HighScoreTopThreshold) PlayHighScoreTopJingle();
+        if (Score > BossPhase.HighScoreEntryThreshold) PlayHighScoreEntryJingle();
+        if (Score > BossPhase.HighScoreTopThreshold) PlayHighScoreTopJingle();
     }
 
     if (GameMode == kGameModeArcade && GameTick > 120 && !LevelEndDecided) CheckLevelComplete();
@@ -159,7 +159,7 @@ int CountMustKillInPlay() {
     int n = 0;
     for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
         const Element& e = Elements[i];
-        if (e.mustBeKilled && e.active && (!e.objUp || BossPhase10 != 0)) n += 1;
+        if (e.mustBeKilled && e.active && (!e.objUp || BossPhase.BossPhase10 != 0)) n += 1;
     }
     return n;
 }
@@ -194,7 +194,7 @@ int Layers() {
 void RunLevelEndTest() {
     if (GameMode == kGameModeClassic) {
         int64_t target = static_cast<int64_t>(LevelKind()) * LevelPoints + LevelScoreBase;
-        if (BossPhase10 != 0) target += 1000000;
+        if (BossPhase.BossPhase10 != 0) target += 1000000;
         const bool passed =
             (Score >= target && LevelNumber != kMenuSceneLevel && LevelNumber != kBonusLevel) ||
             BonusLevelOver;
@@ -204,7 +204,7 @@ void RunLevelEndTest() {
         }
         if (LevelNumber != kLastCampaignLevel) LevelTargetReached = 1;
         if (LevelNumber == kLastCampaignLevel) {
-            if (BossPhase10 == 0) StartBossPhase();
+            if (BossPhase.BossPhase10 == 0) StartBossPhase();
             return;
         }
         if (ClassicEndSteps < 10) {
@@ -229,7 +229,7 @@ void RunLevelEndTest() {
         ArcadeEndSteps += 1;
     } else if (!LevelStatsActive && StatsPending) {
         if (LevelNumber == kLastCampaignLevel && !BossDefeated) {
-            if (BossPhase10 == 0) StartBossPhase();
+            if (BossPhase.BossPhase10 == 0) StartBossPhase();
         } else {
             OpenLevelStatistics();
         }
@@ -266,7 +266,7 @@ void RunTickRules() {
     RespawnPacing();
     if (GameTick % 30 == 0) ThirtyTickRules();
     if (SinglePlayerFlag && GameMode == kGameModeArcade && TargetsLeftShown < 11 &&
-        BossPhase10 == 0 && !LevelTimeUp && GameTick > AutoHitDeadline) {
+        BossPhase.BossPhase10 == 0 && !LevelTimeUp && GameTick > AutoHitDeadline) {
         AutoHitDeadline = GameTick + 240;
         AutoHitTick();
     }
@@ -289,12 +289,14 @@ int ElementsInPlay() {
 }
 
 void CountTargetsLeft() {
-    TargetsListed =
-        (LevelNumber == kLastCampaignLevel && BossPhase10 != 0) ? 0 : TargetsStillListed();
+    TargetsListed = (LevelNumber == kLastCampaignLevel && BossPhase.BossPhase10 != 0)
+                        ? 0
+                        : TargetsStillListed();
     CountedInPlay = CountMustKillInPlay();
     TargetsLeftShown = TargetsListed + ExtraTargets - ExtraTargetsDown - 3;
     if (TargetsLeftShown < 0) TargetsLeftShown = 0;
-    if (!(LevelNumber == kLastCampaignLevel && (BossPhase10 == 2 || BossPhase10 == 3))) {
+    if (!(LevelNumber == kLastCampaignLevel &&
+          (BossPhase.BossPhase10 == 2 || BossPhase.BossPhase10 == 3))) {
         GameHud::SetNumber(HudCountMinusOne && TargetsLeftShown > 0 ? TargetsLeftShown - 1
                                                                     : TargetsLeftShown);
     }

@@ -39,15 +39,7 @@
 #include "platform/setup_state.h"
 #include "platform/window_proc.h"
 
-uint8_t BackgroundBusy = 0;
-uint8_t MenuSceneCloseUp = 0;
-int CloseUpLayer = 3;
-uint8_t SnowOnScene = 0;
-uint8_t CrosshairShown = 0;
-int CrosshairSpriteSlot = 0;
-int GunSpriteSlot = 1;
-uint64_t GameOverDeadline = 0;
-std::atomic<uint8_t> SceneCapturePending{0};
+RenderingState Rendering;
 
 namespace {
 
@@ -66,7 +58,7 @@ bool TargetLocked() {
 }
 
 void TakeScreenshot() {
-    BackgroundBusy = 1;
+    Rendering.BackgroundBusy = 1;
     if (TargetLocked() || LockRenderTarget() == 0) {
         const bool fits = ScreenWidth > 0 && ScreenHeight > 0 && ScreenWidth <= kBmpMaxWidth &&
                           ScreenHeight <= kBmpMaxHeight && ViewOffsetX >= 0 && ViewOffsetY >= 0 &&
@@ -78,7 +70,7 @@ void TakeScreenshot() {
             RenderCalls.saveScreenshot(ScreenWidth, ScreenHeight, ScreenshotPixels.data());
         }
     }
-    BackgroundBusy = 0;
+    Rendering.BackgroundBusy = 0;
 }
 
 Sprite* SpriteAt(int slot) {
@@ -91,19 +83,20 @@ void DrawSpriteSlot(int slot) {
 }
 
 void DrawStarFields() {
-    for (StarField& field : StarFields) field.StarFieldDraw(RenderTargetPitch, RenderTargetPixels);
+    for (StarField& field : StarFieldSet.StarFields)
+        field.StarFieldDraw(RenderTargetPitch, RenderTargetPixels);
 }
 
 void DrawCrosshairSprite() {
     // The crosshair always shows its soft edge, whatever the detail setting.
     const uint8_t alpha = AlphaSpritesEnabled;
     AlphaSpritesEnabled = 1;
-    DrawSpriteSlot(CrosshairSpriteSlot);
+    DrawSpriteSlot(Rendering.CrosshairSpriteSlot);
     AlphaSpritesEnabled = alpha;
 }
 
 void DrawGunSprite() {
-    DrawSpriteSlot(GunSpriteSlot);
+    DrawSpriteSlot(Rendering.GunSpriteSlot);
 }
 
 void BossKeyEventPump() {
@@ -120,7 +113,8 @@ void DrawPlayState() {
     RenderCalls.drawStarFields();
     RenderCalls.drawStageOverlay();
     if (!SoftwareDrawMode) UnlockRenderTarget();
-    if (!DemoActive && !LevelStatsActive && CrosshairShown && !LevelEndLock && CrosshairInWindow) {
+    if (!DemoActive && !LevelStatsActive && Rendering.CrosshairShown && !LevelEndLock &&
+        CrosshairInWindow) {
         if (MainMenuShown) {
             RenderCalls.drawCrosshair();
         } else {
@@ -173,26 +167,18 @@ RenderFrameCalls DefaultRenderFrameCalls() {
 RenderFrameCalls RenderCalls = DefaultRenderFrameCalls();
 
 void ResetRenderFrameState() {
-    BackgroundBusy = 0;
-    MenuSceneCloseUp = 0;
-    CloseUpLayer = 3;
-    SnowOnScene = 0;
-    CrosshairShown = 0;
-    CrosshairSpriteSlot = 0;
-    GunSpriteSlot = 1;
-    GameOverDeadline = 0;
-    SceneCapturePending = 0;
+    Rendering = RenderingState{};
     RenderCalls = DefaultRenderFrameCalls();
 }
 
 void ResetRenderFrameLevelState() {
-    SnowOnScene = 0;
-    CrosshairShown = 0;
+    Rendering.SnowOnScene = 0;
+    Rendering.CrosshairShown = 0;
 }
 
 void ResetCloseUpView() {
-    CloseUpLayer = LevelNumber == kMenuSceneLevel ? MainLayer + 1 : 3;
-    MenuSceneCloseUp = 0;
+    Rendering.CloseUpLayer = LevelNumber == kMenuSceneLevel ? MainLayer + 1 : 3;
+    Rendering.MenuSceneCloseUp = 0;
 }
 
 const char* ProductNotice() {
@@ -213,7 +199,7 @@ void RenderFrame() {
     if (DisplayChanging || LevelFlowBusy) return;
     if (!TargetLocked() && LockRenderTarget() != 0) return;
 
-    if (SceneCapturePending.exchange(0) != 0) {
+    if (Rendering.SceneCapturePending.exchange(0) != 0) {
         // Drawn and captured here, where rendering happens; the panel's own drawing covers it.
         if (AppState == kStateGameOver || AppState == kStateLevelPanels) CaptureScene();
     }
@@ -248,12 +234,12 @@ void RenderFrame() {
 }
 
 void DrawMenuSceneView() {
-    if (MenuSceneCloseUp) {
+    if (Rendering.MenuSceneCloseUp) {
         UnlockRenderTarget();
-        DrawLayer(CloseUpLayer, true);
+        DrawLayer(Rendering.CloseUpLayer, true);
         const int frank = FindElementByName("FRANK");
         if (frank >= 0) DrawElementSpriteAtScreen(frank, 0, ScreenHeight - 410);
-        if (SnowOnScene) {
+        if (Rendering.SnowOnScene) {
             for (int plane = 0; plane < kSnowPlaneCount; ++plane) DrawSnowPlane(plane);
         }
         LockRenderTarget();
@@ -268,7 +254,7 @@ void DrawStageOverlay() {
     if (AppState == kStateMainMenu) {
         if (CreditsShown) {
             CreditsScreen::Draw();
-        } else if (MainMenuShown && !IntroStartPrompt) {
+        } else if (MainMenuShown && !LevelScripts.IntroStartPrompt) {
             MenuScreen::Draw();
             if (RenderTargetPixels) {
                 // At the left edge and 30 pixels above the bottom at both sizes.
@@ -314,7 +300,7 @@ void RunGameOverScreen() {
     ScreenBanner::Run(0);
     ScreenBanner::ScrollDraw(0, 0);
     if (RenderCalls.keyPressed(kKeyEscape) || RenderCalls.mouseButtonPressed(1) ||
-        UiTick > GameOverDeadline)
+        UiTick > Rendering.GameOverDeadline)
         RenderCalls.returnToMenuFromNetGame();
 }
 

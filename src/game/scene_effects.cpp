@@ -270,7 +270,7 @@ bool SmokePuffsActive() {
 
 void UpdateDecalFrames() {
     if (GameTick % 6 != 0) return;
-    for (ImpactDecal& d : ImpactDecals) {
+    for (ImpactDecal& d : HitTests.ImpactDecals) {
         if (!d.inUse) continue;
         d.firstFrame += 1;
         if (d.kind == kDecalKindHole && HoleDone(d)) {
@@ -303,7 +303,7 @@ bool HiddenUnder(const sys::VideoCover& cover, int x, int y, int w, int h) {
 void DrawDecals(int layer, sys::VideoCover cover) {
     if (!RenderTargetPixels || layer < 0 || layer >= kLevelLayerCount) return;
     const LevelLayer& L = LevelLayers[layer];
-    for (const ImpactDecal& d : ImpactDecals) {
+    for (const ImpactDecal& d : HitTests.ImpactDecals) {
         if (!d.inUse || d.layer != layer) continue;
         const uint8_t* image = nullptr;
         int ox = -24, oy = -10;
@@ -377,7 +377,7 @@ void DrawSnowPlane(int plane) {
 }
 
 bool EffectsBlendViewIntoSurface() {
-    if (SnowOnScene && FrameUsable(SnowSpriteFrame)) {
+    if (Rendering.SnowOnScene && FrameUsable(SnowSpriteFrame)) {
         const Sprite* snow = SpriteAt(SnowSpriteSlot);
         if (snow && snow->BlendsViewIntoSurface(FrameTable[SnowSpriteFrame])) return true;
     }
@@ -416,7 +416,8 @@ void DrawGaugeSprite(Sprite& sprite, int x, int y) {
 void DrawBossCounters() {
     static constexpr int kBarX[] = {0, 1755, 2060, 1995, 2315, 1920};
     static constexpr int kBarY[] = {0, 400, 444, 262, 400, 40};
-    if (LevelNumber != kLastCampaignLevel || BossPhase10 != 4 || WeaponChooserOpen) return;
+    if (LevelNumber != kLastCampaignLevel || BossPhase.BossPhase10 != 4 || WeaponChooserOpen)
+        return;
     const int m = MainLayer >= 0 && MainLayer < kLevelLayerCount ? MainLayer : 0;
     const LevelLayer& main = LevelLayers[m];
     bool trackedInSequence = false;
@@ -425,7 +426,7 @@ void DrawBossCounters() {
         trackedInSequence = seq >= 5 && seq <= 7;
     }
     for (int bar = 1; bar <= kBossGaugeCount; ++bar) {
-        int& value = EnergyBarPercent[bar - 1];
+        int& value = RecipeObjects.EnergyBarPercent[bar - 1];
         const bool shown = (bar != 3 || ThirdBossInPlay) && (bar != 5 || trackedInSequence);
         GaugeBar& gauge = BossGaugeBars[bar - 1];
         if (value > 0 && shown && gauge.sprite && gauge.sprite->frame) {
@@ -444,18 +445,18 @@ void UpdateLevelStartFade() {
     const int t = LevelStartFadeTicks.fetch_sub(1) - 1;
     if (t == 37) {
         LoadBackgroundPicture();
-        BackgroundToImage(FadeFrom.data());
+        BackgroundToImage(Background.FadeFrom.data());
     } else if (t == 32) {
         CaptureBackBuffer();
-        BackgroundToImage(FadeTo.data());
+        BackgroundToImage(Background.FadeTo.data());
         LoadBackgroundPicture();
-        BackgroundToImage(FadeFrom.data());
+        BackgroundToImage(Background.FadeFrom.data());
         PlaySelectedMusic();
     }
-    if (t <= 32 && t >= 0) FadeStepTowards(FadeTo.data(), FadeFrom.data());
-    if (RenderTargetPixels && Image16Width(FadeFrom.data()) == ScreenWidth &&
-        Image16Height(FadeFrom.data()) == ScreenHeight)
-        DrawImage16(ViewOffsetX, ViewOffsetY, FadeFrom.data());
+    if (t <= 32 && t >= 0) FadeStepTowards(Background.FadeTo.data(), Background.FadeFrom.data());
+    if (RenderTargetPixels && Image16Width(Background.FadeFrom.data()) == ScreenWidth &&
+        Image16Height(Background.FadeFrom.data()) == ScreenHeight)
+        DrawImage16(ViewOffsetX, ViewOffsetY, Background.FadeFrom.data());
 }
 
 void UpdatePanelParallax() {

@@ -280,7 +280,7 @@ int TestElements(int x, int y, int nearDepth, int farDepth) {
 // elements behind it.
 int TestShotPoint(int w, int x, int y) {
     LayerShotResult = 0;
-    SplashDecalNext = 0;
+    HitTests.SplashDecalNext = 0;
     const int n = std::min(LayerCount, kLevelLayerCount);
     if (n <= 0) return TestElements(x, y, INT_MIN, INT_MAX);
     int hit = TestElements(x, y, 1, LevelLayers[At(n - 1)].depth);
@@ -636,7 +636,7 @@ bool RunWeaponChooserInput() {
                            WeaponPanel::deferredCommand == kPanelOpenChooser;
         if (!taken) return false;
         WeaponChooserOpen = 1;
-        EdgeScrollOn = 0;
+        CameraMotion.EdgeScrollOn = 0;
         if (SinglePlayerFlag) WorldFrozen = 1;
         return false;
     }

@@ -179,7 +179,7 @@ TEST_F(SampleWeaponTest,
     for (int i = 0; i < 60 && !WeaponChooserOpen; ++i) Step(over);
     ASSERT_EQ(WeaponChooserOpen, 1);
     EXPECT_EQ(WorldFrozen.load(), 1);
-    EXPECT_EQ(EdgeScrollOn, 0);
+    EXPECT_EQ(CameraMotion.EdgeScrollOn, 0);
     for (int i = 0; i < 300 && !(WeaponPanel::stateBits & kPanelChooserOpen); ++i) Step(over);
     const int taken = WeaponPanel::highlight;
     ASSERT_GE(taken, kWeaponShotgun);

@@ -23,7 +23,8 @@ std::vector<uint16_t> Before;
 void DrawStarFieldsObserved() {
     const size_t n = static_cast<size_t>(RenderTargetPitch) * WorkHeight;
     if (RenderTargetPixels != nullptr) Before.assign(RenderTargetPixels, RenderTargetPixels + n);
-    for (StarField& field : StarFields) field.StarFieldDraw(RenderTargetPitch, RenderTargetPixels);
+    for (StarField& field : StarFieldSet.StarFields)
+        field.StarFieldDraw(RenderTargetPitch, RenderTargetPixels);
     if (RenderTargetPixels == nullptr) return;
     TrailFrame t;
     t.x0 = RenderTargetPitch;
@@ -45,7 +46,7 @@ class SampleStarTrailTest : public SamplePlayTest {
 protected:
     void TearDown() override {
         RenderCalls = DefaultRenderFrameCalls();
-        for (StarField& f : StarFields) f.playing = 0;
+        for (StarField& f : StarFieldSet.StarFields) f.playing = 0;
         SamplePlayTest::TearDown();
     }
     static int Camera() { return static_cast<int>(LevelLayers[MainLayer].scrollX / 10.0f); }
@@ -59,7 +60,7 @@ TEST_F(SampleStarTrailTest, StartUpLoadsEveryPathAndFrameOfTheSampleWithoutARefu
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(said.find("refused"), std::string::npos) << said;
     EXPECT_TRUE(IoRecorder::reports.empty());
-    for (const StarField& field : StarFields) {
+    for (const StarField& field : StarFieldSet.StarFields) {
         EXPECT_GE(field.pathLength, 1);
         EXPECT_LE(field.pathLength, kStarPathMaxPoints);
         for (const auto& frame : field.frames) {
@@ -74,7 +75,7 @@ TEST_F(SampleStarTrailTest, TheShotBalloonStartsATrailThatStaysOnTheSceneAndDies
     StartSampleLevel("level08", 8, 0);
     KeepTargetsListed();
     RenderCalls.drawStarFields = DrawStarFieldsObserved;
-    StarField& field = StarFields[0];
+    StarField& field = StarFieldSet.StarFields[0];
     ASSERT_EQ(field.pathLength, 240);
     ASSERT_EQ(field.playing, 0);
 

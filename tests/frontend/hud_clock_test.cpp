@@ -22,7 +22,7 @@ protected:
     static void Reset() {
         // A running clock ends whatever time-up the last test left.
         GameMode = 0;
-        ClassicOverSeen = 0;
+        LevelScripts.ClassicOverSeen = 0;
         LevelClock = 1;
         UpdateHudClock();
         LevelClock = 0;
@@ -39,10 +39,10 @@ protected:
         LevelEndLock = 0;
         GameHud::mode = 0;
         AlarmPlaying = 0;
-        ClassicOverSeen = 0;
+        LevelScripts.ClassicOverSeen = 0;
         IgnoreSessionLoss = 0;
         Score = 0;
-        HighScoreEntryThreshold = 0x7FFFFFFF;
+        BossPhase.HighScoreEntryThreshold = 0x7FFFFFFF;
         UiTick = 0;
         for (Element& e : Elements) e = Element{};
         ElementCount = 0;
@@ -165,9 +165,9 @@ TEST_F(HudClockTest, AScriptEndedLevelEndsAtOnceAndFollowsUpWhenItsScoreMissesTh
         Reset();
         LevelNumber = 7;
         AppState = kStatePlaying;
-        ClassicOverSeen = 1;
+        LevelScripts.ClassicOverSeen = 1;
         Score = c.score;
-        HighScoreEntryThreshold = c.lowest;
+        BossPhase.HighScoreEntryThreshold = c.lowest;
         RunClock(25);  // time left, but the script has ended the level
         EXPECT_STREQ(GameHud::timerText, "") << c.score;
         UpdateHudClock();
@@ -189,13 +189,13 @@ TEST_F(HudClockTest, TheBonusLevelStartsItsClosingPieceOnceAndOpensNoPanel) {
     UpdateHudClock();
     EXPECT_EQ(Elements[2].sequenceNumber, 1);
     EXPECT_EQ(Elements[2].recipeFrame, 0);
-    EXPECT_EQ(SavedSecondsPlayed, 120);
+    EXPECT_EQ(LevelScripts.SavedSecondsPlayed, 120);
     // Once: the piece plays on undisturbed.
     Elements[2].recipeFrame = 4;
     ClassicSecondsPlayed = 130;
     for (int i = 0; i < 3; ++i) UpdateHudClock();
     EXPECT_EQ(Elements[2].recipeFrame, 4);
-    EXPECT_EQ(SavedSecondsPlayed, 120);
+    EXPECT_EQ(LevelScripts.SavedSecondsPlayed, 120);
     EXPECT_EQ(AppState, kStatePlaying);
     EXPECT_EQ(TimeUpPanelShown, 0);
     EXPECT_EQ(LevelTimeUp, 0);

@@ -370,7 +370,7 @@ TEST_F(PanelScenarioTest, ASinglePlayersTimeUpLeadsThroughResultsAndNameEntryToT
         std::snprintf(LastHighScoreName, sizeof LastHighScoreName, "Bob");
         GameMode = c.mode;
         CampaignRound = c.round;
-        HighScoreEntryThreshold = c.mode == 0 ? GetLowestScoreA() : GetLowestScoreB();
+        BossPhase.HighScoreEntryThreshold = c.mode == 0 ? GetLowestScoreA() : GetLowestScoreB();
         Score = (c.mode == 0 ? GetTopScoreA() : GetTopScoreB()) + 100;
         AppState = kStatePlaying;
 
@@ -419,7 +419,7 @@ TEST_F(PanelScenarioTest, TimeUpWithoutATableScoreOrWithDebugKeysShowsTheDemoBan
         SCOPED_TRACE(c.scoreAbove);
         ResetPanelsState();
         NameEntryDialog = {FakeShow, FakeResult};
-        HighScoreEntryThreshold = 1000;
+        BossPhase.HighScoreEntryThreshold = 1000;
         Score = 1000 + c.scoreAbove;
         DebugKeysOn = c.debugKeys;
         DemoActive = 0;
@@ -643,7 +643,7 @@ TEST_F(PanelScenarioTest, GameOverShowsItsBannerUntilItsDeadlineAndKeepsThePanel
     OpenGameOver();
     EXPECT_EQ(NetSessionLost.load(), 0);
     EXPECT_EQ(AppState, kStateGameOver);
-    EXPECT_EQ(GameOverDeadline, 230u);
+    EXPECT_EQ(Rendering.GameOverDeadline, 230u);
     EXPECT_EQ(ScreenBanner::type, kBannerGameOver);
     EXPECT_EQ(ActivePanel, kPanelNone);
 }

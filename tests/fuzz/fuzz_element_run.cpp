@@ -233,7 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LevelClock = in.S16() % 100;
     MascotMood = in.Below(13) - 1;
     MascotSinkCounter = in.S16();
-    IntroStartPrompt = static_cast<uint8_t>(in.Below(2));
+    LevelScripts.IntroStartPrompt = static_cast<uint8_t>(in.Below(2));
     Score = in.S16() & 0x7FFF;
     // The menu scene's prompt may start a game: nothing is loaded here.
     LoadLevelCall = [](const char*) {};
@@ -243,18 +243,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FindBossLevelElements();
     if (in.Below(2)) {
         auto any = [&in] { return in.Below(3) == 0 ? in.S16() : in.Below(kElements + 3) - 2; };
-        for (int& g : GaugeElements) g = any();
-        for (int& g : GaugeProgressElements) g = any();
-        JajoElement = any();
-        MamaElement = any();
-        ShakerElement = any();
+        for (int& g : BossPhase.GaugeElements) g = any();
+        for (int& g : BossPhase.GaugeProgressElements) g = any();
+        BossPhase.JajoElement = any();
+        BossPhase.MamaElement = any();
+        BossPhase.ShakerElement = any();
     }
-    for (int& bar : EnergyBarPercent) bar = in.S16() % 200;
+    for (int& bar : RecipeObjects.EnergyBarPercent) bar = in.S16() % 200;
     LevelParams.chickenOnCh = {static_cast<int16_t>(in.S16() % 12),
                                static_cast<int16_t>(in.S16() % 4)};
     LevelParams.krgbUp = static_cast<int16_t>(in.S16());
-    BossPhase10 = in.Below(5);
-    BossPhaseTicks = in.S16();
+    BossPhase.BossPhase10 = in.Below(5);
+    BossPhase.BossPhaseTicks = in.S16();
     // A layer a script can give: factors and extents of a few screens, a scroll inside.
     LevelLayers[1].factorX = in.Below(4) == 0 ? 0 : in.U8();
     LevelLayers[1].extentX = in.U8() * 200;
@@ -274,7 +274,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         AreaHitCount = 0;
     }
     ElementCount = 0;
-    BossPhase10 = 0;
+    BossPhase.BossPhase10 = 0;
     SelectTakeList(0);
     AppState = 0;
     return 0;

@@ -354,7 +354,7 @@ protected:
 };
 
 TEST_F(FallingGiftTest, EachCaseOfTheFall) {
-    const int point = PlacePoints[2], top = kChimneyTops[2];
+    const int point = WorldTransforms.PlacePoints[2], top = kChimneyTops[2];
     struct Case {
         const char* what;
         int sx, sy;

@@ -22,7 +22,7 @@ protected:
         LevelOver = 0;
         LevelEndLock = 0;
         BossDefeated = 0;
-        BossPhase10 = 0;
+        BossPhase.BossPhase10 = 0;
         FrankPower = 100;
         TargetsLeftShown = 110;
         LevelNumber = 5;
@@ -62,7 +62,7 @@ TEST_F(LevelCompleteTest, TheLevelIsWonByItsTargetsItsCountOrItsBoss) {
         TakeLists[0][1].remaining = c.remaining;
         TargetsLeftShown = c.shown;
         FrankPower = c.power;
-        BossPhase10 = c.bossPhase;
+        BossPhase.BossPhase10 = c.bossPhase;
         BossDefeated = c.bossDefeated;
         CheckLevelComplete();
         EXPECT_EQ(LevelOver, c.over) << c.what;
@@ -91,7 +91,7 @@ TEST_F(LevelCompleteTest, AWonBossPhaseLocksTheLevelEndOnLevelTenOnly) {
     for (const auto& c : cases) {
         Reset();
         LevelNumber = c.level;
-        BossPhase10 = c.phase;
+        BossPhase.BossPhase10 = c.phase;
         BossDefeated = 1;
         CheckLevelComplete();
         EXPECT_EQ(LevelOver, 1) << c.level << " " << c.phase;

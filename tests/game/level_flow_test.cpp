@@ -197,7 +197,9 @@ TEST_F(LevelFlowTest, TheBonusBranchAfterLevelSixInBothModes) {
         GameMode = c.mode;
         LevelNumber = 6;
         Score = 1234;
-        if (c.allFlags) BonusFlagL5 = BonusFlagL6 = BonusFlagL7 = BonusFlagExtra = 1;
+        if (c.allFlags)
+            HiddenTargets.BonusFlagL5 = HiddenTargets.BonusFlagL6 = HiddenTargets.BonusFlagL7 =
+                HiddenTargets.BonusFlagExtra = 1;
         EndLevelThroughStatistics();
         EXPECT_STREQ(LevelNameBuffer, c.next) << c.mode;
         EXPECT_EQ(GameMode.load(), c.modeInBonus) << c.mode;
@@ -405,7 +407,7 @@ TEST_F(LevelFlowTest, ThePumpDispatchesWindowMessagesOnlyWhileALevelLoads) {
     sys::Message m;
     while (sys::PeekMessage(&m) && sys::GetMessage(&m)) {
     }
-    BackgroundBusy = 1;  // no frame here: only the messages
+    Rendering.BackgroundBusy = 1;  // no frame here: only the messages
     for (const int active : {1, 0}) {
         AppActive = active;  // an inactive window still loads
         LevelLoadPending = 1;
@@ -415,7 +417,7 @@ TEST_F(LevelFlowTest, ThePumpDispatchesWindowMessagesOnlyWhileALevelLoads) {
         EXPECT_EQ(MouseY, 50);
     }
     AppActive = 1;
-    BackgroundBusy = 0;
+    Rendering.BackgroundBusy = 0;
     sys::ResetMainWindow();
 }
 

@@ -115,14 +115,15 @@ TEST_F(LevelStartArchiveTest, PerLevelStateIsResetAndCarriedStateKept) {
     LevelLayers[2].cloud = 1;
     LayerCount = 3;
     CloudsShown = 0;
-    SnowOnScene = SpecialsInPlay = EggsInPlay = SmokeSpriteSet = AlarmPlaying = 1;
+    Rendering.SnowOnScene = Flight.SpecialsInPlay = Flight.EggsInPlay = SmokeSpriteSet =
+        AlarmPlaying = 1;
     MascotMood = 11;
     MascotSinkCounter = 77;
     LevelEndLock = FewTargetsLeft = LevelEndHudActive = LevelEndDecided = LevelTimeUp = 1;
-    IntroStartPrompt = 1;
+    LevelScripts.IntroStartPrompt = 1;
     ShotsFired = ShotsHit = KillCount = 5;
     LevelOver = 1;
-    BossPhase10 = 3;
+    BossPhase.BossPhase10 = 3;
     AreaHitCount = 2;
     TargetsLeftShown = 4;
     StatusPending.fill(1);
@@ -134,14 +135,15 @@ TEST_F(LevelStartArchiveTest, PerLevelStateIsResetAndCarriedStateKept) {
     StartLevel();
     EXPECT_EQ(LayerVisible[2], 0);  // a cloud layer without clouds shown
     EXPECT_EQ(LayerVisible[1], 1);
-    for (uint8_t flag : {SnowOnScene, SpecialsInPlay, EggsInPlay, SmokeSpriteSet, AlarmPlaying,
-                         LevelEndLock, FewTargetsLeft, LevelEndHudActive, LevelEndDecided,
-                         LevelTimeUp, IntroStartPrompt, LevelOver})
+    for (uint8_t flag :
+         {Rendering.SnowOnScene, Flight.SpecialsInPlay, Flight.EggsInPlay, SmokeSpriteSet,
+          AlarmPlaying, LevelEndLock, FewTargetsLeft, LevelEndHudActive, LevelEndDecided,
+          LevelTimeUp, LevelScripts.IntroStartPrompt, LevelOver})
         EXPECT_EQ(flag, 0);
     EXPECT_EQ(MascotMood, -1);
     EXPECT_EQ(MascotSinkCounter, -50);
     EXPECT_EQ(ShotsFired + ShotsHit + KillCount, 0);
-    EXPECT_EQ(BossPhase10, 0);
+    EXPECT_EQ(BossPhase.BossPhase10, 0);
     EXPECT_EQ(AreaHitCount, 0);
     EXPECT_EQ(TargetsLeftShown, 110);
     EXPECT_EQ(ApplyQueue.count + LocalQueue.count, 0);
@@ -176,15 +178,15 @@ TEST_F(LevelStartArchiveTest, TheNextLevelStartsWithoutWhatThePreviousLevelLeft)
     LevelSlotByKind.fill(3);
     GameSlotByKind = {0, 1, 2, 3, 4, 6};
     LayoutRespawning = 1;
-    RocketLaunched = 1;
+    ElementFall.RocketLaunched = 1;
     MascotLookTimer = 3;
     DemoEnded = 1;
     BonusLevelOver = 1;
     HudCountMinusOne = 1;
     StartLevel();
 
-    for (uint8_t flag : {KillersUnleashed, LevelResultsShown, LayoutRespawning, RocketLaunched,
-                         DemoEnded, BonusLevelOver, HudCountMinusOne})
+    for (uint8_t flag : {KillersUnleashed, LevelResultsShown, LayoutRespawning,
+                         ElementFall.RocketLaunched, DemoEnded, BonusLevelOver, HudCountMinusOne})
         EXPECT_EQ(flag, 0);
     EXPECT_EQ(LastShownClock, 0);
     EXPECT_EQ(EggPoolStart, -1);
@@ -228,28 +230,32 @@ TEST_F(LevelStartArchiveTest, TheMenuSceneAfterANetworkGameGoesBackToTheNetworkM
 
 TEST_F(LevelStartArchiveTest, HiddenTargetsLiveFromLevelFiveAndTheBossIndicesOnlyOnLevelTen) {
     OpenGlobal({});
-    HiddenTargetHits.fill(2);
-    BonusFlagL5 = BonusFlagL6 = BonusFlagL7 = BonusFlagExtra = 1;
+    HiddenTargets.HiddenTargetHits.fill(2);
+    HiddenTargets.BonusFlagL5 = HiddenTargets.BonusFlagL6 = HiddenTargets.BonusFlagL7 =
+        HiddenTargets.BonusFlagExtra = 1;
     for (int level : {7, 6, 10, 21}) {
         LevelNumber = level;
-        JajoElement = ShakerElement = MamaElement = 3;
-        GaugeElements.fill(2);
-        GaugeProgressElements.fill(4);
+        BossPhase.JajoElement = BossPhase.ShakerElement = BossPhase.MamaElement = 3;
+        BossPhase.GaugeElements.fill(2);
+        BossPhase.GaugeProgressElements.fill(4);
         StartLevel();
         EXPECT_TRUE(AllBonusFlagsSet()) << level;
-        EXPECT_EQ(HiddenTargetHits[10], 2) << level;
+        EXPECT_EQ(HiddenTargets.HiddenTargetHits[10], 2) << level;
         // Nothing of these names is in this level: no index survives from another one.
-        EXPECT_EQ(JajoElement, -1) << level;
-        EXPECT_EQ(ShakerElement, -1) << level;
-        EXPECT_EQ(MamaElement, -1) << level;
-        EXPECT_EQ(GaugeElements, (std::array<int, kBossPoleCount>{-1, -1, -1, -1, -1})) << level;
-        EXPECT_EQ(GaugeProgressElements, (std::array<int, kBossPoleCount>{-1, -1, -1, -1, -1}))
+        EXPECT_EQ(BossPhase.JajoElement, -1) << level;
+        EXPECT_EQ(BossPhase.ShakerElement, -1) << level;
+        EXPECT_EQ(BossPhase.MamaElement, -1) << level;
+        EXPECT_EQ(BossPhase.GaugeElements, (std::array<int, kBossPoleCount>{-1, -1, -1, -1, -1}))
+            << level;
+        EXPECT_EQ(BossPhase.GaugeProgressElements,
+                  (std::array<int, kBossPoleCount>{-1, -1, -1, -1, -1}))
             << level;
     }
     LevelNumber = 5;
     StartLevel();
-    EXPECT_EQ(HiddenTargetHits, (std::array<int, kHiddenTargetCount>{}));
-    EXPECT_FALSE(BonusFlagL5 || BonusFlagL6 || BonusFlagL7 || BonusFlagExtra);
+    EXPECT_EQ(HiddenTargets.HiddenTargetHits, (std::array<int, kHiddenTargetCount>{}));
+    EXPECT_FALSE(HiddenTargets.BonusFlagL5 || HiddenTargets.BonusFlagL6 ||
+                 HiddenTargets.BonusFlagL7 || HiddenTargets.BonusFlagExtra);
 }
 
 }  // namespace

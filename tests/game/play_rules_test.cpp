@@ -54,7 +54,7 @@ TEST_F(PlayRulesTest, ClassicLevelTenStartsTheBossPhaseAndRaisesItsTarget) {
     LevelNumber = 10;
     Score = 6 * 3000;
     RunLevelEndTest();
-    EXPECT_EQ(BossPhase10, 2);
+    EXPECT_EQ(BossPhase.BossPhase10, 2);
     EXPECT_EQ(WorldFrozen.load(), 1);
     EXPECT_EQ(LevelTargetReached, 0);
     EXPECT_EQ(LevelStatsActive, 0);

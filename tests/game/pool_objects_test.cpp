@@ -328,7 +328,7 @@ TEST_F(PoolObjectTest, ThePoolRegistersOnceAndTakesBackEggsWithoutTheirFrames) {
     El(first).mode = 0;
     EggState(first);
     EggState(second);
-    EXPECT_EQ(EggsInPlay, 1);
+    EXPECT_EQ(Flight.EggsInPlay, 1);
     EXPECT_EQ(EggPoolStart, first);
     EXPECT_EQ(El(first).active, 0);  // not in use: untouched
 
@@ -386,7 +386,7 @@ TEST_F(PoolObjectTest, ASpecialPlaysItsFramesOnceWhileDropping) {
     s.mode = 0;
     s.active = 0;
     SpecialState(3);
-    EXPECT_EQ(SpecialsInPlay, 1);
+    EXPECT_EQ(Flight.SpecialsInPlay, 1);
     EXPECT_EQ(SpecialPoolStart, 3);
     EXPECT_EQ(s.active, 0);
 

@@ -75,7 +75,7 @@ protected:
         BombSounds = {-1, -1};
         RecipeTimer1 = 0;
         ResetQuake();
-        CameraScrollRequest = 0;
+        CameraMotion.CameraScrollRequest = 0;
         ResetComboTables();
         InstallElementStateHandlers();
     }

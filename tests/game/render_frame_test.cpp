@@ -70,7 +70,7 @@ protected:
         g_f12Presses = g_escPresses = g_shots = 0;
         LevelFlowBusy = 0;
         DemoActive = LevelStatsActive = LevelEndLock = MainMenuShown = 0;
-        CrosshairShown = 1;
+        Rendering.CrosshairShown = 1;
         CrosshairInWindow = 1;
         CurrentWeapon = 1;
     }
@@ -123,9 +123,9 @@ TEST_F(RenderFrameTest, APendingSceneCaptureDrawsTheSceneOnceUnderThePanel) {
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.state);
-        SceneCapturePending = 1;
+        Rendering.SceneCapturePending = 1;
         EXPECT_EQ(Frame(row.state), row.first);
-        EXPECT_EQ(SceneCapturePending.load(), 0);
+        EXPECT_EQ(Rendering.SceneCapturePending.load(), 0);
         EXPECT_EQ(Frame(row.state), row.next);
     }
 }
@@ -154,7 +154,7 @@ TEST_F(RenderFrameTest, CrosshairAndGunRulesOfPlay) {
     CrosshairInWindow = 0;
     EXPECT_EQ(Frame(kStatePlaying), with({}));
     CrosshairInWindow = 1;
-    CrosshairShown = 0;
+    Rendering.CrosshairShown = 0;
     EXPECT_EQ(Frame(kStatePlaying), with({}));
 }
 
@@ -195,7 +195,7 @@ TEST_F(RenderFrameTest, NoScreenshotWhenTheTargetCannotBeLocked) {
     g_f12Presses = 1;
     Frame(kStatePlaying);
     EXPECT_EQ(g_shots, 0);
-    EXPECT_EQ(BackgroundBusy, 0);
+    EXPECT_EQ(Rendering.BackgroundBusy, 0);
 }
 
 TEST_F(RenderFrameTest, ScreenshotCopiesTheView) {
@@ -230,7 +230,7 @@ TEST_F(RenderFrameTest, GameOverEndsOnEscClickOrDeadlineOnly) {
         return mask == 1 && clicks > 0 ? (--clicks, 1) : 0;
     };
     returns = clicks = 0;
-    GameOverDeadline = 180;
+    Rendering.GameOverDeadline = 180;
     for (UiTick = 0; UiTick <= 180; ++UiTick) Frame(kStateGameOver);
     EXPECT_EQ(returns, 0);  // not a tick before the deadline
     UiTick = 181;

@@ -54,7 +54,7 @@ protected:
         ComboCounter = 0;
         PenaltyIndex = 4;
         KillerDeadline = 0;
-        NamedTargetHitCount = 0;
+        BossPhase.NamedTargetHitCount = 0;
         FrankPower = 50;
         FrankPowerStart = 100;
         ResetLayouts();
@@ -396,7 +396,7 @@ TEST_F(ReactionTest, ByShootOneWithinAndBeyondTheLimit) {
     EXPECT_EQ(Shoot(), (std::vector<Ev>{{kCS, 0, 23, 2}}));
     EXPECT_EQ(Score, 45);  // 30 x 1.5
     EXPECT_EQ(A().InsTempo[0], 5);
-    EXPECT_EQ(NamedTargetHitCount, 1);
+    EXPECT_EQ(BossPhase.NamedTargetHitCount, 1);
     EXPECT_EQ(E().ownerPlayer, 2);
     EXPECT_EQ(SoundPlays(88), 1);
     E().shotsReceived = 1;

@@ -34,9 +34,9 @@ protected:
         MakeCrosshairFrames();
         ResetFiringState();
         ResetCrosshairTilt();
-        LastCrosshairX = MouseX = 300;
+        SpriteHolders.LastCrosshairX = MouseX = 300;
         MouseY = 200;
-        FlameFrameCounter = 0;
+        SpriteHolders.FlameFrameCounter = 0;
         ResetRenderFrameLevelState();
         ResetSmokeSpriteSet();
         GameTick = 1;
@@ -64,23 +64,23 @@ TEST_F(SpriteHolderTest, TheCrosshairTiltsWithTheMouseAndReturnsUpright) {
         {0, 3, {90, 90, 90}},            // still and upright: stays
     };
     for (const Case& c : cases) {
-        CrosshairTilt = kCrosshairTiltUpright;
+        SpriteHolders.CrosshairTilt = kCrosshairTiltUpright;
         std::vector<int> tilts;
         for (int i = 0; i < c.updates; ++i) {
             MouseX += c.step;
             SightState(sight_);
-            tilts.push_back(CrosshairTilt);
+            tilts.push_back(SpriteHolders.CrosshairTilt);
         }
         const std::vector<int> last(tilts.end() - static_cast<long>(c.lastTilts.size()),
                                     tilts.end());
         EXPECT_EQ(last, c.lastTilts) << "step " << c.step;
     }
     // Still again: back by 3 an update, snapping to upright inside 85..95.
-    CrosshairTilt = 72;
+    SpriteHolders.CrosshairTilt = 72;
     std::vector<int> tilts;
     for (int i = 0; i < 6; ++i) {
         SightState(sight_);
-        tilts.push_back(CrosshairTilt);
+        tilts.push_back(SpriteHolders.CrosshairTilt);
     }
     EXPECT_EQ(tilts, (std::vector<int>{75, 78, 81, 84, 87, 90}));
 }
@@ -106,12 +106,12 @@ TEST_F(SpriteHolderTest, TheCrosshairShowsTheWeaponsFrameForItsTiltCentredOnTheM
     for (const Case& c : cases) {
         SCOPED_TRACE(c.weapon * 1000 + c.tilt);
         CurrentWeapon = c.weapon;
-        CrosshairTilt = c.tilt;
+        SpriteHolders.CrosshairTilt = c.tilt;
         LaserFlashFrames = c.laserFlash;
-        FlameFrameCounter = 0;
+        SpriteHolders.FlameFrameCounter = 0;
         GameTick = 1;  // no flash or flame step on this tick
         SightState(sight_);
-        EXPECT_EQ(CrosshairSpriteSlot, Sight().frame ? sight_ : -1);
+        EXPECT_EQ(Rendering.CrosshairSpriteSlot, Sight().frame ? sight_ : -1);
         ASSERT_NE(Sight().frame, nullptr);
         EXPECT_EQ(SpriteFrameWidth(Sight().frame), c.width);
         EXPECT_EQ(Sight().mirrored, c.mirrored);
@@ -139,9 +139,9 @@ TEST_F(SpriteHolderTest, TheGunShowsTheWeaponsFlyFrameAndLetsTheCrosshairBeDrawn
         SightMaskState(gun);
         EXPECT_EQ(SpriteFrameWidth(SpriteTable[gun]->frame), 9 + weapon);
     }
-    EXPECT_EQ(GunSpriteSlot, Elements[gun].spriteIndex);
+    EXPECT_EQ(Rendering.GunSpriteSlot, Elements[gun].spriteIndex);
     EXPECT_EQ(SpriteTable[gun]->alphaPart, 0);
-    EXPECT_EQ(CrosshairShown, 1);
+    EXPECT_EQ(Rendering.CrosshairShown, 1);
 }
 
 TEST_F(SpriteHolderTest, SnowAndSmokeSpritesRegisterOncePerLevel) {
@@ -155,7 +155,7 @@ TEST_F(SpriteHolderTest, SnowAndSmokeSpritesRegisterOncePerLevel) {
     ActorDefs[Elements[smoke].actorIndex].FlyFrameCount = 1;
     ActorDefs[Elements[smoke].actorIndex].FlyFrames[0] = 41;
     UpdateAllElements();
-    EXPECT_EQ(SnowOnScene, 1);
+    EXPECT_EQ(Rendering.SnowOnScene, 1);
     EXPECT_EQ(SnowSpriteSlot, Elements[snow].spriteIndex);
     EXPECT_EQ(SnowSpriteFrame, 40);
     EXPECT_EQ(SmokeSpriteSet, 1);

@@ -41,7 +41,7 @@ protected:
         PressedKey = -1;
         MouseButtons = 0;
         ResetPanelsState();
-        EdgeScrollOn = 1;
+        CameraMotion.EdgeScrollOn = 1;
         MainMenuShown = DemoActive = 0;
         ClearPlayerPauses();
         // Pistol, shotgun and laser owned: the chooser shows two icons.
@@ -57,7 +57,7 @@ protected:
         ResetInputState();
         ResetWindowProcState();
         ResetPanelsState();
-        EdgeScrollOn = 1;
+        CameraMotion.EdgeScrollOn = 1;
         hudframes::ClearFrames();
         WeaponFixture::TearDown();
     }
@@ -92,7 +92,7 @@ TEST_F(WeaponChooserTest, RestingOnTheBoardOpensItAndFreezesTheWorldOnlyInSingle
         SinglePlayerFlag = single;
         EXPECT_EQ(HoverUntilOpen(), 31);
         EXPECT_EQ(WeaponChooserOpen, 1);
-        EXPECT_EQ(EdgeScrollOn, 0);
+        EXPECT_EQ(CameraMotion.EdgeScrollOn, 0);
         EXPECT_EQ(WorldFrozen.load(), single);
         EXPECT_EQ(WeaponPanel::commandInProgress, kPanelOpenChooser);
         SettlePanel();
@@ -115,7 +115,7 @@ TEST_F(WeaponChooserTest, NoOpeningOverAMenuAPauseOrTheLevelEndOrWithNothingElse
         Press(kChooserKey);
         EXPECT_EQ(WeaponChooserOpen, 0);
         EXPECT_EQ(WorldFrozen.load(), 0);
-        EXPECT_EQ(EdgeScrollOn, 1);
+        EXPECT_EQ(CameraMotion.EdgeScrollOn, 1);
         *g.flag = 0;
     }
     // Only the pistol: the panel has nothing to show and the chooser stays closed.
@@ -140,7 +140,7 @@ TEST_F(WeaponChooserTest, AClickTakesTheHighlightedWeaponAndIsNoShot) {
     Step(0);
     EXPECT_EQ(WeaponChooserOpen, 0);
     EXPECT_EQ(WorldFrozen.load(), 0);
-    EXPECT_EQ(EdgeScrollOn, 1);
+    EXPECT_EQ(CameraMotion.EdgeScrollOn, 1);
     EXPECT_EQ(WeaponPanel::chosen, 5);
     for (int i = 0; i < 200 && CurrentWeapon != 5; ++i) Step(1);
     EXPECT_EQ(CurrentWeapon, 5);
@@ -162,7 +162,7 @@ TEST_F(WeaponChooserTest, EnterTakesTheKeyClosesAndTheCameraKeysStayWithinTheCol
     Press(kChooserKey);
     EXPECT_EQ(WeaponChooserOpen, 0);
     EXPECT_EQ(WorldFrozen.load(), 0);
-    EXPECT_EQ(EdgeScrollOn, 1);
+    EXPECT_EQ(CameraMotion.EdgeScrollOn, 1);
     EXPECT_EQ(WeaponPanel::commandInProgress, kPanelCloseChooser);
     SettlePanel();
     EXPECT_EQ(WeaponPanel::stateBits & kPanelChooserOpen, 0u);

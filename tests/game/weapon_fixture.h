@@ -89,7 +89,7 @@ inline void ResetWeaponState() {
     ClearLevelEventQueues();
     ElementCount = 0;
     LayerCount = 0;
-    DrawListCount = 0;
+    HitTests.DrawListCount = 0;
     SinglePlayerFlag = 1;
     NetIsHost = 0;
     LocalPlayerSlot = -1;
