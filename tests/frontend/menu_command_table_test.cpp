@@ -115,7 +115,6 @@ class MenuCommandTableTest : public MenuScreenFixture {
 protected:
     void SetUp() override {
         MenuScreenFixture::SetUp();
-        ResetMenuCommandsState();
         MenuCommandServices = Recorders();
         LogicInput = {HeldStub, PressedStub, PollStub};
         PressedKeys.clear();
@@ -127,12 +126,8 @@ protected:
         SettingsBlock = SettingsRecord{};
         MainMenuShown = 1;
         MainMenuMode = 1;
-        LevelLoadPending = 0;
-        ResetPanelsState();
         LevelStartFadeTicks = 0;
-        ResetNetworkMenuState();
         SinglePlayerFlag = 1;
-        FireInputs = {0, 0};
         UiTick = 1000;
         MenuIdleDeadline = UiTick + MenuIdleTimeout;
         AppState = kStateMainMenu;
@@ -143,9 +138,6 @@ protected:
         Step();
     }
     void TearDown() override {
-        ResetLogicStepState();
-        ResetMenuCommandsState();
-        ResetNetworkMenuState();
         SettingsBlock = saved_;
         MenuScreenFixture::TearDown();
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/box_font.h"
+#include "common/game_state_reset.h"
 #include "frontend/menu_text.h"
 #include "game/gameplay_assets.h"
 #include "graphics/display.h"
@@ -26,6 +27,7 @@ inline FontTable Table() {
 class RenderTargetFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetGameState();
         pixels_.assign(static_cast<size_t>(kWorkSurfaceSize) * kWorkSurfaceSize, kBackground);
         RenderTargetPixels = pixels_.data();
         RenderTargetPitch = kWorkSurfaceSize;
@@ -40,6 +42,7 @@ protected:
         ViewOffsetX = ViewOffsetY = 0;
         TextEdgeBlending = 1;
         for (auto& p : TextPictureTable) p.clear();
+        ResetGameState();
     }
     // The pixel at screen (x, y).
     uint16_t At(int x, int y) const {

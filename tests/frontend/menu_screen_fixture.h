@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/game_state_reset.h"
 #include "common/io_fixture.h"
 #include "frontend/menu_screen.h"
 #include "menu_fixture.h"
@@ -21,10 +22,9 @@ class MenuScreenFixture : public IoFixture {
 protected:
     void SetUp() override {
         IoFixture::SetUp();
-        ResetMenuScreenState();
+        ResetGameState();
         sounds_.clear();
         MenuScreen::SetSoundCallback(RecordSound);
-        ResetWindowProcState();
         MouseX = MouseY = -1000;
         for (auto& p : TextPictureTable) p.clear();
         pixels_.assign(static_cast<size_t>(kWorkSurfaceSize) * kWorkSurfaceSize, 0);
@@ -34,13 +34,12 @@ protected:
         ViewOffsetY = (kWorkSurfaceSize - 480) / 2;
     }
     void TearDown() override {
-        ResetMenuScreenState();
         RenderTargetPixels = nullptr;
-        RenderTargetPitch = ViewOffsetX = ViewOffsetY = 0;
-        ResetWindowProcState();
+        RenderTargetPitch = 0;
         for (auto& p : TextPictureTable) p.clear();
         ClosePak(LanguagePak);
         LanguagePak = -1;
+        ResetGameState();
         IoFixture::TearDown();
     }
 

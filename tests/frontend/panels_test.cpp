@@ -58,15 +58,6 @@ class PanelsTest : public menutest::RenderTargetFixture {
 protected:
     void SetUp() override {
         RenderTargetFixture::SetUp();
-        ResetLanguageStringsState();
-        ResetHighScoreBoardState();
-        ResetLevelStatsScreenState();
-        ResetPanelsState();
-        ResetInputState();
-        ResetMusicChannels();
-        ResetLogicStepState();
-        ResetLevelFlowState();
-        ResetWindowProcState();
         GameSrand(11);
         LogicInput = {KeyDownStub, KeyPressedStub, PollStub};
         Down.clear();
@@ -77,15 +68,6 @@ protected:
         ScreenWidth = 640;
         ScreenHeight = 480;
         AppState = kStatePlaying;
-        MenuInput = 0;
-    }
-    void TearDown() override {
-        ResetLogicStepState();
-        ResetWindowProcState();
-        ResetLevelFlowState();
-        ResetPanelsState();
-        ResetInputState();
-        RenderTargetFixture::TearDown();
     }
     // Runs poll until pred holds; the polls it took, -1 when it never did.
     template <class P>
@@ -303,11 +285,8 @@ protected:
         PanelsTest::SetUp();
         for (size_t k = 0; k < FontsA.size(); ++k)
             std::memcpy(FontsA[k].data(), menutest::Fonts()[k].data(), menutest::kFontBytes);
-        ResetProfileStore();
         ResetSettingsToDefaults();
         SettingsBlock.musicMode = 0;
-        ResetScreenBannerState();
-        ResetCreditsScreenState();
         InitScreenBanner(640, 480, "XXX");
         Dialog = FakeNameDialog{};
         NameEntryDialog = {FakeShow, FakeResult};
@@ -320,11 +299,7 @@ protected:
     void TearDown() override {
         for (auto& font : FontsA) font.fill(0);
         ProfileFrontEndCalls.setBoardRow = nullptr;
-        ResetScreenBannerState();
-        ResetCreditsScreenState();
-        ResetProfileStore();
         SinglePlayerFlag = 1;
-        ResetLevelFlowState();
         PanelsTest::TearDown();
     }
     // One logic step's polls.
@@ -910,8 +885,6 @@ protected:
         ResetMenuScreenState();
     }
     void TearDown() override {
-        ResetMenuScreenState();
-        ResetCreditsScreenState();
         CloseAllPaks();
         LanguagePak = -1;
         SetFileBaseDirectory("");

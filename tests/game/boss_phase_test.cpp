@@ -25,11 +25,6 @@ protected:
         LevelNumber = 10;
         AppState = kStatePlaying;
         SinglePlayerFlag = 1;
-        MainMenuShown = 0;
-        ClearPlayerPauses();
-        WorldFrozen = 0;
-        ResetBossPhaseState();
-        ResetPlayRulesState();
         TakeLists = {};
         TakeListCount = {1, 1};
         SelectTakeList(0);
@@ -48,13 +43,6 @@ protected:
         RecipeTest::TearDown();
         LevelLayers.fill(LevelLayer{});
         LayerCount = 0;
-        SelectTakeList(0);
-        ResetLogicStepState();
-        ResetBossPhaseState();
-        ClearPlayerPauses();
-        ResetLevelFlowState();
-        ResetPlayRulesState();
-        FindBossLevelElements();
     }
     static float MainScroll() { return LevelLayers[0].scrollX; }
     // Phase 2 to the camera's arrival, at most `limit` calls.

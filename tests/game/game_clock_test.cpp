@@ -5,6 +5,7 @@
 #include <climits>
 #include <thread>
 
+#include "common/game_state_reset.h"
 #include "game/level_flow.h"
 #include "game/level_start.h"
 #include "game/logic_step.h"
@@ -16,25 +17,21 @@ namespace {
 class GameClockTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetLogicStepState();
-        ResetLevelFlowState();
+        ResetGameState();
         LevelStartFadeTicks = 0;
         LevelNumber = 5;
         LevelClockRunning = 1;
         SecondTicks = 0;
         ClassicSecondsPlayed = 0;
         RecipeTimer1 = 0;
-        HotStreak = 0;
         HotStreakDecay = 0;
         ComboCounter = 0;
         ComboDecayTicks = INT32_MAX;
     }
     void TearDown() override {
-        ResetLogicStepState();
         LevelStartFadeTicks = 0;
-        ResetLevelFlowState();
         ComboDecayTicks = 60;
-        ResetScoringSession();
+        ResetGameState();
     }
     static void Ticks(int n) {
         for (int i = 0; i < n; ++i) OnTimerTick();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/game_state_reset.h"
 #include "game/level_scripts.h"
 #include "game/scoring.h"
 #include "recipe_fixture.h"
@@ -18,8 +19,7 @@ protected:
     }
     void TearDown() override {
         RecipeTest::TearDown();
-        ResetHiddenTargetState();
-        ResetLevelFlowState();
+        ResetGameState();
     }
     static int Sum() {
         int n = 0;

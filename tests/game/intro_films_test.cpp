@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/game_state_reset.h"
 #include "game/level_flow.h"
 #include "game/logic_step.h"
 #include "graphics/film_player.h"
@@ -24,8 +25,7 @@ using Names = std::vector<std::string>;
 class IntroFilmsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetLevelFlowState();
-        ResetLogicStepState();
+        ResetGameState();
         sys::NullFilmReset();
         FilmState = kFilmStarting;
         DP_DeleteLock();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/game_state_reset.h"
 #include "frontend/menu_commands.h"
 #include "frontend/panels.h"
 #include "game/boss_phase.h"
@@ -47,29 +48,21 @@ void RecordLoad(const char* base) {
 class LevelFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetLevelFlowState();
-        ResetLogicStepState();
+        ResetGameState();
         LoadLevelCall = RecordLoad;
         LoadGameplayAssetsCall = [] {};
         g_loads.clear();
         SettingsBlock = SettingsRecord{};
         SettingsBlock.musicMode = 2;  // no music files here
-        ResetHiddenTargetState();
         StartWaitFlag = 0;
-        ResetPanelsState();
-        ResetWindowProcState();
         SinglePlayerFlag = 1;
-        ResetScoringState();
         CampaignRound = 0;
         ComboKillCount = 10;
         ComboWindowTicks = 300;
     }
     void TearDown() override {
-        ResetLevelFlowState();
-        ResetLogicStepState();
         SettingsBlock = SettingsRecord{};
-        ResetPanelsState();
-        ResetPlayRulesState();
+        ResetGameState();
     }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "common/game_state_reset.h"
 #include "common/popup_probe.h"
 #include "frontend/game_hud.h"
 #include "frontend/panels.h"
@@ -50,10 +51,7 @@ protected:
     }
     void TearDown() override {
         RecipeTest::TearDown();
-        ResetLevelScriptState();
-        ResetLevelFlowState();
-        ResetWindowProcState();
-        ResetLogicStepState();
+        ResetGameState();
     }
     static void Name(int e, const char* name) {
         std::snprintf(El(e).name, sizeof El(e).name, "%s", name);

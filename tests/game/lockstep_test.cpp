@@ -5,6 +5,7 @@
 #include <ostream>
 #include <vector>
 
+#include "common/game_state_reset.h"
 #include "common/termination_request.h"
 #include "game/level_flow.h"
 #include "game/lockstep_testing.h"
@@ -75,7 +76,7 @@ protected:
         IgnoreSessionLoss = 0;
         LevelClock = 0;
         TearDownNetFixture();
-        ResetLogicStepState();
+        ResetGameState();
     }
     void OnScriptClock() { sys::UseScriptClock(false); }
     void ClientInLockstep() {

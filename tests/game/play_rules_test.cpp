@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/game_state_reset.h"
 #include "frontend/game_hud.h"
 #include "frontend/panels.h"
 #include "game/boss_phase.h"
@@ -15,14 +16,10 @@ namespace {
 class PlayRulesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetPlayRulesState();
-        ResetScoringState();
+        ResetGameState();
         GameMode = 1;
         LevelNumber = 5;
-        ResetBossPhase();
         StatsPending = 1;
-        ResetPanelsState();
-        ResetLogicStepState();
     }
     void TearDown() override {
         ResetLogicStepState();

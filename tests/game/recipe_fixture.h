@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/game_state_reset.h"
 #include "game/camera.h"
 #include "game/element_update.h"
 #include "game/flight.h"
@@ -33,11 +34,8 @@ protected:
 
     void SetUp() override {
         qftool::ClearScene();
+        ResetGameState();
         ResetWeaponState();
-        ResetGameEventsState();
-        ResetRecipeObjectState();
-        ResetShotDrivenState();
-        ResetLevelParams();
         for (int f = 1; f <= kFrames; ++f)
             qftool::PutSceneFrame(f, static_cast<uint16_t>(f * 1000), 8, 8);
         for (int i = 0; i < kCount; ++i) {
@@ -60,11 +58,8 @@ protected:
         ElementCount = kCount;
         LayerCount = 0;
         MainLayer = 0;
-        Score = 0;
-        ResetPlayRules();
         LevelNumber = 5;
         GameMode = 0;
-        LocalPlayerSlot = -1;
         LevelStartFadeTicks = 0;
         GameTick = 600;
         ScreenWidth = 640;
@@ -72,17 +67,13 @@ protected:
         ScrollHeight = 600;
         SettingsBlock.detailLevel = 2;
         ResetLevelRandomSounds();
-        BombSounds = {-1, -1};
         RecipeTimer1 = 0;
-        ResetQuake();
-        CameraMotion.CameraScrollRequest = 0;
-        ResetComboTables();
         InstallElementStateHandlers();
     }
     void TearDown() override {
         qftool::ClearScene();
         RestoreWeaponState();
-        ResetRecipeObjectState();
+        ResetGameState();
     }
 
     static Element& El(int i) { return Elements[i]; }

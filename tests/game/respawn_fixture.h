@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "common/game_state_reset.h"
 #include "game/boss_phase.h"
 #include "game/element_update.h"
 #include "game/game_events.h"
@@ -29,19 +30,14 @@ protected:
     static constexpr int kCount = 40;
 
     void SetUp() override {
-        ResetGameEventsState();
-        ResetLogicStepState();
-        ResetPlayRules();
+        ResetGameState();
         SinglePlayerFlag = 1;
-        NetIsHost = 0;
         GameMode = 0;
         LevelNumber = 5;
-        ResetBossPhase();
         ScreenWidth = 640;
         ScreenHeight = 480;
         ScrollWidth = 2000;
         ScrollHeight = 1000;
-        LevelParams = LevelParameters{};
         ActorDefs[0] = ActorDef{};
         ActorDefs[0].FlyLevel = 100;
         ActorDefs[0].Santa = -1;
@@ -58,7 +54,6 @@ protected:
         }
         ElementCount = kCount;
         RespawnQueueLength = 0;
-        ResetRespawnState();
         ResetLevelObjectTables();
         ResetLayouts();
         GameSrand(1);
@@ -67,11 +62,7 @@ protected:
         for (int i = 0; i < kCount; ++i) Elements[i] = Element{};
         ElementCount = 0;
         RespawnQueueLength = 0;
-        ResetGameEventsState();
-        ResetLogicStepState();
-        ResetLevelFlowState();
-        ResetBossPhase();
-        LevelParams = LevelParameters{};
+        ResetGameState();
     }
 
     static Element& El(int e) { return Elements[e]; }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "common/game_state_reset.h"
 #include "game/boss_phase.h"
 #include "game/combos.h"
 #include "game/game_clock.h"
@@ -32,6 +33,7 @@ std::ostream& operator<<(std::ostream& os, const Ev& e) {
 class ReactionTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetGameState();
         ResetWeaponState();
         LocalPlayerSlot = 2;
         for (int i = 0; i < 3; ++i) {
@@ -44,22 +46,19 @@ protected:
             LevelObjects[i] = LevelObject{};
         }
         ElementCount = 3;
-        ResetLevelParams();
-        ResetScoringState();
-        ResetPlayRulesState();
         ShotFalloff = 1.0f;
         ShotHitX = 300;
         ShotHitY = 200;
         GameTick = 1000;
         ComboCounter = 0;
         PenaltyIndex = 4;
-        KillerDeadline = 0;
-        BossPhase.NamedTargetHitCount = 0;
         FrankPower = 50;
         FrankPowerStart = 100;
-        ResetLayouts();
     }
-    void TearDown() override { RestoreWeaponState(); }
+    void TearDown() override {
+        RestoreWeaponState();
+        ResetGameState();
+    }
 
     static Element& E(int i = 0) { return Elements[i]; }
     static ActorDef& A(int i = 0) { return ActorDefs[i]; }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/dialog_testing.h"
+#include "common/game_state_reset.h"
 #include "frontend/dialog_manager.h"
 #include "frontend/language_strings.h"
 #include "net/fakes/fake_lobby_server.h"
@@ -36,13 +37,11 @@ protected:
     bool ended = false;
 
     void SetUp() override {
+        ResetGameState();
         net = std::make_unique<fakes::NullNet>(kGamePorts);
-        ResetLanguageStringsState();
         NetStrCopy(LanguageStringTable[148].data(), "Connection failed", kLanguageStringBytes);
         NetStrCopy(LanguageStringTable[158].data(), "Not reachable", kLanguageStringBytes);
         NetStrCopy(LanguageStringTable[159].data(), "Waiting for the server", kLanguageStringBytes);
-        ResetDialogManagerState();
-        ResetHostedGameListingState();
     }
     void TearDown() override {
         for (NetSession* s : {game.get(), lobby.get()}) fakes::ShutdownSession(*s);

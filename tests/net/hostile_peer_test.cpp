@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/dialog_testing.h"
+#include "common/game_state_reset.h"
 #include "frontend/dialog_manager.h"
 #include "frontend/language_strings.h"
 #include "frontend/string_ids.h"
@@ -74,18 +75,14 @@ protected:
     int roomStep = 0;
 
     void SetUp() override {
+        ResetGameState();
         net.SetUp(nettest::ShortTimeouts());
         deadline = Clock::now() + kScenarioLimit;
-        ResetGameEventsState();
         ClearNetSlotTables();
-        ResetLogicStepState();
-        ResetDialogManagerState();
         sys::SetDialogBackend(sys::Backend::Null);
-        ResetLanguageStringsState();
         NetStrCopy(LanguageStringTable[kStringJoined].data(), "joined", kLanguageStringBytes);
         NetStrCopy(LanguageStringTable[kStringLeft].data(), "left", kLanguageStringBytes);
         NetThrottleReset();
-        NetSessionLost = 0;
         SettingsAcked = 0;
         AppState = kStatePlaying;
     }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/game_state_reset.h"
 #include "frontend/dialog_manager.h"
 #include "frontend/panels.h"
 #include "game/game_events.h"
@@ -93,17 +94,13 @@ protected:
     int frame = 0;
 
     void SetUp() override {
+        ResetGameState();
         sys::NetConfig c = nettest::ShortTimeouts();
         c.keepAliveTimeoutMs = 1000;
         net.SetUp(c);
         deadline = Clock::now() + kScenarioLimit;
-        ResetGameEventsState();
         ClearNetSlotTables();
-        ResetLogicStepState();
-        ResetDialogManagerState();
         sys::SetDialogBackend(sys::Backend::Null);
-        NetSessionLost = 0;
-        IgnoreSessionLoss = 0;
         SettingsAcked = 0;
         SinglePlayerFlag = 0;
         AppState = kStatePlaying;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/dialog_testing.h"
+#include "common/game_state_reset.h"
 #include "frontend/dialog_manager.h"
 #include "frontend/language_strings.h"
 #include "frontend/menu_commands.h"
@@ -94,15 +95,11 @@ void PressEscape() {
 class NetworkMenu : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetLanguageStringsState();
+        ResetGameState();
         NetStrCopy(LanguageStringTable[kStringConnectionFailed].data(), "No connection",
                    kLanguageStringBytes);
         NetStrCopy(LanguageStringTable[kStringTooSlow].data(), "Too slow", kLanguageStringBytes);
-        ResetDialogManagerState();
         sys::SetDialogBackend(sys::Backend::Null);
-        ResetNetworkMenuState();
-        ResetSettingsHandshakeState();
-        ResetInputState();
         ASSERT_EQ(InitInput(nullptr, nullptr), 0);
         NetworkMenuServices = Stubs();
         Connect = Room = Listing = Lobby = Upload = Shutdown = Stub{};
@@ -116,7 +113,6 @@ protected:
         LobbySession.endReason = 0;
         GameSession.state = -1;
         GameSession.host = 0;
-        NetIsHost = NetIsClient = 0;
         SinglePlayerFlag = 1;
         std::strcpy(PlayerNickname, "Ann");
     }
@@ -127,9 +123,8 @@ protected:
         ResetNetworkMenuState();
         ResetDialogManagerState();
         sys::ClearDialogBackend();
-        ResetInputState();
         SinglePlayerFlag = 1;
-        ResetSessionRoles();
+        ResetGameState();
     }
 };
 
