@@ -28,8 +28,6 @@ class HighScoreBoardTest : public menutest::RenderTargetFixture {
 protected:
     void SetUp() override {
         RenderTargetFixture::SetUp();
-        ResetLanguageStringsState();
-        ResetHighScoreBoardState();
         GameSrand(7);
         std::snprintf(LanguageStringTable[kStringLevelLabel].data(), kLanguageStringBytes, "level");
         for (int i = 0; i < kHighScoreBoardRows; ++i)
@@ -37,8 +35,6 @@ protected:
     }
     void TearDown() override {
         TextRendererRelease();
-        ResetHighScoreBoardState();
-        ResetLanguageStringsState();
         RenderTargetFixture::TearDown();
     }
     // Seeds the generator so that the next Open picks animation a.

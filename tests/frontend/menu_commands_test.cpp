@@ -42,18 +42,9 @@ protected:
         LogicInput = {KeyDownStub, KeyPressedStub, PollStub};
         Pressed.clear();
         MainMenuShown = 1;
-        LevelLoadPending = 0;
-        ResetPanelsState();
         LevelStartFadeTicks = 0;
-        ResetNetworkMenuState();
-        FireInputs = {0, 0};
         Open(kMenu);
         Step();  // the handler's memory of the fire input starts clear
-    }
-    void TearDown() override {
-        ResetLogicStepState();
-        ResetMenuCommandsState();
-        MenuScreenFixture::TearDown();
     }
     // One logic step of the handler with these keys pressed; the action codes it saw until
     // the menu rested again.

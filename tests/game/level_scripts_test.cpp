@@ -10,7 +10,6 @@
 #include <functional>
 #include <vector>
 
-#include "common/game_state_reset.h"
 #include "common/popup_probe.h"
 #include "frontend/game_hud.h"
 #include "frontend/panels.h"
@@ -34,13 +33,7 @@ class LevelScriptTest : public RecipeTest {
 protected:
     void SetUp() override {
         RecipeTest::SetUp();
-        ResetLevelScriptState();
         InitSnow();
-        ResetCombosLevelState();
-        ResetGameHudLevelState();
-        DemoActive = 0;
-        ResetPanelsState();
-        ClearLevelEndFlags();
         SinglePlayerFlag = 1;
         LevelClock = 0;
         LevelClockRunning = 1;
@@ -48,10 +41,6 @@ protected:
         ChIdxTable.fill(-1);
         ChNrTable.fill(-1);
         LevelParams.mamaPar = {};
-    }
-    void TearDown() override {
-        RecipeTest::TearDown();
-        ResetGameState();
     }
     static void Name(int e, const char* name) {
         std::snprintf(El(e).name, sizeof El(e).name, "%s", name);

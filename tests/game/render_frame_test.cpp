@@ -68,10 +68,7 @@ protected:
         RenderCalls = Recording();
         g_calls.clear();
         g_f12Presses = g_escPresses = g_shots = 0;
-        LevelFlowBusy = 0;
-        DemoActive = LevelStatsActive = LevelEndLock = MainMenuShown = 0;
         Rendering.CrosshairShown = 1;
-        CrosshairInWindow = 1;
         CurrentWeapon = 1;
     }
     Calls Frame(int state) {

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "common/game_state_reset.h"
 #include "game/camera.h"
 #include "game/element_update.h"
 #include "game/hit_tests.h"
@@ -54,18 +55,12 @@ protected:
 
     static void Reset() {
         qftool::ClearScene();
+        ResetGameState();
         BackgroundSurface.Release();
         CameraX = CameraY = 0;
         SoftwareDrawMode = 0;
         AlphaSpritesEnabled = 1;
         LevelNumber = 5;
-        ResetSceneDrawingState();
-        ResetRenderFrameState();
-        ResetSmoke();
-        ResetHitTestsState();
-        ResetLogicStepState();
-        ResetWindowProcState();
-        ViewOffsetX = ViewOffsetY = 0;
         InstallElementStateHandlers();
     }
 

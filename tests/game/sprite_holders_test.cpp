@@ -32,22 +32,14 @@ protected:
             GunFrames[w] = Files(8, 20 + 10 * static_cast<int>(w));
         FlamerMotionFrames = Files(7, 80);
         MakeCrosshairFrames();
-        ResetFiringState();
-        ResetCrosshairTilt();
         SpriteHolders.LastCrosshairX = MouseX = 300;
         MouseY = 200;
-        SpriteHolders.FlameFrameCounter = 0;
-        ResetRenderFrameLevelState();
-        ResetSmokeSpriteSet();
         GameTick = 1;
         sight_ = AddElement(0, 19, 0xF800, 0, 0);
         SpriteTable[sight_]->parallax = 0;
         SpriteTable[sight_]->SetHotspot(5, 5);
     }
-    void TearDown() override {
-        ResetFiringState();
-        SceneTest::TearDown();
-    }
+    void TearDown() override { SceneTest::TearDown(); }
     const Sprite& Sight() const { return *SpriteTable[sight_]; }
     int sight_ = 0;
 };
