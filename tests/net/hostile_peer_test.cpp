@@ -92,15 +92,12 @@ protected:
             Pause();
         net.TearDown();
         SinglePlayerFlag = 1;
-        ResetSessionRoles();
         ClearNetSlotTables();
-        ResetGameEventsState();
-        ResetLogicStepState();
-        ResetDialogManagerState();
         Elements[0] = Element{};
         Elements[1] = Element{};
         ElementCount = 0;
         LayerCount = 0;
+        ResetGameState();
     }
 
     bool InTime() const { return Clock::now() < deadline; }

@@ -111,11 +111,8 @@ protected:
         ShutDownGameSession();
         net.TearDown();
         SinglePlayerFlag = 1;
-        ResetSessionRoles();
         ClearNetSlotTables();
-        ResetGameEventsState();
-        ResetLogicStepState();
-        ResetDialogManagerState();
+        ResetGameState();
         sys::SetDialogBackend(sys::Backend::Null);
     }
 
