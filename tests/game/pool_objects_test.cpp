@@ -47,16 +47,12 @@ protected:
         SetRecipe(a, kEggBreakRecipe, breakFrames_);
         a.InsRecipeCount = 2;
         GameMode = 0;
-        ResetPanelsState();
         EggDamageOn = 1;
         FrankPower = FrankPowerStart = 100;
         Score = 1000;
-        ResetPlayRulesState();
         LevelParams = LevelParameters{};
         LevelParams.eggPoints = {10, 30, 50};
         LevelParams.eggPower = {5, 25, 45};
-        ResetPoolCounts();
-        ResetRespawnLevelState();
         FrameAdvanced = 1;
         GameTick = 1;
         RestMascotFace();

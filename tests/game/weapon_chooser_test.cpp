@@ -36,14 +36,8 @@ protected:
     void SetUp() override {
         WeaponFixture::SetUp();
         hudframes::WritePanelFrames();
-        ResetInputState();
         LogicInput = LogicStepInput{NoKeyDown, PressedOnce, NoPoll};
         PressedKey = -1;
-        MouseButtons = 0;
-        ResetPanelsState();
-        CameraMotion.EdgeScrollOn = 1;
-        MainMenuShown = DemoActive = 0;
-        ClearPlayerPauses();
         // Pistol, shotgun and laser owned: the chooser shows two icons.
         WeaponPanel::Reset(640, 480, OnWeaponChanged);
         WeaponPanel::SetAvailable(0x13);
@@ -53,11 +47,6 @@ protected:
         SoundRecorder::calls.clear();
     }
     void TearDown() override {
-        ResetLogicStepState();
-        ResetInputState();
-        ResetWindowProcState();
-        ResetPanelsState();
-        CameraMotion.EdgeScrollOn = 1;
         hudframes::ClearFrames();
         WeaponFixture::TearDown();
     }

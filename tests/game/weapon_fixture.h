@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/game_state_reset.h"
 #include "frontend/weapon_panel.h"
 #include "game/game_events.h"
 #include "game/hit_tests.h"
@@ -127,8 +128,14 @@ inline void ArmWeapon(int w, int clips) {
 
 class WeaponFixture : public ::testing::Test {
 protected:
-    void SetUp() override { ResetWeaponState(); }
-    void TearDown() override { RestoreWeaponState(); }
+    void SetUp() override {
+        ResetGameState();
+        ResetWeaponState();
+    }
+    void TearDown() override {
+        RestoreWeaponState();
+        ResetGameState();
+    }
     void Step(int primary, int secondary = 0) { WeaponStep(primary, secondary); }
     void Arm(int w, int clips) { ArmWeapon(w, clips); }
     int PlaysOf(int slot) const { return SoundPlays(slot); }
