@@ -34,8 +34,6 @@ class GiftCarrierTest : public RecipeTest {
 protected:
     void SetUp() override {
         RecipeTest::SetUp();
-        ResetLevelScriptState();
-        SlotTaken.fill(0);
         ChIdxTable.fill(-1);
         LayerCount = 1;
         MainLayer = 0;
@@ -52,8 +50,6 @@ protected:
     }
     void TearDown() override {
         RecipeTest::TearDown();
-        ResetLevelScriptState();
-        SlotTaken.fill(0);
         ChIdxTable.fill(-1);
     }
     static void WalkTo(int target, int step) {

@@ -34,8 +34,7 @@ protected:
     void TearDown() override {
         FilmClose();
         sys::NullFilmReset();
-        ResetLevelFlowState();
-        ResetLogicStepState();
+        ResetGameState();
         DP_DeleteLock();
     }
 

@@ -22,9 +22,8 @@ protected:
         StatsPending = 1;
     }
     void TearDown() override {
-        ResetLogicStepState();
-        ResetLevelFlowState();
         LayerCount = 0;
+        ResetGameState();
     }
 };
 
