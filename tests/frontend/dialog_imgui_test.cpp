@@ -63,6 +63,8 @@ protected:
             GTEST_SKIP() << "needs SDL_VIDEODRIVER=dummy";
         sys::SetBackend(sys::Backend::Real);
         sys::ClearDialogBackend();
+        // Again on the real back end: the whole reset above ran on the null one.
+        ResetDialogManagerState();
         sys::DialogSetCodePage(1252);
         sys::UseNanosecondCounter();
         TscTicksPerSecond = 1000000000;
