@@ -151,7 +151,7 @@ struct Level {
         qftool::PutSceneFrame(kSnowFrame, 0xFFFF, 4, 4);
         SceneEffects.SnowSpriteSlot = 0;
         SceneEffects.SnowSpriteFrame = kSnowFrame;
-        SnowOnScene = 1;
+        Rendering.SnowOnScene = 1;
         InitSnow();
         for (SnowPlane& p : SceneEffects.SnowPlanes)
             for (SnowFlake& f : p.flake) f.x = (GameRand() % 1200 - 600) * 10;
@@ -232,7 +232,7 @@ struct Level {
                 p = SmokePuff{GameRand() % 600 - 300, GameRand() % 400 - 200, 50, 0, 0, 9};
         }
         for (int k = 0; k < kImpactDecalCount; ++k) {
-            ImpactDecal& d = ImpactDecals[k];
+            ImpactDecal& d = HitTests.ImpactDecals[k];
             d.inUse = 1;
             d.kind = kDecalKindHole;
             d.firstFrame = 3;
@@ -265,7 +265,7 @@ BENCHMARK(BM_Memcpy800x600);
 struct DrawnCount {
     double sprites = 0, layers = 0;
     void Frame() {
-        sprites += DrawListCount;
+        sprites += HitTests.DrawListCount;
         for (int i = 0; i < LayerTables.LayerCount; ++i) layers += LayerShown(i);
     }
     void Report(benchmark::State& state) const {
@@ -312,11 +312,13 @@ struct Stars {
         InitStarFields();
         for (int i = 0; i < kStarFieldCount; ++i) Restart(i);
     }
-    static void Restart(int i) { StarFields[i].StarFieldRestart(60 + 20 * i, 100 + 40 * i); }
+    static void Restart(int i) {
+        StarFieldSet.StarFields[i].StarFieldRestart(60 + 20 * i, 100 + 40 * i);
+    }
     // A field whose path has ended and whose stars are all gone starts again.
     void Rearm() {
         for (int i = 0; i < kStarFieldCount; ++i) {
-            StarField& f = StarFields[i];
+            StarField& f = StarFieldSet.StarFields[i];
             if (f.pathIndex + 1 < f.pathLength) continue;
             bool gone = true;
             for (int g = 0; g < f.groups; ++g)
@@ -328,7 +330,7 @@ struct Stars {
     // Stars drawn this frame, over all fields.
     static int Live() {
         int live = 0;
-        for (const StarField& f : StarFields)
+        for (const StarField& f : StarFieldSet.StarFields)
             for (int g = 0; g < f.groups; ++g)
                 for (int s = 0; s < f.starsPerGroup; ++s)
                     live += f.playing && f.stars[g][s].state != kStarGone;
@@ -445,7 +447,7 @@ void FullFrame(benchmark::State& state, bool withHud) {
     level.SetProps(state.range(0) != 0);
     const bool withStars = state.range(1) != 0;
     Stars& stars = TheStars();
-    for (StarField& f : StarFields) f.playing = 0;
+    for (StarField& f : StarFieldSet.StarFields) f.playing = 0;
     if (withStars)
         for (int i = 0; i < kStarFieldCount; ++i) Stars::Restart(i);
     const auto frame = [&] {
@@ -488,7 +490,7 @@ void FullFrame(benchmark::State& state, bool withHud) {
         live += Stars::Live();
         if (withHud) popups += Hud::Popups();
         step();
-        benchmark::DoNotOptimize(DrawListCount);
+        benchmark::DoNotOptimize(HitTests.DrawListCount);
     }
     drawn.Report(state);
     state.counters["stars"] = benchmark::Counter(live, benchmark::Counter::kAvgIterations);
@@ -519,7 +521,7 @@ void BM_DrawPlayScene(benchmark::State& state) {
         level.Rearm();
         DrawPlayScene();
         drawn.Frame();
-        benchmark::DoNotOptimize(DrawListCount);
+        benchmark::DoNotOptimize(HitTests.DrawListCount);
     }
     drawn.Report(state);
 }

@@ -44,7 +44,7 @@ function(qf_test_executable name label)
     if(DEFINED QF_TEST_LINK_${name})
         target_link_libraries(${name} PRIVATE ${QF_TEST_LINK_${name}})
     else()
-        target_link_libraries(${name} PRIVATE qf_testmain qf_tools qf_test_dialogs)
+        target_link_libraries(${name} PRIVATE qf_testmain qf_tools qf_test_dialogs qf_test_game_state)
     endif()
     # QF_TEST_ENVIRONMENT_<name>: the environment its tests run in, when set.
     set(variables)

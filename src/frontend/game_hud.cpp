@@ -30,7 +30,7 @@ int TimeUpStage = 0;
 
 void UpdateHudClock() {
     const int clock = LevelFlow.LevelClock.load();
-    if (clock >= 0 && !ClassicOverSeen) {
+    if (clock >= 0 && !LevelScripts.ClassicOverSeen) {
         if (Play.GameMode == kGameModeClassic && clock <= 10 && !Combos.AlarmPlaying &&
             LevelFlow.LevelClockRunning)
             StartAlarm();
@@ -60,12 +60,13 @@ void UpdateHudClock() {
                 ElementTables.Elements[end].sequenceNumber = 1;
                 ElementTables.Elements[end].recipeFrame = 0;
             }
-            SavedSecondsPlayed = LevelStart.ClassicSecondsPlayed.load() - 1;
+            LevelScripts.SavedSecondsPlayed = LevelStart.ClassicSecondsPlayed.load() - 1;
         }
         return;
     }
     PlayRules.LevelTimeUp = 1;
-    Panels.TimeUpFollowUp = ClassicOverSeen && Scoring.Score <= HighScoreEntryThreshold ? 1 : 0;
+    Panels.TimeUpFollowUp =
+        LevelScripts.ClassicOverSeen && Scoring.Score <= BossPhase.HighScoreEntryThreshold ? 1 : 0;
     if (!Panels.TimeUpPanelShown) OpenTimeUpPanel();
 }
 

@@ -103,7 +103,7 @@ const char* DemoPhase() {
 // levels once a panel rests; the panel that is up carries it out as soon as it can.
 void EndDemo(bool alreadyEnding, bool byInput) {
     LevelFlow.DemoEnded = 0;
-    CameraScrollRequest = 0;
+    CameraMotion.CameraScrollRequest = 0;
     if (!alreadyEnding) Trace(byInput ? "demo input %s" : "demo ended %s", DemoPhase());
 }
 
@@ -120,14 +120,14 @@ bool OverlaidPlayFrame() {
 
 void CaptureView() {
     if (OverlaidPlayFrame())
-        SceneCapturePending = 1;
+        Rendering.SceneCapturePending = 1;
     else
         CaptureBackBuffer();
 }
 
 void CaptureWithHud() {
     if (OverlaidPlayFrame()) {
-        SceneCapturePending = 1;
+        Rendering.SceneCapturePending = 1;
         return;
     }
     GameHud::Draw();
@@ -187,7 +187,7 @@ void PollTimeUp(bool click) {
     ClearTimeUpFlag();
     if (!Play.SinglePlayerFlag) {
         OpenMatchResults();
-    } else if (Scoring.Score > HighScoreEntryThreshold && !LogicStep.DebugKeysOn) {
+    } else if (Scoring.Score > BossPhase.HighScoreEntryThreshold && !LogicStep.DebugKeysOn) {
         if (!Panels.LevelResultsShown) OpenLevelResults();
     } else {
         StartDemoLevel(0);
@@ -350,7 +350,7 @@ void PollHighScoreBoard() {
         Panels.HighScoreBoardFollowUp = BoardFollowUp::FadeToMenu;
     } else {
         LevelFlow.DemoEnded = 0;
-        CameraScrollRequest = 0;
+        CameraMotion.CameraScrollRequest = 0;
         Panels.HighScoreBoardFollowUp = BoardFollowUp::MenuFliesIn;
         PlaySelectedMusic();
     }
@@ -411,7 +411,7 @@ void LeaveWeaponChooser() {
     // The camera's travel to the boss holds the field however the chooser closes.
     if (Play.SinglePlayerFlag) StepClocks.WorldFrozen = BossEntryHoldsWorld() ? 1 : 0;
     Panels.WeaponChooserOpen = 0;
-    EdgeScrollOn = 1;
+    CameraMotion.EdgeScrollOn = 1;
 }
 
 void CloseWeaponChooser() {
@@ -514,7 +514,7 @@ void OpenGameOver() {
     SessionRoles.NetSessionLost = 0;
     if (!GameEvents.WaitingForStart) CaptureWithHud();
     App.AppState = kStateGameOver;
-    GameOverDeadline = StepClocks.UiTick + kGameOverTicks;
+    Rendering.GameOverDeadline = StepClocks.UiTick + kGameOverTicks;
     ScreenBanner::Run(BannerShow(kBannerGameOver));
 }
 

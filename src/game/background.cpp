@@ -21,13 +21,17 @@
 #include "level/level_resources.h"
 #include "level/level_surfaces.h"
 #include "platform/diagnostics.h"
+#include "platform/module_state.h"
 #include "platform/pak_archive.h"
 #include "platform/setup_state.h"
 #include "platform/window_proc.h"
 #include "sys/video.h"
 
-std::array<uint16_t, kFadeImageWords> FadeFrom{};
-std::array<uint16_t, kFadeImageWords> FadeTo{};
+BackgroundState Background;
+
+void ResetBackgroundState() {
+    ResetInPlace(Background);
+}
 
 namespace {
 
@@ -42,8 +46,8 @@ SavedCopy SavedBackground;
 std::array<uint16_t, kBmpScreenImageWords> BossPicture;
 
 struct BusyScope {
-    BusyScope() { BackgroundBusy = 1; }
-    ~BusyScope() { BackgroundBusy = 0; }
+    BusyScope() { Rendering.BackgroundBusy = 1; }
+    ~BusyScope() { Rendering.BackgroundBusy = 0; }
 };
 
 struct SurfaceLock {
@@ -197,7 +201,7 @@ void BackgroundToImage(uint16_t* image) {
 }
 
 void DrawCrosshair() {
-    if (!CrosshairShown) return;
+    if (!Rendering.CrosshairShown) return;
     Sprite* crosshair = Sprites.SpriteTable[0];
     Sprite* gun = Sprites.SpriteTable[1];
     if (!crosshair || !crosshair->frame) return;

@@ -9,8 +9,13 @@
 
 // Two screen-size Image16 pictures of the level-start fade.
 constexpr size_t kFadeImageWords = 2 + 800 * 600;
-extern std::array<uint16_t, kFadeImageWords> FadeFrom;
-extern std::array<uint16_t, kFadeImageWords> FadeTo;
+struct BackgroundState {
+    std::array<uint16_t, kFadeImageWords> FadeFrom{};
+    std::array<uint16_t, kFadeImageWords> FadeTo{};
+};
+extern BackgroundState Background;
+// Back to the start-up state (tests).
+void ResetBackgroundState();
 
 void SaveBackground();
 // Copies back what fits and frees the copy; without a copy, loads the picture again.

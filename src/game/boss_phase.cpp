@@ -42,14 +42,14 @@ void UpdateBossPhases() {
         MenuCommands.MainMenuShown || AnyPlayerPaused() ||
         (Panels.WeaponChooserOpen && Play.SinglePlayerFlag))
         return;
-    if (BossPhase10 == BossPhaseEntry) {
+    if (BossPhase.BossPhase10 == BossPhaseEntry) {
         ScrollCameraRight();
         ClearFieldForBoss();
-    } else if (BossPhase10 == BossPhaseArrived) {
-        BossPhaseTicks += 1;
-        if (BossPhaseTicks > kBossArrivalCalls) {
+    } else if (BossPhase.BossPhase10 == BossPhaseArrived) {
+        BossPhase.BossPhaseTicks += 1;
+        if (BossPhase.BossPhaseTicks > kBossArrivalCalls) {
             SelectTakeList(kBossTakeList);
-            BossPhase10 = BossPhaseStage;
+            BossPhase.BossPhase10 = BossPhaseStage;
             EndBossPhase();
             StepClocks.WorldFrozen = 0;
         }
@@ -58,7 +58,7 @@ void UpdateBossPhases() {
 
 void StartBossPhase() {
     ClearFieldForBoss();
-    BossPhase10 = BossPhaseEntry;
+    BossPhase.BossPhase10 = BossPhaseEntry;
     StepClocks.WorldFrozen = 1;
 }
 
@@ -91,26 +91,26 @@ void EndBossPhase() {
 
 bool BossEntryHoldsWorld() {
     return Play.LevelNumber == kLastCampaignLevel &&
-           (BossPhase10 == BossPhaseEntry || BossPhase10 == BossPhaseArrived);
+           (BossPhase.BossPhase10 == BossPhaseEntry || BossPhase.BossPhase10 == BossPhaseArrived);
 }
 
 void ClearBossLevelElements() {
-    GaugeElements.fill(-1);
-    GaugeProgressElements.fill(-1);
-    JajoElement = MamaElement = ShakerElement = -1;
+    BossPhase.GaugeElements.fill(-1);
+    BossPhase.GaugeProgressElements.fill(-1);
+    BossPhase.JajoElement = BossPhase.MamaElement = BossPhase.ShakerElement = -1;
 }
 
 void ResetBossPhase() {
-    BossPhase10 = BossPhaseNone;
+    BossPhase.BossPhase10 = BossPhaseNone;
 }
 
 void ResetBossPhaseState() {
     ResetBossPhase();
-    BossPhaseTicks = 0;
+    BossPhase.BossPhaseTicks = 0;
     ClearBossLevelElements();
-    SavedAppState = 0;
-    SavedWorldFrozen = 0;
-    NamedTargetHitCount = 0;
+    BossPhase.SavedAppState = 0;
+    BossPhase.SavedWorldFrozen = 0;
+    BossPhase.NamedTargetHitCount = 0;
 }
 
 void FindBossLevelElements() {
@@ -119,20 +119,20 @@ void FindBossLevelElements() {
     char name[kElementNameSize];
     for (int k = 0; k < kBossPoleCount; ++k) {
         std::snprintf(name, sizeof name, "PALW%dE", k + 1);
-        GaugeElements[At(k)] = FindElementByName(name);
+        BossPhase.GaugeElements[At(k)] = FindElementByName(name);
     }
-    JajoElement = FindElementByName(kJajoName);
-    MamaElement = FindElementByName(kMotherHenName);
+    BossPhase.JajoElement = FindElementByName(kJajoName);
+    BossPhase.MamaElement = FindElementByName(kMotherHenName);
     for (int k = 0; k < kBossPoleCount; ++k) {
         std::snprintf(name, sizeof name, "PALW%dPR", k + 1);
-        GaugeProgressElements[At(k)] = FindElementByName(name);
+        BossPhase.GaugeProgressElements[At(k)] = FindElementByName(name);
     }
-    ShakerElement = FindElementByName(kShakerName);
+    BossPhase.ShakerElement = FindElementByName(kShakerName);
 }
 
 void EnterBossKey() {
-    SavedAppState = App.AppState;
-    SavedWorldFrozen = StepClocks.WorldFrozen;
+    BossPhase.SavedAppState = App.AppState;
+    BossPhase.SavedWorldFrozen = StepClocks.WorldFrozen;
     App.AppState = kStateBossKey;
     StepClocks.WorldFrozen = 1;
     SoundSetVolume(Music.ActiveMusicChannel, 0);
@@ -141,27 +141,16 @@ void EnterBossKey() {
 }
 
 void LeaveBossKey() {
-    StepClocks.WorldFrozen = SavedWorldFrozen;
-    App.AppState = SavedAppState;
+    StepClocks.WorldFrozen = BossPhase.SavedWorldFrozen;
+    App.AppState = BossPhase.SavedAppState;
     SoundTogglePause(kMusicChannelA);
     SoundTogglePause(kMusicChannelB);
     SoundSetVolume(Music.ActiveMusicChannel, MusicChannelFor(Music.ActiveMusicChannel).volume);
 }
 
-std::array<int, kBossPoleCount> GaugeElements = {-1, -1, -1, -1, -1};
-std::array<int, kBossPoleCount> GaugeProgressElements = {-1, -1, -1, -1, -1};
-int JajoElement = -1;
-int MamaElement = -1;
-int ShakerElement = -1;
-int SavedAppState = 0;
-uint8_t SavedWorldFrozen = 0;
-int BossPhase10 = BossPhaseNone;
-int BossPhaseTicks = 0;
-int HighScoreEntryThreshold = 0x7FFFFFFF;
-int HighScoreTopThreshold = 0x7FFFFFFF;
-int NamedTargetHitCount = 0;
+BossPhaseState BossPhase;
 void CountNamedTargetHit(int) {
-    NamedTargetHitCount += 1;
+    BossPhase.NamedTargetHitCount += 1;
 }
 
 namespace {

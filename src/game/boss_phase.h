@@ -8,23 +8,31 @@
 // The boss fight of level 10: 0 none; 2 the field is cleared and the camera travels to the
 // boss; 3 the camera has arrived, a pause; 4 the boss stage runs.
 enum : int { BossPhaseNone = 0, BossPhaseEntry = 2, BossPhaseArrived = 3, BossPhaseStage = 4 };
-extern int BossPhase10;
-// Calls counted while the boss arrives (phase 3).
-extern int BossPhaseTicks;
 // Phase 3 lasts this many counted calls.
 constexpr int kBossArrivalCalls = 60;
-
-// The named elements of level 10, -1 when missing (and on every other level).
 constexpr int kBossPoleCount = 5;
-extern std::array<int, kBossPoleCount> GaugeElements;          // "PALW1E" .. "PALW5E"
-extern std::array<int, kBossPoleCount> GaugeProgressElements;  // "PALW1PR" .. "PALW5PR"
-extern int JajoElement;
-extern int MamaElement;
-extern int ShakerElement;
 
-// The state before the boss key.
-extern int SavedAppState;
-extern uint8_t SavedWorldFrozen;
+struct BossPhaseState {
+    int BossPhase10 = BossPhaseNone;
+    // Calls counted while the boss arrives (phase 3).
+    int BossPhaseTicks = 0;
+    // The named elements of level 10, -1 when missing (and on every other level): "PALW1E" ..
+    // "PALW5E", "PALW1PR" .. "PALW5PR".
+    std::array<int, kBossPoleCount> GaugeElements = {-1, -1, -1, -1, -1};
+    std::array<int, kBossPoleCount> GaugeProgressElements = {-1, -1, -1, -1, -1};
+    int JajoElement = -1;
+    int MamaElement = -1;
+    int ShakerElement = -1;
+    // The state before the boss key.
+    int SavedAppState = 0;
+    uint8_t SavedWorldFrozen = 0;
+    // The lowest and the top score of the mode's table, taken by BeginPlay.
+    int HighScoreEntryThreshold = 0x7FFFFFFF;
+    int HighScoreTopThreshold = 0x7FFFFFFF;
+    // A single-player hit on a recipe object, counted for the level's named targets.
+    int NamedTargetHitCount = 0;
+};
+extern BossPhaseState BossPhase;
 
 // Once per logic call: the entry scroll, the arrival pause and the start of the boss stage.
 void UpdateBossPhases();
@@ -49,10 +57,6 @@ void ResetBossPhaseState();
 void EnterBossKey();
 void LeaveBossKey();
 
-extern int HighScoreEntryThreshold;  // lowest score of the mode's table, taken by BeginPlay
-extern int HighScoreTopThreshold;    // top score of that table
-// A single-player hit on a recipe object, counted for the level's named targets.
-extern int NamedTargetHitCount;
 void CountNamedTargetHit(int element);
 void PlayHighScoreEntryJingle();
 void PlayHighScoreTopJingle();

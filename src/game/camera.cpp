@@ -21,11 +21,7 @@
 #include "sound/positional_sound.h"
 #include "sound/sound_engine.h"
 
-short CameraScrollRequest = 0;
-uint8_t EdgeScrollOn = 1;
-uint8_t QuakeActive = 0;
-int QuakeTicks = 0;
-uint64_t AmbientDeadline = 0;
+CameraMotionState CameraMotion;
 
 namespace {
 
@@ -73,7 +69,7 @@ void MoveLayersX(int sign, bool halve = false) {
 // A vertical step when the limit allows it; at the limit the demo camera turns.
 void StepOrTurnY(bool allowed, int sign, short turn) {
     if (!allowed) {
-        if (LevelFlow.DemoActive) CameraScrollRequest = turn;
+        if (LevelFlow.DemoActive) CameraMotion.CameraScrollRequest = turn;
         return;
     }
     for (int i = 0; i < LayersInUse(); ++i) {
@@ -97,8 +93,8 @@ bool CameraKeyHeld(int slot) {
 }
 
 void BossArrives() {
-    BossPhase10 = BossPhaseArrived;
-    BossPhaseTicks = 0;
+    BossPhase.BossPhase10 = BossPhaseArrived;
+    BossPhase.BossPhaseTicks = 0;
 }
 
 }  // namespace
@@ -109,15 +105,16 @@ void ScrollCameraLeft() {
     const LevelLayer* main = Main();
     if (!main) return;
     int bound = 0;
-    if (Play.LevelNumber == kLastCampaignLevel && BossPhase10 != 0 && !LevelFlow.DemoActive)
+    if (Play.LevelNumber == kLastCampaignLevel && BossPhase.BossPhase10 != 0 &&
+        !LevelFlow.DemoActive)
         bound = At640() ? kLevel10LeftBound640 : kLevel10LeftBound800;
     // Script factors are unchecked: the sum runs wide.
     if (static_cast<float>(int64_t{bound} + main->factorX) <= main->scrollX) {
         MoveLayersX(-1);
         CameraPosition.CameraX -= kCameraStep;
-        if (CrosshairTilt > kTiltStep) CrosshairTilt -= kTiltStep;
+        if (SpriteHolders.CrosshairTilt > kTiltStep) SpriteHolders.CrosshairTilt -= kTiltStep;
     } else if (LevelFlow.DemoActive) {
-        CameraScrollRequest = 2;
+        CameraMotion.CameraScrollRequest = 2;
     }
 }
 
@@ -137,21 +134,21 @@ void ScrollCameraRight() {
     if (!main) return;
     const float scrollBefore = main->scrollX;
     int bound = FarBound(main->extentX, Startup.ScreenWidth, main->factorX);
-    if (Play.LevelNumber == kLastCampaignLevel && BossPhase10 == BossPhaseNone)
+    if (Play.LevelNumber == kLastCampaignLevel && BossPhase.BossPhase10 == BossPhaseNone)
         bound = At640() ? kLevel10FieldRight640 : kLevel10FieldRight800;
     const bool entryScroll =
-        Play.LevelNumber == kLastCampaignLevel && BossPhase10 == BossPhaseEntry;
+        Play.LevelNumber == kLastCampaignLevel && BossPhase.BossPhase10 == BossPhaseEntry;
     if (static_cast<float>(bound) >= main->scrollX / 10.0f) {
         MoveLayersX(1);
         CameraPosition.CameraX += kCameraStep;
-        if (CrosshairTilt <= 180) CrosshairTilt += kTiltStep;
+        if (SpriteHolders.CrosshairTilt <= 180) SpriteHolders.CrosshairTilt += kTiltStep;
         if (entryScroll && main->scrollX > (At640() ? kLevel10EntryEnd640 : kLevel10EntryEnd800))
             BossArrives();
     } else if (LevelFlow.DemoActive) {
-        CameraScrollRequest = 1;
+        CameraMotion.CameraScrollRequest = 1;
     }
     // A main layer that stops the camera short of the boss would leave the world frozen.
-    if (entryScroll && BossPhase10 == BossPhaseEntry && main->scrollX == scrollBefore)
+    if (entryScroll && BossPhase.BossPhase10 == BossPhaseEntry && main->scrollX == scrollBefore)
         BossArrives();
 }
 
@@ -170,13 +167,13 @@ void ScrollCameraDown() {
 }
 
 void SteerCrosshair() {
-    if (!EdgeScrollOn && !Held(kKeyLeftShift)) return;
+    if (!CameraMotion.EdgeScrollOn && !Held(kKeyLeftShift)) return;
     const bool left = CameraKeyHeld(kKeySlotCameraLeft);
     const bool right = CameraKeyHeld(kKeySlotCameraRight);
     const bool up = CameraKeyHeld(kKeySlotCameraUp);
     const bool down = CameraKeyHeld(kKeySlotCameraDown);
     // The boss's entry scroll has the camera.
-    if (BossPhase10 == 2) return;
+    if (BossPhase.BossPhase10 == 2) return;
     if (left || MainWindow.MouseX < kEdgeScrollBandX) {
         ScrollCameraLeft();
         if (MainWindow.MouseX < kEdgeScrollFastBandX) ScrollCameraLeft();
@@ -190,8 +187,8 @@ void SteerCrosshair() {
 }
 
 void UpdateEarthquake() {
-    if (!QuakeActive) return;
-    const int strength = 40 - std::abs(QuakeTicks - 40);
+    if (!CameraMotion.QuakeActive) return;
+    const int strength = 40 - std::abs(CameraMotion.QuakeTicks - 40);
     const int times = strength > 20 ? 2 : 1;
     void (*shake)() = nullptr;
     switch (StepClocks.GameTick % 12) {
@@ -212,14 +209,14 @@ void UpdateEarthquake() {
     }
     if (shake)
         for (int k = 0; k < times; ++k) shake();
-    QuakeTicks -= 1;
-    if (QuakeTicks < 0) QuakeActive = 0;
+    CameraMotion.QuakeTicks -= 1;
+    if (CameraMotion.QuakeTicks < 0) CameraMotion.QuakeActive = 0;
 }
 
 void PlayAmbientSound() {
     const int count = std::min(ComboTables.BkgSoundCount, kBkgSoundCount);
-    if (StepClocks.GameTick <= AmbientDeadline || count <= 0) return;
-    AmbientDeadline =
+    if (StepClocks.GameTick <= CameraMotion.AmbientDeadline || count <= 0) return;
+    CameraMotion.AmbientDeadline =
         StepClocks.GameTick + kAmbientGap + static_cast<uint64_t>(GameRand() % kAmbientGap);
     const BkgSound& s = ComboTables.BkgSounds[GameRand() % count];
     const LevelLayer* main = Main();
@@ -239,7 +236,11 @@ void StopAllSounds() {
     GameHud::DrainBonus();
 }
 
+void ResetCameraMotionState() {
+    CameraMotion = CameraMotionState{};
+}
+
 void ResetQuake() {
-    QuakeActive = 0;
-    QuakeTicks = 0;
+    CameraMotion.QuakeActive = 0;
+    CameraMotion.QuakeTicks = 0;
 }

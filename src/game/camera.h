@@ -6,17 +6,22 @@
 
 #include "graphics/camera_position.h"
 
-// 0 none; 1 and 2 scroll left and right once per logic call (the demo and the menu scene).
-extern short CameraScrollRequest;
-// CrosshairTilt, which each horizontal scroll step leans by 6: game/sprite_holders.h.
-// 0 while the weapon chooser is open: only left Shift lets the edges scroll then.
-extern uint8_t EdgeScrollOn;
-extern uint8_t QuakeActive;
-extern int QuakeTicks;  // steps left, 60 down to 0
+struct CameraMotionState {
+    // 0 none; 1 and 2 scroll left and right once per logic call (the demo and the menu scene).
+    short CameraScrollRequest = 0;
+    // CrosshairTilt, which each horizontal scroll step leans by 6: game/sprite_holders.h.
+    // 0 while the weapon chooser is open: only left Shift lets the edges scroll then.
+    uint8_t EdgeScrollOn = 1;
+    uint8_t QuakeActive = 0;
+    int QuakeTicks = 0;  // steps left, 60 down to 0
+    // The GameTick after which the next ambient sound plays.
+    uint64_t AmbientDeadline = 0;
+};
+extern CameraMotionState CameraMotion;
 // No quake (level start, tests).
 void ResetQuake();
-// The GameTick after which the next ambient sound plays.
-extern uint64_t AmbientDeadline;
+// Back to the start-up state (tests).
+void ResetCameraMotionState();
 
 // Key-table slots of the camera keys (arrows by default).
 constexpr int kKeySlotCameraLeft = 0;

@@ -260,7 +260,7 @@ void CheckLevelComplete() {
     const bool done = ElementsInPlay() == 0 && !TakeListStillWants();
     Combos.LevelOver = done || PlayRules.TargetsLeftShown == 0 || PlayRules.BossDefeated ? 1 : 0;
     if (Combos.FrankPower == 0) Combos.LevelOver = 0;
-    if (Combos.LevelOver && Play.LevelNumber == kLastCampaignLevel && BossPhase10 != 0)
+    if (Combos.LevelOver && Play.LevelNumber == kLastCampaignLevel && BossPhase.BossPhase10 != 0)
         Panels.LevelEndLock = 1;
 }
 

@@ -27,7 +27,11 @@
 #include "sound/positional_sound.h"
 #include "sound/sound_engine.h"
 
-uint8_t RocketLaunched = 0;
+ElementFallState ElementFall;
+
+void ResetElementFallState() {
+    ElementFall = ElementFallState{};
+}
 
 namespace {
 
@@ -101,7 +105,7 @@ void RunAt(int element, int a, int b) {
     std::snprintf(digits, sizeof digits, "%.2d", n);
     const std::string name = stem + digits;
     if (std::strncmp(name.c_str(), "ROCKET", 6) == 0) {
-        RocketLaunched = 1;
+        ElementFall.RocketLaunched = 1;
         RaiseHiddenTarget(HiddenTargetSource::RocketStart);
     }
     // A name too long for an element matches none.

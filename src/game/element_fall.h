@@ -24,8 +24,13 @@ constexpr int kFallKindConst = 1;
 constexpr int kFallKindGravity = 2;
 constexpr int kFallKindPlane = 3;
 
-// A RUN_AT of a "ROCKET..." element has started the rocket.
-extern uint8_t RocketLaunched;
+struct ElementFallState {
+    // A RUN_AT of a "ROCKET..." element has started the rocket.
+    uint8_t RocketLaunched = 0;
+};
+extern ElementFallState ElementFall;
+// Back to the start-up state (tests).
+void ResetElementFallState();
 
 void FallDownState(int element);
 void AngelState(int element);

@@ -38,7 +38,11 @@ int CheckedFrame(long frame) {
 }  // namespace
 
 std::array<ElementStateHandler, kActionNameCount> ElementStateHandlers = BuiltInHandlers();
-std::array<uint8_t, kElementCount> ElementPlacedInRange{};
+ElementUpdateState ElementUpdate;
+
+void ResetElementUpdateState() {
+    ElementUpdate = ElementUpdateState{};
+}
 
 namespace {
 

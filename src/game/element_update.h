@@ -25,6 +25,7 @@
 
 // One handler per ACTION state; a state outside the table does nothing.
 using ElementStateHandler = void (*)(int element);
+// Its own global: the dispatch table the behaviour modules fill at start-up, not state.
 extern std::array<ElementStateHandler, kActionNameCount> ElementStateHandlers;
 
 // Registration: every behaviour module assigns its own entries of ElementStateHandlers in one
@@ -70,11 +71,16 @@ int RecipeFrame(int element, const int16_t* frames, int count, int entry);
 // hotspot); the answer (the element can still appear as the camera scrolls) is kept for the
 // leaving test and returned. Nothing for frame -1 or a missing sprite (answers the kept one).
 inline bool PlaceElement(int element, int frame, bool mirrorHotspot);
-// The kept answer of the element's last placement, one per element.
-extern std::array<uint8_t, kElementCount> ElementPlacedInRange;
+struct ElementUpdateState {
+    // The kept answer of the element's last placement, one per element.
+    std::array<uint8_t, kElementCount> ElementPlacedInRange{};
+};
+extern ElementUpdateState ElementUpdate;
+// Back to the start-up state (tests).
+void ResetElementUpdateState();
 inline bool ElementInRange(int element) {
     if (element < 0 || element >= kElementCount) return false;
-    return ElementPlacedInRange[static_cast<size_t>(element)] != 0;
+    return ElementUpdate.ElementPlacedInRange[static_cast<size_t>(element)] != 0;
 }
 void HideElementSprite(int element);        // visible flag cleared
 void InvalidateElementSprite(int element);  // the next placement decodes again
@@ -184,7 +190,7 @@ inline bool PlaceElement(int element, int frame, bool mirrorHotspot) {
     const bool inRange =
         sprite->Place(static_cast<int>(el.x), static_cast<int>(el.y), el.depth,
                       FrameStore.FrameTable[static_cast<size_t>(frame)], frame, mirrorHotspot);
-    ElementPlacedInRange[static_cast<size_t>(element)] = inRange ? 1 : 0;
+    ElementUpdate.ElementPlacedInRange[static_cast<size_t>(element)] = inRange ? 1 : 0;
     return inRange;
 }
 

@@ -23,11 +23,7 @@
 #include "sound/positional_sound.h"
 #include "sound/sound_engine.h"
 
-ThrowArea EggThrowArea;
-uint8_t EggsInPlay = 0;
-uint8_t SpecialsInPlay = 0;
-std::array<int16_t, kInsRecipeCount> PickList{};
-int16_t PickListCount = 0;
+FlightWork Flight;
 
 namespace {
 
@@ -60,15 +56,15 @@ T& KeptAddress(T& ref) {
 int Pick(const int16_t* flags, int count, int mask, int randomBit, bool with) {
     if (count > kInsRecipeCount) count = kInsRecipeCount;
     const bool random = (mask & randomBit) != 0;
-    PickListCount = 0;
+    Flight.PickListCount = 0;
     for (int k = 0; k < count; ++k) {
         const bool match = (flags[k] & mask) != 0;
         if (match != with) continue;
         if (!random) return k;
-        PickList[PickListCount++] = static_cast<int16_t>(k);
+        Flight.PickList[Flight.PickListCount++] = static_cast<int16_t>(k);
     }
-    if (!random || PickListCount == 0) return -1;
-    return PickList[GameRand() % PickListCount];
+    if (!random || Flight.PickListCount == 0) return -1;
+    return Flight.PickList[GameRand() % Flight.PickListCount];
 }
 
 int PickFrom(int element, int kind, int mask, bool with) {
@@ -150,8 +146,9 @@ void FollowCarrier(int index, Element& carrier) {
 void FlightDecision(int index, Element& e, const ActorDef& a, bool wrapped) {
     const int sx = ElementScreenX(e);
     const bool forced =
-        wrapped || (e.killer && !(Play.LevelNumber == kLastCampaignLevel && BossPhase10 != 0) &&
-                    sx > -100 && sx < Startup.ScreenWidth + 100);
+        wrapped ||
+        (e.killer && !(Play.LevelNumber == kLastCampaignLevel && BossPhase.BossPhase10 != 0) &&
+         sx > -100 && sx < Startup.ScreenWidth + 100);
     const bool carries = e.carriedElementSlot >= 0 && CarriedElementOf(index) >= 0;
     if (!IsDecidingMachine() || (carries && !forced)) return;
     const int r = GameRand();
@@ -162,7 +159,7 @@ void FlightDecision(int index, Element& e, const ActorDef& a, bool wrapped) {
         if (s < 0) return;
         if (!(a.InsKind[s] & kInsThrowsEggs)) {
             QueueEvent(ACTION, index, kActionInsertion, s);
-        } else if (!EggsInPlay) {
+        } else if (!Flight.EggsInPlay) {
             QueueEvent(ACTION, index, kActionInsertion, 0);
         } else {
             if (Play.SinglePlayerFlag && !(e.killer && forced) &&
@@ -182,15 +179,15 @@ void FlightDecision(int index, Element& e, const ActorDef& a, bool wrapped) {
 }  // namespace
 
 void SetThrowArea(int screenWidth, int screenHeight) {
-    EggThrowArea.left = screenWidth / 30;
-    EggThrowArea.right = screenWidth - EggThrowArea.left;
-    EggThrowArea.top = screenHeight / 30;
-    EggThrowArea.bottom = screenHeight - EggThrowArea.top;
+    Flight.EggThrowArea.left = screenWidth / 30;
+    Flight.EggThrowArea.right = screenWidth - Flight.EggThrowArea.left;
+    Flight.EggThrowArea.top = screenHeight / 30;
+    Flight.EggThrowArea.bottom = screenHeight - Flight.EggThrowArea.top;
 }
 
 bool InsideThrowArea(int screenX, int screenY) {
-    return EggThrowArea.left < screenX && screenX < EggThrowArea.right &&
-           EggThrowArea.top < screenY && screenY < EggThrowArea.bottom;
+    return Flight.EggThrowArea.left < screenX && screenX < Flight.EggThrowArea.right &&
+           Flight.EggThrowArea.top < screenY && screenY < Flight.EggThrowArea.bottom;
 }
 
 int PickInsertionWithout(int element, int mask) {
@@ -502,7 +499,11 @@ void RegisterFlightHandlers() {
     ElementStateHandlers[kActionInsertion] = InsertionState;
 }
 
+void ResetFlightState() {
+    Flight = FlightWork{};
+}
+
 void ResetPoolCounts() {
-    EggsInPlay = 0;
-    SpecialsInPlay = 0;
+    Flight.EggsInPlay = 0;
+    Flight.SpecialsInPlay = 0;
 }

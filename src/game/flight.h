@@ -38,19 +38,25 @@ struct ThrowArea {
     int top = 0;
     int bottom = 0;
 };
-extern ThrowArea EggThrowArea;
+
+struct FlightWork {
+    ThrowArea EggThrowArea;
+    uint8_t EggsInPlay = 0;
+    // Set by the first SPECIAL update of a level.
+    uint8_t SpecialsInPlay = 0;
+    // Scratch of the pickers: the matching recipe indices.
+    std::array<int16_t, kInsRecipeCount> PickList{};
+    int16_t PickListCount = 0;
+};
+extern FlightWork Flight;
+// Back to the start-up state (tests).
+void ResetFlightState();
+
 void SetThrowArea(int screenWidth, int screenHeight);
 bool InsideThrowArea(int screenX, int screenY);
 
-extern uint8_t EggsInPlay;
-// Set by the first SPECIAL update of a level.
-extern uint8_t SpecialsInPlay;
 // No egg and no special in play (level start, tests).
 void ResetPoolCounts();
-
-// Scratch of the pickers: the matching recipe indices.
-extern std::array<int16_t, kInsRecipeCount> PickList;
-extern int16_t PickListCount;
 
 // Each answers a recipe index of the element's actor or -1.
 int PickInsertionWithout(int element, int mask);

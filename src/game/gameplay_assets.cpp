@@ -105,7 +105,7 @@ constexpr std::array<const char*, 6> kWeaponSoundStems = {"pistol",  "shotgun", 
                                                           "MINIGUN", "LASER",   "FLAMER"};
 
 void LoadSounds() {
-    LoadSoundRow({"RICOCHET%02d.WAV", 1, 3, RicochetSounds.data()});
+    LoadSoundRow({"RICOCHET%02d.WAV", 1, 3, HitTests.RicochetSounds.data()});
     for (int w = 1; w <= 6; ++w) {
         WeaponSounds& sounds = Weapons.WeaponSoundTable[w];
         const char* stem = kWeaponSoundStems[w - 1];
@@ -122,7 +122,7 @@ void LoadSounds() {
         sounds.reload = LoadSound(Startup.GlobalPak, path);
     }
     const SoundRow singles[] = {
-        {"PLUSK1.WAV", 0, 1, &SplashSound},
+        {"PLUSK1.WAV", 0, 1, &HitTests.SplashSound},
         {"UBOTBONUS.WAV", 0, 1, &GameplayAssets.BonusSound},
         {"PACZKA.WAV", 0, 1, &GameplayAssets.PackageSound},
         {"JIGGLE_08.WAV", 0, 1, &GameplayAssets.JiggleSound},
@@ -199,7 +199,7 @@ void LoadGameplayAssets() {
 
     static std::array<std::array<uint16_t, 1300>, kImpactDecalCount> decalBuffers;
     for (int i = 0; i < kImpactDecalCount; ++i) {
-        ImpactDecal& d = ImpactDecals[i];
+        ImpactDecal& d = HitTests.ImpactDecals[i];
         if (!d.sprite) {
             d.sprite = new Sprite(0);
             d.sprite->decodeBuffer = decalBuffers[i].data();

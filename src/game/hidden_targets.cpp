@@ -5,11 +5,7 @@
 
 #include "game/level_flow.h"
 
-std::array<int, kHiddenTargetCount> HiddenTargetHits{};
-uint8_t BonusFlagL5 = 0;
-uint8_t BonusFlagL6 = 0;
-uint8_t BonusFlagL7 = 0;
-uint8_t BonusFlagExtra = 0;
+HiddenTargetsState HiddenTargets;
 
 namespace {
 
@@ -48,7 +44,7 @@ constexpr Mapping kMappings[] = {
 
 void Apply(const Mapping& m) {
     if (m.level != kAnyLevel && m.level != Play.LevelNumber) return;
-    int& hits = HiddenTargetHits[m.entry];
+    int& hits = HiddenTargets.HiddenTargetHits[m.entry];
     if (m.raise == Raise::Flag)
         hits = 1;
     else if (hits < INT_MAX)
@@ -68,10 +64,10 @@ struct BonusRule {
 };
 
 const BonusRule kBonusRules[] = {
-    {kLevel5, &BonusFlagL5, 3, {{2, 0}, {3, 0}, {4, 0}}},
-    {kLevel6, &BonusFlagL6, 2, {{5, 2}, {6, 0}}},
-    {kLevel7, &BonusFlagL7, 4, {{7, 2}, {8, 2}, {9, 2}, {10, 4}}},
-    {kAnyLevel, &BonusFlagExtra, 2, {{0, 0}, {1, 0}}},
+    {kLevel5, &HiddenTargets.BonusFlagL5, 3, {{2, 0}, {3, 0}, {4, 0}}},
+    {kLevel6, &HiddenTargets.BonusFlagL6, 2, {{5, 2}, {6, 0}}},
+    {kLevel7, &HiddenTargets.BonusFlagL7, 4, {{7, 2}, {8, 2}, {9, 2}, {10, 4}}},
+    {kAnyLevel, &HiddenTargets.BonusFlagExtra, 2, {{0, 0}, {1, 0}}},
 };
 
 }  // namespace
@@ -92,20 +88,17 @@ void EvalHitBonusesLevels5To7() {
         bool found = true;
         for (int n = 0; n < rule.needCount; ++n) {
             const Need& need = rule.needs[n];
-            if (HiddenTargetHits[need.entry] <= need.above) found = false;
+            if (HiddenTargets.HiddenTargetHits[need.entry] <= need.above) found = false;
         }
         if (found) *rule.flag = 1;
     }
 }
 
 bool AllBonusFlagsSet() {
-    return BonusFlagL5 && BonusFlagL6 && BonusFlagL7 && BonusFlagExtra;
+    return HiddenTargets.BonusFlagL5 && HiddenTargets.BonusFlagL6 && HiddenTargets.BonusFlagL7 &&
+           HiddenTargets.BonusFlagExtra;
 }
 
 void ResetHiddenTargetState() {
-    HiddenTargetHits.fill(0);
-    BonusFlagL5 = 0;
-    BonusFlagL6 = 0;
-    BonusFlagL7 = 0;
-    BonusFlagExtra = 0;
+    HiddenTargets = HiddenTargetsState{};
 }

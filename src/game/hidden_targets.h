@@ -8,12 +8,15 @@
 
 constexpr int kHiddenTargetCount = 11;
 
-// Raised only through RaiseHiddenTarget; cleared when level 5 starts.
-extern std::array<int, kHiddenTargetCount> HiddenTargetHits;
-extern uint8_t BonusFlagL5;
-extern uint8_t BonusFlagL6;
-extern uint8_t BonusFlagL7;
-extern uint8_t BonusFlagExtra;
+struct HiddenTargetsState {
+    // Raised only through RaiseHiddenTarget; cleared when level 5 starts.
+    std::array<int, kHiddenTargetCount> HiddenTargetHits{};
+    uint8_t BonusFlagL5 = 0;
+    uint8_t BonusFlagL6 = 0;
+    uint8_t BonusFlagL7 = 0;
+    uint8_t BonusFlagExtra = 0;
+};
+extern HiddenTargetsState HiddenTargets;
 
 // What can raise a hidden target. The entry each one raises, and whether it sets a flag or
 // counts, is the table in hidden_targets.cpp (and data/README.md).

@@ -23,14 +23,7 @@
 #include "sound/sound_engine.h"
 #include "sys/video.h"
 
-std::array<int16_t, kDrawListCapacity> DrawList{};
-int16_t DrawListCount = 0;
-std::array<ImpactDecal, kImpactDecalCount> ImpactDecals{};
-uint8_t SplashPending = 0;
-uint64_t SplashSoundTick = 0;
-uint8_t SplashDecalNext = 0;
-std::array<int, 3> RicochetSounds{-1, -1, -1};
-int SplashSound = -1;
+HitTestsState HitTests;
 
 namespace {
 
@@ -150,9 +143,10 @@ void FillDecal(ImpactDecal& d, int slot, int layer, const LevelLayer& L, int x, 
 
 int HitTestElements(int x, int y, int nearDepth, int farDepth, int* hitX, int* hitY, float* falloff,
                     int* side) {
-    const int count = DrawListCount < kDrawListCapacity ? DrawListCount : kDrawListCapacity;
+    const int count =
+        HitTests.DrawListCount < kDrawListCapacity ? HitTests.DrawListCount : kDrawListCapacity;
     for (int i = count - 1; i >= 0; --i) {
-        const int index = DrawList[At(i)];
+        const int index = HitTests.DrawList[At(i)];
         if (index < 0 || index >= ElementTables.ElementCount || index >= kElementCount) continue;
         const Element& e = ElementTables.Elements[At(index)];
         if (Weapons.CurrentWeapon == kWeaponFlamer && !FlamerReaches(e)) continue;
@@ -212,7 +206,7 @@ bool HitTestLayers(int x, int y, int layer) {
     if (L.metalMaskLoaded && Weapons.CurrentWeapon >= kWeaponPistol &&
         Weapons.CurrentWeapon <= kWeaponMinigun &&
         MaskHit(L.metalMask, LayerTables.MetalMaskSizes[At(layer)], lx, ly)) {
-        const int sound = RicochetSounds[At(GameRand() % 3)];
+        const int sound = HitTests.RicochetSounds[At(GameRand() % 3)];
         PlayEffect(sound, ScaleEffectsVolume(GetEffectsVolume()),
                    PanFromScreenX(MainWindow.MouseX));
         metal = true;
@@ -255,8 +249,8 @@ int HitTestLayerTile(int x, int y, int layer, int forceDecal) {
     if ((L.shootSign || forceDecal) && Weapons.CurrentWeapon != kWeaponFlamer) {
         const int slot = FindFreeDecalSlot();
         if (slot >= 0)
-            FillDecal(ImpactDecals[At(slot)], slot, layer, L, x, y, tx, ty, surface.pitch, h,
-                      surface, surfaceSlot, SplashDecalNext || forceDecal);
+            FillDecal(HitTests.ImpactDecals[At(slot)], slot, layer, L, x, y, tx, ty, surface.pitch,
+                      h, surface, surfaceSlot, HitTests.SplashDecalNext || forceDecal);
     }
     surface.Unlock();
     return 1;
@@ -264,29 +258,29 @@ int HitTestLayerTile(int x, int y, int layer, int forceDecal) {
 
 int FindFreeDecalSlot() {
     for (int i = 0; i < kImpactDecalCount; ++i) {
-        if (!ImpactDecals[At(i)].inUse) return i;
+        if (!HitTests.ImpactDecals[At(i)].inUse) return i;
     }
     return -1;
 }
 
 void StartSplash() {
-    SplashDecalNext = 1;
-    SplashPending = 1;
-    SplashSoundTick = StepClocks.GameTick + kSplashSoundDelay;
+    HitTests.SplashDecalNext = 1;
+    HitTests.SplashPending = 1;
+    HitTests.SplashSoundTick = StepClocks.GameTick + kSplashSoundDelay;
 }
 
 void UpdateSplash() {
-    if (StepClocks.GameTick <= SplashSoundTick) return;
-    SplashPending = 0;
-    PlayEffect(SplashSound, GetEffectsVolume(), kCentrePan);
+    if (StepClocks.GameTick <= HitTests.SplashSoundTick) return;
+    HitTests.SplashPending = 0;
+    PlayEffect(HitTests.SplashSound, GetEffectsVolume(), kCentrePan);
 }
 
 void ResetHitTestsState() {
-    DrawListCount = 0;
+    HitTests.DrawListCount = 0;
     ClearImpactDecals();
-    SplashPending = 0;
-    SplashSoundTick = 0;
-    SplashDecalNext = 0;
+    HitTests.SplashPending = 0;
+    HitTests.SplashSoundTick = 0;
+    HitTests.SplashDecalNext = 0;
 }
 
 bool AdvanceStreamFrame(int, int actor, int sprite) {

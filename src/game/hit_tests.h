@@ -8,10 +8,7 @@
 
 class Sprite;
 
-// The elements in the order the last frame drew them; the hit test walks it from the end.
 constexpr int kDrawListCapacity = 1000;
-extern std::array<int16_t, kDrawListCapacity> DrawList;
-extern int16_t DrawListCount;
 
 constexpr int kImpactDecalCount = 20;
 constexpr int kDecalPixelSaveBytes = 3000;
@@ -45,17 +42,22 @@ struct ImpactDecal {
     uint16_t colour = 0;       // RGB565
     Sprite* sprite = nullptr;  // created with the gameplay assets, drawn by the scene
 };
-extern std::array<ImpactDecal, kImpactDecalCount> ImpactDecals;
 
-// A water hit waits 15 ticks for its sound.
-extern uint8_t SplashPending;
-extern uint64_t SplashSoundTick;
-// The next tile decal is a splash.
-extern uint8_t SplashDecalNext;
-
-// Sample slots, filled with the gameplay assets (-1 until then).
-extern std::array<int, 3> RicochetSounds;
-extern int SplashSound;
+struct HitTestsState {
+    // The elements in the order the last frame drew them; the hit test walks it from the end.
+    std::array<int16_t, kDrawListCapacity> DrawList{};
+    int16_t DrawListCount = 0;
+    std::array<ImpactDecal, kImpactDecalCount> ImpactDecals{};
+    // A water hit waits 15 ticks for its sound.
+    uint8_t SplashPending = 0;
+    uint64_t SplashSoundTick = 0;
+    // The next tile decal is a splash.
+    uint8_t SplashDecalNext = 0;
+    // Sample slots, filled with the gameplay assets (-1 until then).
+    std::array<int, 3> RicochetSounds{-1, -1, -1};
+    int SplashSound = -1;
+};
+extern HitTestsState HitTests;
 
 // The element under the point between the depths near..far (both inclusive), front first;
 // -1 for none. hitX/hitY/falloff/side describe the hit.

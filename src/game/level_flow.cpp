@@ -167,7 +167,7 @@ void PrepareNewGame() {
     PlayRules.LevelScoreBase = 0;
     LevelFlow.EntryJinglePlayed = 0;
     LevelFlow.TopJinglePlayed = 0;
-    ClassicOverSeen = 0;
+    LevelScripts.ClassicOverSeen = 0;
     MenuCommands.MenuCommand =
         MenuScreen::Run(MenuCommands.MenuInput | MenuCommands.MenuPointerFlags);
     MenuCommands.MenuInput = 0;
@@ -276,7 +276,7 @@ void LoadAndBeginLevel() {
 
 void ReturnToMainMenu() {
     LevelFlow.DemoActive = 0;
-    CameraScrollRequest = 0;
+    CameraMotion.CameraScrollRequest = 0;
     StopAllSounds();
     GoToMainMenu();
     MenuCommands.MainMenuShown = 1;
@@ -292,7 +292,7 @@ void StartDemoLevel(int showScores) {
     StepClocks.WorldFrozen = 0;
     ResetLevelTicks();
     LevelFlow.DemoActive = 1;
-    CameraScrollRequest = 1;
+    CameraMotion.CameraScrollRequest = 1;
     App.AppState = kStatePlaying;
     if (showScores == 0) {
         OpenDemoBanner();
@@ -313,19 +313,19 @@ void BeginPlay() {
     App.AppState = kStatePlaying;
     ResetLevelTicks();
     LevelFlow.DemoActive = 0;
-    CameraScrollRequest = 0;
+    CameraMotion.CameraScrollRequest = 0;
     Panels.HighScoreBoardShown = 0;
     StartLevelClock();
     if (Play.SinglePlayerFlag) StepClocks.WorldFrozen = 0;
     MenuCommands.MainMenuShown = 0;
     if (Play.GameMode == kGameModeClassic) {
         GameHud::SetMode(0);
-        HighScoreEntryThreshold = GetLowestScoreB();
-        HighScoreTopThreshold = GetTopScoreB();
+        BossPhase.HighScoreEntryThreshold = GetLowestScoreB();
+        BossPhase.HighScoreTopThreshold = GetTopScoreB();
     } else {
         GameHud::SetMode(1);
-        HighScoreEntryThreshold = GetLowestScoreA();
-        HighScoreTopThreshold = GetTopScoreA();
+        BossPhase.HighScoreEntryThreshold = GetLowestScoreA();
+        BossPhase.HighScoreTopThreshold = GetTopScoreA();
     }
     PlayRules.StatsPending = 1;
     // Before the level's timers draw their deadlines: the lockstep seeds the generator anew.
@@ -333,7 +333,7 @@ void BeginPlay() {
     ResetLevelTicks();
     RequestWeaponSwitch(1);
     Weapons.LoopSoundPlaying = 0;
-    CrosshairShown = 0;
+    Rendering.CrosshairShown = 0;
     Weapons.CurrentWeapon = 1;
     Weapons.ReloadRequest = 1;
     PacingFlags.RefreshMeasurePending = 1;
@@ -419,7 +419,7 @@ void ResetSessionState() {
     MainWindow.MouseY = 300;
     // The crosshair starts where the pointer is, not at that spot until the mouse moves.
     sys::SendPointerAgain();
-    SnowOnScene = 0;
+    Rendering.SnowOnScene = 0;
     for (int w = kWeaponPistol; w <= kWeaponFlamer; ++w) {
         const size_t i = static_cast<size_t>(w);
         Weapons.WeaponSpread[i] = Weapons.WeaponSpreadTable[i][0];
@@ -526,18 +526,20 @@ void RunFadeTransition() {
     }
     if (LevelFlow.FadeStep == 0) {
         CaptureBackBuffer();
-        BackgroundToImage(FadeFrom.data());
+        BackgroundToImage(Background.FadeFrom.data());
         if (App.FadeTarget == kFadeTargetQuit) {
             ClearBackground();
         } else {
             LoadBackgroundPicture();
         }
-        BackgroundToImage(FadeTo.data());
+        BackgroundToImage(Background.FadeTo.data());
     }
-    if (LevelFlow.FadeStep < kFadeSteps) FadeStepTowards(FadeTo.data(), FadeFrom.data());
-    if (Video.RenderTargetPixels && Image16Width(FadeFrom.data()) == Startup.ScreenWidth &&
-        Image16Height(FadeFrom.data()) == Startup.ScreenHeight)
-        DrawImage16(Video.ViewOffsetX, Video.ViewOffsetY, FadeFrom.data());
+    if (LevelFlow.FadeStep < kFadeSteps)
+        FadeStepTowards(Background.FadeTo.data(), Background.FadeFrom.data());
+    if (Video.RenderTargetPixels &&
+        Image16Width(Background.FadeFrom.data()) == Startup.ScreenWidth &&
+        Image16Height(Background.FadeFrom.data()) == Startup.ScreenHeight)
+        DrawImage16(Video.ViewOffsetX, Video.ViewOffsetY, Background.FadeFrom.data());
     LevelFlow.FadeStep += 1;
 }
 

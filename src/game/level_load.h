@@ -12,6 +12,7 @@ void ServeLevelLoadRequests();
 // What LoadLevel calls while it waits for a pending request; the default pumps messages
 // and frames. Tools and tests install DirectLevelPump, which serves the requests at once.
 using LevelPumpFn = void (*)();
+// A replaceable call, not state: its own global.
 extern LevelPumpFn LevelLoadPump;
 void DefaultLevelPump();
 void DirectLevelPump();

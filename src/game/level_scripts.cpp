@@ -36,16 +36,7 @@
 #include "sound/positional_sound.h"
 #include "sound/sound_engine.h"
 
-int MeterSinkSteps = 0;
-int ShakePhase = 0;
-int BonusStep = 0;
-uint8_t BossTransition = 0;
-uint8_t IntroStartPrompt = 0;
-uint8_t ClassicOverSeen = 0;
-int SavedSecondsPlayed = 0;
-uint8_t BonusLevelEnding = 0;
-std::array<uint8_t, kExtraRingSize> ExtraRing11{};
-std::array<uint8_t, kExtraRingSize> ExtraRing12{};
+LevelScriptsState LevelScripts;
 
 namespace {
 
@@ -132,9 +123,9 @@ void SinkWithMascot(Element& el) {
     const int y = Startup.ScreenHeight - kHudAboveBottom + (c >= 1 ? c * c / 20 : 0);
     el.y = static_cast<float>(y);
     if (y <= Startup.ScreenHeight + kSunkBelowBottom) {
-        MeterSinkSteps = 0;
-    } else if (MeterSinkSteps < kLevelEndHudSteps) {
-        MeterSinkSteps += 1;
+        LevelScripts.MeterSinkSteps = 0;
+    } else if (LevelScripts.MeterSinkSteps < kLevelEndHudSteps) {
+        LevelScripts.MeterSinkSteps += 1;
         EnterLevelEndHud(1);
     } else if (!Panels.TimeUpPanelShown) {
         PlayRules.LevelTimeUp = 1;
@@ -186,9 +177,9 @@ void CountDown(int e, int k) {
     const int distance = 1000 - ((Scoring.Score % 1000) + 1000) % 1000;
     // An award pays at least 5: below that the thousand cannot be met exactly.
     if (distance < 5) return;
-    BonusStep = distance >= 100 ? 100 : distance >= 50 ? 50 : distance >= 10 ? 10 : 5;
+    LevelScripts.BonusStep = distance >= 100 ? 100 : distance >= 50 ? 50 : distance >= 10 ? 10 : 5;
     const int before = Scoring.Score;
-    CountDownPopup(el, k, BonusStep);
+    CountDownPopup(el, k, LevelScripts.BonusStep);
     PlayBonusSound();
     if (Scoring.Score % 1000 != 0 && Scoring.Score != before) StepBack(el, 3);
 }
@@ -210,7 +201,7 @@ void Pipes(int e, int) {
 }
 
 void Ring(int, int k) {
-    auto& ring = k == 11 ? ExtraRing11 : ExtraRing12;
+    auto& ring = k == 11 ? LevelScripts.ExtraRing11 : LevelScripts.ExtraRing12;
     const int position = static_cast<int>(StepClocks.GameTick % kExtraRingSize);
     for (int back = 0; back < kExtraRingSize; ++back) {
         uint8_t& flag = ring[At((position - back + kExtraRingSize) % kExtraRingSize)];
@@ -332,29 +323,30 @@ void StartAt(int e, int recipe) {
 // Pairs of poles at sequence 1 release the prize between them; when all five are out, the
 // golden egg's field opens once.
 void RunLevel10Script() {
-    Element* shaker = Live(ShakerElement);
+    Element* shaker = Live(BossPhase.ShakerElement);
     if (shaker && shaker->sequenceNumber == 0 &&
-        EnergyBarPercent[At(kBossBar)] < LevelParams.mamaPar[0])
-        StartAt(ShakerElement, kShakerStartRecipe);
+        RecipeObjects.EnergyBarPercent[At(kBossBar)] < LevelParams.mamaPar[0])
+        StartAt(BossPhase.ShakerElement, kShakerStartRecipe);
     struct Pair {
         int a, b, prize;
     };
     static constexpr Pair kPairs[] = {{0, 1, 1}, {1, 2, 0}, {2, 3, 4}, {3, 4, 3}, {0, 4, 2}};
     auto up = [](int k) {
-        const Element* pole = Live(GaugeElements[At(k)]);
+        const Element* pole = Live(BossPhase.GaugeElements[At(k)]);
         return pole && pole->sequenceNumber == 1;
     };
     for (const Pair& p : kPairs)
         if (up(p.a) && up(p.b))
-            if (Element* prize = Live(GaugeProgressElements[At(p.prize)])) prize->pointsToAward = 0;
+            if (Element* prize = Live(BossPhase.GaugeProgressElements[At(p.prize)]))
+                prize->pointsToAward = 0;
     for (int k = 0; k < 5; ++k) {
-        const Element* prize = Live(GaugeProgressElements[At(k)]);
+        const Element* prize = Live(BossPhase.GaugeProgressElements[At(k)]);
         if (!prize || prize->pointsToAward != 0) return;
     }
-    Element* last = Live(GaugeProgressElements[4]);
+    Element* last = Live(BossPhase.GaugeProgressElements[4]);
     if (!last || last->mode != 0) return;
     StartAt(FindElementByName(kJajoFieldName), kJajoFieldOpenRecipe);
-    if (Element* jajo = Live(JajoElement)) {
+    if (Element* jajo = Live(BossPhase.JajoElement)) {
         jajo->destroyable = 1;
         jajo->flagBits = 0;
     }
@@ -364,14 +356,14 @@ void RunLevel10Script() {
 }  // namespace
 
 void ResetLevelScriptState() {
-    MeterSinkSteps = 0;
-    ShakePhase = 0;
-    BonusStep = 0;
-    BossTransition = 0;
-    IntroStartPrompt = 0;
-    ClassicOverSeen = 0;
-    ExtraRing11.fill(0);
-    ExtraRing12.fill(0);
+    LevelScripts.MeterSinkSteps = 0;
+    LevelScripts.ShakePhase = 0;
+    LevelScripts.BonusStep = 0;
+    LevelScripts.BossTransition = 0;
+    LevelScripts.IntroStartPrompt = 0;
+    LevelScripts.ClassicOverSeen = 0;
+    LevelScripts.ExtraRing11.fill(0);
+    LevelScripts.ExtraRing12.fill(0);
     RandomHealCalls.fill(0);
     ResetGiftCarrierState();
 }
@@ -417,17 +409,21 @@ bool RunObjectScriptsBeforeMotion(int element) {
     if (!live) return false;
     Element& el = *live;
     if (Named(el, kShakerName)) {
-        if (el.sequenceNumber == kShakeResetSeq) ShakePhase = 0;
+        if (el.sequenceNumber == kShakeResetSeq) LevelScripts.ShakePhase = 0;
         if (el.sequenceNumber > kShakeFromSeq) {
-            el.x += static_cast<float>(SceneEffects.SineTable[At((2 * ShakePhase) % 360)]) / 40.0f;
-            el.y += static_cast<float>(SceneEffects.SineTable[At(ShakePhase % 360)]) / 10.0f;
-            ShakePhase = (ShakePhase + kShakePhaseStep) % 360;
+            el.x += static_cast<float>(
+                        SceneEffects.SineTable[At((2 * LevelScripts.ShakePhase) % 360)]) /
+                    40.0f;
+            el.y += static_cast<float>(SceneEffects.SineTable[At(LevelScripts.ShakePhase % 360)]) /
+                    10.0f;
+            LevelScripts.ShakePhase = (LevelScripts.ShakePhase + kShakePhaseStep) % 360;
         }
     }
     if (Play.LevelNumber == kMenuSceneLevel) {
         if (Named(el, kMenuMascotName))
-            MenuSceneCloseUp = el.sequenceNumber == kCloseUpRecipe ? 1 : 0;
-        if (IntroStartPrompt && (KeyPressed(kEscapeKey) || MainWindow.LeftButtonHeld)) {
+            Rendering.MenuSceneCloseUp = el.sequenceNumber == kCloseUpRecipe ? 1 : 0;
+        if (LevelScripts.IntroStartPrompt &&
+            (KeyPressed(kEscapeKey) || MainWindow.LeftButtonHeld)) {
             NewCampaignGame();
             return true;
         }
@@ -451,7 +447,7 @@ void RunClassicOver(int element) {
         Panels.LevelEndLock = 0;
         InitScreenBanner(Startup.ScreenWidth, Startup.ScreenHeight, kBannerNoName);
         if (Play.GameMode == kGameModeClassic) {
-            ClassicOverSeen = 1;
+            LevelScripts.ClassicOverSeen = 1;
             el.flagBits = 0;
             el.destroyable = 0;
         } else {
@@ -478,7 +474,7 @@ void RunClassicOver(int element) {
 }
 
 void ArmIntroStartPrompt() {
-    IntroStartPrompt = 1;
+    LevelScripts.IntroStartPrompt = 1;
     Trace("intro prompt");
 }
 
@@ -501,7 +497,7 @@ void RunBossTransition(int element) {
     if (!live) return;
     live->destroyable = 0;
     live->actionState = kActionByShootOne;
-    BossTransition = 1;
+    LevelScripts.BossTransition = 1;
     if (Element* hen = Find(kMotherHenName)) hen->flagBits |= kFlagPlaysByItself;
 }
 

@@ -6,27 +6,30 @@
 #include <array>
 #include <cstdint>
 
-// Level-end HUD steps made while the mascot's meter sinks out of view (0..10).
-extern int MeterSinkSteps;
-// The shaker's sine phase.
-extern int ShakePhase;
-// The last step of the bonus count-down (EXTRA 9 and 19).
-extern int BonusStep;
-// EXTRA 2 has switched the boss (read by the play-scene drawing).
-extern uint8_t BossTransition;
-// PLAY_INTRO ran: the menu scene waits for Esc or a click; the menu is hidden meanwhile.
-extern uint8_t IntroStartPrompt;
-// CLASSIC_OVER ran with the time up (read by the panels).
-extern uint8_t ClassicOverSeen;
-// The classic seconds played, less one, when the bonus level's clock ran out.
-extern int SavedSecondsPlayed;
-// Set by the bonus level's end panel.
-extern uint8_t BonusLevelEnding;
-
 // EXTRA 11 and 12 each set a flag of their own ring; the position is GameTick mod the size.
 constexpr int kExtraRingSize = 60;
-extern std::array<uint8_t, kExtraRingSize> ExtraRing11;
-extern std::array<uint8_t, kExtraRingSize> ExtraRing12;
+
+struct LevelScriptsState {
+    // Level-end HUD steps made while the mascot's meter sinks out of view (0..10).
+    int MeterSinkSteps = 0;
+    // The shaker's sine phase.
+    int ShakePhase = 0;
+    // The last step of the bonus count-down (EXTRA 9 and 19).
+    int BonusStep = 0;
+    // EXTRA 2 has switched the boss (read by the play-scene drawing).
+    uint8_t BossTransition = 0;
+    // PLAY_INTRO ran: the menu scene waits for Esc or a click; the menu is hidden meanwhile.
+    uint8_t IntroStartPrompt = 0;
+    // CLASSIC_OVER ran with the time up (read by the panels).
+    uint8_t ClassicOverSeen = 0;
+    // The classic seconds played, less one, when the bonus level's clock ran out.
+    int SavedSecondsPlayed = 0;
+    // Set by the bonus level's end panel.
+    uint8_t BonusLevelEnding = 0;
+    std::array<uint8_t, kExtraRingSize> ExtraRing11{};
+    std::array<uint8_t, kExtraRingSize> ExtraRing12{};
+};
+extern LevelScriptsState LevelScripts;
 
 // Element names the rules look up.
 inline constexpr const char* kMenuMascotName = "FRANK";

@@ -208,7 +208,7 @@ void NameHudRows() {
 // element indices of the level that ends, a rocket start and a look belong to it too.
 void ClearLevelBehaviourTables() {
     ResetRespawnLevelState();
-    RocketLaunched = 0;
+    ElementFall.RocketLaunched = 0;
     Combos.MascotLookTimer = 0;
     ResetRecipeObjectState();
     ResetShotDrivenState();
@@ -247,7 +247,7 @@ void ResetLevelStartState() {
 void ResetLevelCounters() {
     if (LevelStart.PreviousLevel == kLastCampaignLevel) ReleaseGauges();
     LevelStart.PreviousLevel = Play.LevelNumber;
-    CrosshairShown = 0;
+    Rendering.CrosshairShown = 0;
     LevelStart.InterfaceSpriteSet = 0;
 }
 
@@ -416,7 +416,7 @@ void ApplyDetailLevel(int level) {
 void OnWeaponChanged(int) {
     for (int w = 2; w <= 6; ++w) StopWeaponSound(w);
     Weapons.LoopSoundPlaying = 0;
-    CrosshairShown = 0;
+    Rendering.CrosshairShown = 0;
     Weapons.CurrentWeapon = WeaponPanel::GetCurrent();
     Weapons.ReloadRequest = 1;
     PlayWeaponSelectSound(Weapons.CurrentWeapon);
@@ -425,5 +425,5 @@ void OnWeaponChanged(int) {
 }
 
 void ClearImpactDecals() {
-    for (ImpactDecal& d : ImpactDecals) d.inUse = 0;
+    for (ImpactDecal& d : HitTests.ImpactDecals) d.inUse = 0;
 }

@@ -71,7 +71,7 @@ unsigned char LoadingMessagePump(const char*, int, int) {
             sys::DispatchMessage(m);
         }
         if (!MainWindow.AppActive) sys::WaitMessage(kInactiveWaitMs);
-        if (!BackgroundBusy) FrameTick();
+        if (!Rendering.BackgroundBusy) FrameTick();
     }
     if (LevelFlow.LoadingTickDue) {
         PlayLoadingTick();
@@ -83,7 +83,7 @@ unsigned char LoadingMessagePump(const char*, int, int) {
 
 void LoadingWaitPump() {
     // An inactive window's pump waits on its own; a busy background runs no frame to wait for.
-    if (LevelFlow.LevelLoadPending && MainWindow.AppActive && !BackgroundBusy &&
+    if (LevelFlow.LevelLoadPending && MainWindow.AppActive && !Rendering.BackgroundBusy &&
         !sys::ScriptClockInUse())
         SleepUntilFrameDue();
     LoadingMessagePump(nullptr, 0, 0);

@@ -10,7 +10,8 @@ unsigned char LoadingMessagePump(const char* name, int done, int total);
 // script clock it is the plain pump (each pump moves that clock).
 void LoadingWaitPump();
 // How the waiting pump waits: ns at most, less when a window message arrives. Defaults to
-// WaitForMessageOrTime; tests record the waits.
+// WaitForMessageOrTime; tests record the waits. The pump's two hooks are replaceable calls,
+// not state: they stay globals of their own.
 extern void (*LoadingIdleWait)(uint64_t ns);
 void WaitForMessageOrTime(uint64_t ns);
 // What the pump does with the quit message: the program's ShutdownGame, bound by start-up.

@@ -4,4 +4,5 @@
 // Called, with the inbox lock released, where the wait would sleep on it; null: a real wait.
 // A test moves the manual clock here (the wait's limit reads sys::WallClockNs) or files a mark.
 using LockstepIdleFn = void (*)();
+// A replaceable call, not state: its own global.
 extern LockstepIdleFn LockstepIdleHook;

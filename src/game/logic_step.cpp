@@ -168,7 +168,7 @@ void PlayStep(FireInputValues& fire) {
     // trail fixed on the scene.
     const int cameraX = static_cast<int>(main.scrollX / 10.0f);
     const int cameraY = static_cast<int>(main.scrollY / 10.0f);
-    for (StarField& field : StarFields)
+    for (StarField& field : StarFieldSet.StarFields)
         field.StarFieldUpdate(LogicStep.StarCameraX - cameraX, LogicStep.StarCameraY - cameraY);
     LogicStep.StarCameraX = cameraX;
     LogicStep.StarCameraY = cameraY;
@@ -251,7 +251,7 @@ void PlayStep(FireInputValues& fire) {
     }
 
     if (Combos.MascotLookTimer > 0) Combos.MascotLookTimer -= 1;
-    if (SplashPending) UpdateSplash();
+    if (HitTests.SplashPending) UpdateSplash();
 
     MergeLocalEvents();
     SendEvents(false);
@@ -437,13 +437,15 @@ void PauseSoundsWithFreeze() {
 // The crosshair follows the mouse in play; the camera scrolls where a demo or the menu scene
 // asks it to.
 void SteerOrScroll() {
-    if (!MenuCommands.MainMenuShown && CameraScrollRequest == 0 && App.AppState != kStateMainMenu &&
-        App.AppState != kStateLoading && App.AppState != kStateLevelPanels && !Frozen())
+    if (!MenuCommands.MainMenuShown && CameraMotion.CameraScrollRequest == 0 &&
+        App.AppState != kStateMainMenu && App.AppState != kStateLoading &&
+        App.AppState != kStateLevelPanels && !Frozen())
         SteerCrosshair();
 
-    if (CameraScrollRequest != 0 && (LevelFlow.DemoActive || Play.LevelNumber == kMenuSceneLevel)) {
-        if (CameraScrollRequest == 1) ScrollCameraLeft();
-        if (CameraScrollRequest == 2) ScrollCameraRight();
+    if (CameraMotion.CameraScrollRequest != 0 &&
+        (LevelFlow.DemoActive || Play.LevelNumber == kMenuSceneLevel)) {
+        if (CameraMotion.CameraScrollRequest == 1) ScrollCameraLeft();
+        if (CameraMotion.CameraScrollRequest == 2) ScrollCameraRight();
     }
 }
 
@@ -538,7 +540,7 @@ void ResetLevelTicks() {
     Scoring.AutoHitDeadline = 0;
     GameClock.RecipeTimer1.store(120);
     GameEvents.FlushCounter = 0;
-    AmbientDeadline = 300;
+    CameraMotion.AmbientDeadline = 300;
     ResetElementTimers();
 }
 

@@ -109,8 +109,8 @@ void ThirtyTickRules() {
     }
 
     if (Play.SinglePlayerFlag) {
-        if (Scoring.Score > HighScoreEntryThreshold) PlayHighScoreEntryJingle();
-        if (Scoring.Score > HighScoreTopThreshold) PlayHighScoreTopJingle();
+        if (Scoring.Score > BossPhase.HighScoreEntryThreshold) PlayHighScoreEntryJingle();
+        if (Scoring.Score > BossPhase.HighScoreTopThreshold) PlayHighScoreTopJingle();
     }
 
     if (Play.GameMode == kGameModeArcade && StepClocks.GameTick > 120 && !PlayRules.LevelEndDecided)
@@ -140,7 +140,7 @@ int CountMustKillInPlay() {
     int n = 0;
     for (int i = 0; i < ElementTables.ElementCount && i < kElementCount; ++i) {
         const Element& e = ElementTables.Elements[i];
-        if (e.mustBeKilled && e.active && (!e.objUp || BossPhase10 != 0)) n += 1;
+        if (e.mustBeKilled && e.active && (!e.objUp || BossPhase.BossPhase10 != 0)) n += 1;
     }
     return n;
 }
@@ -178,7 +178,7 @@ void RunLevelEndTest() {
     if (Play.GameMode == kGameModeClassic) {
         int64_t target =
             static_cast<int64_t>(LevelKind()) * PlayRules.LevelPoints + PlayRules.LevelScoreBase;
-        if (BossPhase10 != 0) target += 1000000;
+        if (BossPhase.BossPhase10 != 0) target += 1000000;
         const bool passed = (Scoring.Score >= target && Play.LevelNumber != kMenuSceneLevel &&
                              Play.LevelNumber != kBonusLevel) ||
                             PlayRules.BonusLevelOver;
@@ -188,7 +188,7 @@ void RunLevelEndTest() {
         }
         if (Play.LevelNumber != kLastCampaignLevel) PlayRules.LevelTargetReached = 1;
         if (Play.LevelNumber == kLastCampaignLevel) {
-            if (BossPhase10 == 0) StartBossPhase();
+            if (BossPhase.BossPhase10 == 0) StartBossPhase();
             return;
         }
         if (PlayRules.ClassicEndSteps < 10) {
@@ -213,7 +213,7 @@ void RunLevelEndTest() {
         PlayRules.ArcadeEndSteps += 1;
     } else if (!Panels.LevelStatsActive && PlayRules.StatsPending) {
         if (Play.LevelNumber == kLastCampaignLevel && !PlayRules.BossDefeated) {
-            if (BossPhase10 == 0) StartBossPhase();
+            if (BossPhase.BossPhase10 == 0) StartBossPhase();
         } else {
             OpenLevelStatistics();
         }
@@ -252,7 +252,7 @@ void RunTickRules() {
     RespawnPacing();
     if (StepClocks.GameTick % 30 == 0) ThirtyTickRules();
     if (Play.SinglePlayerFlag && Play.GameMode == kGameModeArcade &&
-        PlayRules.TargetsLeftShown < 11 && BossPhase10 == 0 && !PlayRules.LevelTimeUp &&
+        PlayRules.TargetsLeftShown < 11 && BossPhase.BossPhase10 == 0 && !PlayRules.LevelTimeUp &&
         StepClocks.GameTick > Scoring.AutoHitDeadline) {
         Scoring.AutoHitDeadline = StepClocks.GameTick + 240;
         AutoHitTick();
@@ -279,13 +279,15 @@ int ElementsInPlay() {
 }
 
 void CountTargetsLeft() {
-    PlayRules.TargetsListed =
-        (Play.LevelNumber == kLastCampaignLevel && BossPhase10 != 0) ? 0 : TargetsStillListed();
+    PlayRules.TargetsListed = (Play.LevelNumber == kLastCampaignLevel && BossPhase.BossPhase10 != 0)
+                                  ? 0
+                                  : TargetsStillListed();
     PlayRules.CountedInPlay = CountMustKillInPlay();
     PlayRules.TargetsLeftShown =
         PlayRules.TargetsListed + PlayRules.ExtraTargets - PlayRules.ExtraTargetsDown - 3;
     if (PlayRules.TargetsLeftShown < 0) PlayRules.TargetsLeftShown = 0;
-    if (!(Play.LevelNumber == kLastCampaignLevel && (BossPhase10 == 2 || BossPhase10 == 3))) {
+    if (!(Play.LevelNumber == kLastCampaignLevel &&
+          (BossPhase.BossPhase10 == 2 || BossPhase.BossPhase10 == 3))) {
         GameHud::SetNumber(PlayRules.HudCountMinusOne && PlayRules.TargetsLeftShown > 0
                                ? PlayRules.TargetsLeftShown - 1
                                : PlayRules.TargetsLeftShown);

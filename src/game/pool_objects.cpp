@@ -185,8 +185,8 @@ void EggAnimationStep(Element& e, const ActorDef& a) {
 
 void EggState(int element) {
     Element& e = ElementRecord(element);
-    if (!EggsInPlay) {
-        EggsInPlay = 1;
+    if (!Flight.EggsInPlay) {
+        Flight.EggsInPlay = 1;
         Respawn.EggPoolStart = element;
     }
     if (e.mode == 0) return;
@@ -228,8 +228,8 @@ void EggState(int element) {
 
 void SpecialState(int element) {
     Element& e = ElementRecord(element);
-    if (!SpecialsInPlay) {
-        SpecialsInPlay = 1;
+    if (!Flight.SpecialsInPlay) {
+        Flight.SpecialsInPlay = 1;
         Respawn.SpecialPoolStart = element;
     }
     if (e.mode == 0) return;

@@ -278,8 +278,8 @@ void IfShootSeqSyncRun(int e, RecipeStep& s) {
 }
 
 void Earthquake(int, RecipeStep&) {
-    QuakeActive = 1;
-    QuakeTicks = kQuakeTicks;
+    CameraMotion.QuakeActive = 1;
+    CameraMotion.QuakeTicks = kQuakeTicks;
 }
 
 void Jmp(int e, RecipeStep& s) {
@@ -345,7 +345,7 @@ void SetDestroyable(int, RecipeStep& s) {
 }
 
 void Scrr(int, RecipeStep&) {
-    CameraScrollRequest = kScrollRight;
+    CameraMotion.CameraScrollRequest = kScrollRight;
 }
 
 void EndOfIntro(int, RecipeStep& s) {
@@ -528,12 +528,12 @@ void Stars(int, RecipeStep& s) {
     const float y = static_cast<float>(s.b) - main.scrollY / 10.0f - 300.0f;
     const int y0 = TruncClamped(y);
     if (s.c >= 0 && s.c <= 2) {
-        StarFields[At(s.c)].StarFieldRestart(x0, y0);
+        StarFieldSet.StarFields[At(s.c)].StarFieldRestart(x0, y0);
     } else if (s.c == 3) {
         if (LevelStart.StarFieldTurn % 2 != 0)
-            StarFields[3].StarFieldRestart(x0, TruncClamped(y + 30.0f));
+            StarFieldSet.StarFields[3].StarFieldRestart(x0, TruncClamped(y + 30.0f));
         else
-            StarFields[4].StarFieldRestart(x0, y0);
+            StarFieldSet.StarFields[4].StarFieldRestart(x0, y0);
         LevelStart.StarFieldTurn += 1;
     }
     LogicStep.StarCameraX = TruncClamped(main.scrollX / 10.0f);

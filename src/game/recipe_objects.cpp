@@ -30,8 +30,7 @@
 #include "sound/positional_sound.h"
 #include "sound/sound_engine.h"
 
-Velocity MoveVelocity;
-std::array<int, kEnergyBarCount> EnergyBarPercent{};
+RecipeObjectsState RecipeObjects;
 
 namespace {
 
@@ -77,9 +76,9 @@ void MoveTo(int element, Element& el, const ActorDef& a, int seq0) {
         ResetShots(element);
     };
     if (v == kThrowSpeed) {
-        el.x += MoveVelocity.x * 0.7f;
-        el.y += MoveVelocity.y - 4.0f;
-        MoveVelocity.y += 0.4f;
+        el.x += RecipeObjects.MoveVelocity.x * 0.7f;
+        el.y += RecipeObjects.MoveVelocity.y - 4.0f;
+        RecipeObjects.MoveVelocity.y += 0.4f;
         if (el.y > kThrowFloor) arrive();
         return;
     }
@@ -88,10 +87,10 @@ void MoveTo(int element, Element& el, const ActorDef& a, int seq0) {
     const float d = std::sqrt(dx * dx + dy * dy);
     const float step = static_cast<float>(v) / 15.0f;
     if (d > 0.0f && std::isfinite(d) && step <= d) {
-        MoveVelocity.x = dx * step / d;
-        MoveVelocity.y = dy * step / d;
-        el.x += MoveVelocity.x;
-        el.y += MoveVelocity.y;
+        RecipeObjects.MoveVelocity.x = dx * step / d;
+        RecipeObjects.MoveVelocity.y = dy * step / d;
+        el.x += RecipeObjects.MoveVelocity.x;
+        el.y += RecipeObjects.MoveVelocity.y;
     } else {
         arrive();
     }
@@ -103,7 +102,7 @@ void Drift(Element& el, const ActorDef& a) {
     if (!ValidInsRecipe(a, r) || !StepClocks.FrameAdvanced) return;
     if (const int v = a.InsShx[At(r)]) {
         el.x += static_cast<float>(v);
-        MoveVelocity.x = static_cast<float>(v);
+        RecipeObjects.MoveVelocity.x = static_cast<float>(v);
     }
     if (const int v = a.InsShy[At(r)]) el.y += static_cast<float>(v);
     if (const int v = a.InsShxd[At(r)]) el.x += static_cast<float>(v) / 10.0f;
@@ -328,8 +327,7 @@ void AnchorScroll(int element, float& x, float& y) {
 }
 
 void ResetRecipeObjectState() {
-    MoveVelocity = Velocity{};
-    EnergyBarPercent.fill(0);
+    RecipeObjects = RecipeObjectsState{};
 }
 
 void RegisterRecipeObjectHandlers() {
@@ -358,7 +356,8 @@ void UpdateRecipeObject(int element) {
     const LevelObject* object = ElementObject(el);
     if (el.energy > 0 && el.energyMaximum > 0 && object && object->energyThirdValue >= 1 &&
         object->energyThirdValue <= kEnergyBarCount)
-        EnergyBarPercent[At(object->energyThirdValue - 1)] = el.energy * 100 / el.energyMaximum;
+        RecipeObjects.EnergyBarPercent[At(object->energyThirdValue - 1)] =
+            el.energy * 100 / el.energyMaximum;
 
     // Nothing moves while the world is frozen or the level fades in; the object's scripts may end
     // the step.

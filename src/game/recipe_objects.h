@@ -12,11 +12,14 @@ struct Velocity {
     float x = 0.0f;
     float y = 0.0f;
 };
-extern Velocity MoveVelocity;
-
-// Boss bars 1..5 (index 0..4) in percent, set by objects whose ENERGY third value names a bar.
 constexpr int kEnergyBarCount = 5;
-extern std::array<int, kEnergyBarCount> EnergyBarPercent;
+struct RecipeObjectsState {
+    Velocity MoveVelocity;
+    // Boss bars 1..5 (index 0..4) in percent, set by objects whose ENERGY third value names a
+    // bar.
+    std::array<int, kEnergyBarCount> EnergyBarPercent{};
+};
+extern RecipeObjectsState RecipeObjects;
 
 // Points still to award: the value written back when an object is armed again, and the mark
 // of one that has finished.

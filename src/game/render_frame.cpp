@@ -41,15 +41,7 @@
 #include "platform/setup_state.h"
 #include "platform/window_proc.h"
 
-uint8_t BackgroundBusy = 0;
-uint8_t MenuSceneCloseUp = 0;
-int CloseUpLayer = 3;
-uint8_t SnowOnScene = 0;
-uint8_t CrosshairShown = 0;
-int CrosshairSpriteSlot = 0;
-int GunSpriteSlot = 1;
-uint64_t GameOverDeadline = 0;
-std::atomic<uint8_t> SceneCapturePending{0};
+RenderingState Rendering;
 
 namespace {
 
@@ -68,7 +60,7 @@ bool TargetLocked() {
 }
 
 void TakeScreenshot() {
-    BackgroundBusy = 1;
+    Rendering.BackgroundBusy = 1;
     if (TargetLocked() || LockRenderTarget() == 0) {
         const bool fits = Startup.ScreenWidth > 0 && Startup.ScreenHeight > 0 &&
                           Startup.ScreenWidth <= kBmpMaxWidth &&
@@ -84,7 +76,7 @@ void TakeScreenshot() {
                                        ScreenshotPixels.data());
         }
     }
-    BackgroundBusy = 0;
+    Rendering.BackgroundBusy = 0;
 }
 
 Sprite* SpriteAt(int slot) {
@@ -97,7 +89,7 @@ void DrawSpriteSlot(int slot) {
 }
 
 void DrawStarFields() {
-    for (StarField& field : StarFields)
+    for (StarField& field : StarFieldSet.StarFields)
         field.StarFieldDraw(Video.RenderTargetPitch, Video.RenderTargetPixels);
 }
 
@@ -105,12 +97,12 @@ void DrawCrosshairSprite() {
     // The crosshair always shows its soft edge, whatever the detail setting.
     const uint8_t alpha = Sprites.AlphaSpritesEnabled;
     Sprites.AlphaSpritesEnabled = 1;
-    DrawSpriteSlot(CrosshairSpriteSlot);
+    DrawSpriteSlot(Rendering.CrosshairSpriteSlot);
     Sprites.AlphaSpritesEnabled = alpha;
 }
 
 void DrawGunSprite() {
-    DrawSpriteSlot(GunSpriteSlot);
+    DrawSpriteSlot(Rendering.GunSpriteSlot);
 }
 
 void BossKeyEventPump() {
@@ -127,7 +119,7 @@ void DrawPlayState() {
     RenderCalls.drawStarFields();
     RenderCalls.drawStageOverlay();
     if (!Sprites.SoftwareDrawMode) UnlockRenderTarget();
-    if (!LevelFlow.DemoActive && !Panels.LevelStatsActive && CrosshairShown &&
+    if (!LevelFlow.DemoActive && !Panels.LevelStatsActive && Rendering.CrosshairShown &&
         !Panels.LevelEndLock && MainWindow.CrosshairInWindow) {
         if (MenuCommands.MainMenuShown) {
             RenderCalls.drawCrosshair();
@@ -181,26 +173,18 @@ RenderFrameCalls DefaultRenderFrameCalls() {
 RenderFrameCalls RenderCalls = DefaultRenderFrameCalls();
 
 void ResetRenderFrameState() {
-    BackgroundBusy = 0;
-    MenuSceneCloseUp = 0;
-    CloseUpLayer = 3;
-    SnowOnScene = 0;
-    CrosshairShown = 0;
-    CrosshairSpriteSlot = 0;
-    GunSpriteSlot = 1;
-    GameOverDeadline = 0;
-    SceneCapturePending = 0;
+    Rendering = RenderingState{};
     RenderCalls = DefaultRenderFrameCalls();
 }
 
 void ResetRenderFrameLevelState() {
-    SnowOnScene = 0;
-    CrosshairShown = 0;
+    Rendering.SnowOnScene = 0;
+    Rendering.CrosshairShown = 0;
 }
 
 void ResetCloseUpView() {
-    CloseUpLayer = Play.LevelNumber == kMenuSceneLevel ? LayerTables.MainLayer + 1 : 3;
-    MenuSceneCloseUp = 0;
+    Rendering.CloseUpLayer = Play.LevelNumber == kMenuSceneLevel ? LayerTables.MainLayer + 1 : 3;
+    Rendering.MenuSceneCloseUp = 0;
 }
 
 const char* ProductNotice() {
@@ -221,7 +205,7 @@ void RenderFrame() {
     if (LogicStep.DisplayChanging || LevelFlow.LevelFlowBusy) return;
     if (!TargetLocked() && LockRenderTarget() != 0) return;
 
-    if (SceneCapturePending.exchange(0) != 0) {
+    if (Rendering.SceneCapturePending.exchange(0) != 0) {
         // Drawn and captured here, where rendering happens; the panel's own drawing covers it.
         if (App.AppState == kStateGameOver || App.AppState == kStateLevelPanels) CaptureScene();
     }
@@ -256,12 +240,12 @@ void RenderFrame() {
 }
 
 void DrawMenuSceneView() {
-    if (MenuSceneCloseUp) {
+    if (Rendering.MenuSceneCloseUp) {
         UnlockRenderTarget();
-        DrawLayer(CloseUpLayer, true);
+        DrawLayer(Rendering.CloseUpLayer, true);
         const int frank = FindElementByName("FRANK");
         if (frank >= 0) DrawElementSpriteAtScreen(frank, 0, Startup.ScreenHeight - 410);
-        if (SnowOnScene) {
+        if (Rendering.SnowOnScene) {
             for (int plane = 0; plane < kSnowPlaneCount; ++plane) DrawSnowPlane(plane);
         }
         LockRenderTarget();
@@ -276,7 +260,7 @@ void DrawStageOverlay() {
     if (App.AppState == kStateMainMenu) {
         if (Credits.CreditsShown) {
             CreditsScreen::Draw();
-        } else if (MenuCommands.MainMenuShown && !IntroStartPrompt) {
+        } else if (MenuCommands.MainMenuShown && !LevelScripts.IntroStartPrompt) {
             MenuScreen::Draw();
             if (Video.RenderTargetPixels) {
                 // At the left edge and 30 pixels above the bottom at both sizes.
@@ -324,7 +308,7 @@ void RunGameOverScreen() {
     ScreenBanner::Run(0);
     ScreenBanner::ScrollDraw(0, 0);
     if (RenderCalls.keyPressed(kKeyEscape) || RenderCalls.mouseButtonPressed(1) ||
-        StepClocks.UiTick > GameOverDeadline)
+        StepClocks.UiTick > Rendering.GameOverDeadline)
         RenderCalls.returnToMenuFromNetGame();
 }
 

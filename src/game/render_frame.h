@@ -2,27 +2,30 @@
 // draws the next view into the work surface by AppState after every present.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "platform/input.h"
+#include "platform/module_state.h"
 
-// 1 while a screenshot is taken or a background-surface operation runs.
-extern uint8_t BackgroundBusy;
-// The menu scene shows the mascot close up, with only CloseUpLayer behind it.
-extern uint8_t MenuSceneCloseUp;
-extern int CloseUpLayer;
-extern uint8_t SnowOnScene;
-// The crosshair and gun sprites are drawn in play.
-extern uint8_t CrosshairShown;
-extern int CrosshairSpriteSlot;
-extern int GunSpriteSlot;
-// UiTick at which the game-over screen ends by itself.
-extern uint64_t GameOverDeadline;
-// The still picture behind a panel is taken at the next frame, from the play scene drawn
-// again, because the last frame has a banner or the level-start fade over the scene. Set by
-// the logic step, taken by the render callback.
-extern std::atomic<uint8_t> SceneCapturePending;
+struct RenderingState {
+    // 1 while a screenshot is taken or a background-surface operation runs.
+    uint8_t BackgroundBusy = 0;
+    // The menu scene shows the mascot close up, with only CloseUpLayer behind it.
+    uint8_t MenuSceneCloseUp = 0;
+    int CloseUpLayer = 3;
+    uint8_t SnowOnScene = 0;
+    // The crosshair and gun sprites are drawn in play.
+    uint8_t CrosshairShown = 0;
+    int CrosshairSpriteSlot = 0;
+    int GunSpriteSlot = 1;
+    // UiTick at which the game-over screen ends by itself.
+    uint64_t GameOverDeadline = 0;
+    // The still picture behind a panel is taken at the next frame, from the play scene drawn
+    // again, because the last frame has a banner or the level-start fade over the scene. Set by
+    // the logic step, taken by the render callback.
+    SharedValue<uint8_t> SceneCapturePending{0};
+};
+extern RenderingState Rendering;
 
 void RenderFrame();
 
@@ -58,6 +61,7 @@ struct RenderFrameCalls {
     void (*drawBossKeyScreen)();
     void (*bossKeyEventPump)();
 };
+// Its own global beside the state: a table of replaceable calls with its own defaults.
 extern RenderFrameCalls RenderCalls;
 RenderFrameCalls DefaultRenderFrameCalls();
 // Back to the start-up state, the default routines included (tests).

@@ -43,7 +43,7 @@ bool Live(int e) {
 }
 
 bool BossPhaseRuns() {
-    return Play.LevelNumber == kLastCampaignLevel && BossPhase10 != 0;
+    return Play.LevelNumber == kLastCampaignLevel && BossPhase.BossPhase10 != 0;
 }
 
 // A deadline `ticks` after now; a negative span is due at once.
@@ -133,13 +133,13 @@ float FlyYFor(const Element& e, const LevelObject* o, float band) {
     };
     if (flyY == kFlyYNotGiven) {
         if (Play.LevelNumber != kLastCampaignLevel) return band;
-        if (e.objUp) return BossPhase10 ? band : -13300.0f;
-        return BossPhase10 ? -11800.0f : band;
+        if (e.objUp) return BossPhase.BossPhase10 ? band : -13300.0f;
+        return BossPhase.BossPhase10 ? -11800.0f : band;
     }
     if (flyY == kFlyYCurrent) {
         if (Play.LevelNumber != kLastCampaignLevel) return centre();
-        if (e.objUp) return BossPhase10 ? centre() : 10000.0f;
-        return BossPhase10 ? 10000.0f : centre();
+        if (e.objUp) return BossPhase.BossPhase10 ? centre() : 10000.0f;
+        return BossPhase.BossPhase10 ? 10000.0f : centre();
     }
     return static_cast<float>(flyY);
 }
@@ -212,8 +212,8 @@ void RespawnLayout(int anchor, const LevelObject& o) {
 bool TimerFilterPasses(int index) {
     const Element& e = ElementRecord(index);
     if (Play.LevelNumber == kLastCampaignLevel) {
-        if (e.objUp && !BossPhase10) return false;
-        if (!e.objUp && BossPhase10 && !e.killer) return false;
+        if (e.objUp && !BossPhase.BossPhase10) return false;
+        if (!e.objUp && BossPhase.BossPhase10 && !e.killer) return false;
     }
     if (e.killer && !Respawn.KillersUnleashed && !(StepClocks.GameTick > Respawn.KillerDeadline))
         return false;

@@ -21,10 +21,7 @@
 #include "platform/setup_state.h"
 #include "sys/video.h"
 
-std::array<uint8_t, kElementCount> ElementDrawn{};
-std::array<SortEntry, kElementCount> SortBuffer{};
-int LastDrawCameraX = 0;
-int LastDrawCameraY = 0;
+SceneDrawingState SceneDrawing;
 
 namespace {
 
@@ -143,22 +140,23 @@ int RoundedScroll(float tenths) {
 void DrawMarkedElement(int element, Sprite* sprite) {
     if (!sprite || !sprite->visible) return;
     sprite->DrawUnder(ElementCover);
-    if (DrawListCount >= 0 && DrawListCount < kDrawListCapacity)
-        DrawList[DrawListCount++] = static_cast<int16_t>(element);
+    if (HitTests.DrawListCount >= 0 && HitTests.DrawListCount < kDrawListCapacity)
+        HitTests.DrawList[HitTests.DrawListCount++] = static_cast<int16_t>(element);
 }
 
 // Draws an element of this scene's lists with the sprite it had when they were made.
 void DrawSceneElement(int element) {
-    if (ElementDrawn[element]) return;
-    ElementDrawn[element] = 1;
+    if (SceneDrawing.ElementDrawn[element]) return;
+    SceneDrawing.ElementDrawn[element] = 1;
     DrawMarkedElement(element, SceneSprite[element]);
 }
 
 void DrawSorted(int count, bool ascending) {
     // The sprites' lines are fetched while the band sorts.
     for (int k = 0; k < count; ++k)
-        if (const Sprite* s = SceneSprite[SortBuffer[k].element]) __builtin_prefetch(s);
-    auto begin = SortBuffer.begin(), end = SortBuffer.begin() + count;
+        if (const Sprite* s = SceneSprite[SceneDrawing.SortBuffer[k].element])
+            __builtin_prefetch(s);
+    auto begin = SceneDrawing.SortBuffer.begin(), end = SceneDrawing.SortBuffer.begin() + count;
     if (ascending)
         std::sort(begin, end, [](const SortEntry& a, const SortEntry& b) { return a.key < b.key; });
     else
@@ -166,13 +164,13 @@ void DrawSorted(int count, bool ascending) {
     // A blit's pixels push the fetched lines out again: each draw fetches for the next few,
     // a step of the chain sprite, picture slot, surface each.
     const auto sprite = [&](int k) {
-        return k < count ? SceneSprite[SortBuffer[k].element] : nullptr;
+        return k < count ? SceneSprite[SceneDrawing.SortBuffer[k].element] : nullptr;
     };
     for (int k = 0; k < count; ++k) {
         if (const Sprite* s = sprite(k + 3)) __builtin_prefetch(s);
         if (const Sprite* s = sprite(k + 2)) PrefetchSpriteDraw(*s);
         if (const Sprite* s = sprite(k + 1)) PrefetchSpriteSurface(*s);
-        DrawSceneElement(SortBuffer[k].element);
+        DrawSceneElement(SceneDrawing.SortBuffer[k].element);
     }
 }
 
@@ -242,8 +240,8 @@ void SnowBetween(int nearExclusive, int far) {
 }  // namespace
 
 void DrawElement(int element) {
-    if (element < 0 || element >= kElementCount || ElementDrawn[element]) return;
-    ElementDrawn[element] = 1;
+    if (element < 0 || element >= kElementCount || SceneDrawing.ElementDrawn[element]) return;
+    SceneDrawing.ElementDrawn[element] = 1;
     DrawMarkedElement(element, ElementSprite(element));
 }
 
@@ -327,7 +325,7 @@ int BlitPlacedTile(const TilePlacement& t, sys::VideoCover cover) {
 }
 
 bool LayerInPlayScene(int layer) {
-    return !(Play.LevelNumber == kMenuSceneLevel && layer == CloseUpLayer);
+    return !(Play.LevelNumber == kMenuSceneLevel && layer == Rendering.CloseUpLayer);
 }
 
 // Per layer, the cells of the work surface that nearer layers' opaque tiles overwrite later in
@@ -487,9 +485,10 @@ void DrawElementsInBand(int farDepth, int nearDepth) {
     const int candidates = BandCandidates(nearDepth, farDepth, Candidates);
     for (int k = 0; k < candidates; ++k) {
         const BandEntry& c = Candidates[k];
-        if (ElementDrawn[c.element] || !c.active || c.depth < nearDepth || c.depth > farDepth)
+        if (SceneDrawing.ElementDrawn[c.element] || !c.active || c.depth < nearDepth ||
+            c.depth > farDepth)
             continue;
-        SortBuffer[count++] = SortEntry{c.element, c.depth};
+        SceneDrawing.SortBuffer[count++] = SortEntry{c.element, c.depth};
     }
     DrawSorted(count, false);
 }
@@ -499,7 +498,7 @@ void DrawLayerElements(int layerDepth, int layerScrollY) {
     const int candidates = BandCandidates(layerDepth, layerDepth, Candidates);
     for (int k = 0; k < candidates; ++k) {
         const BandEntry& c = Candidates[k];
-        if (ElementDrawn[c.element] || c.depth != layerDepth ||
+        if (SceneDrawing.ElementDrawn[c.element] || c.depth != layerDepth ||
             c.actionState <= kLastDoNothingBandState)
             continue;
         Element& el = ElementTables.Elements[c.element];
@@ -524,7 +523,7 @@ void DrawLayerElements(int layerDepth, int layerScrollY) {
                 key = el.sortKey;
                 break;
         }
-        SortBuffer[count++] = SortEntry{c.element, key};
+        SceneDrawing.SortBuffer[count++] = SortEntry{c.element, key};
     }
     DrawSorted(count, true);
 }
@@ -533,26 +532,25 @@ void DrawFrontElements(int depth) {
     const int candidates = BandCandidates(depth, depth, Candidates);
     for (int k = 0; k < candidates; ++k) {
         const BandEntry& c = Candidates[k];
-        if (!ElementDrawn[c.element] && c.depth == depth && c.actionState > kLastDoNothingBandState)
+        if (!SceneDrawing.ElementDrawn[c.element] && c.depth == depth &&
+            c.actionState > kLastDoNothingBandState)
             DrawSceneElement(c.element);
     }
 }
 
 void ResetSceneDrawingState() {
-    ElementDrawn.fill(0);
-    SortBuffer = {};
-    LastDrawCameraX = LastDrawCameraY = 0;
+    SceneDrawing = SceneDrawingState{};
 }
 
 void DrawPlayScene() {
     const int n = std::clamp(LayerTables.LayerCount, 0, kLevelLayerCount);
     if (!Sprites.SoftwareDrawMode) UnlockRenderTarget();
-    const bool cameraMoved =
-        CameraPosition.CameraX != LastDrawCameraX || CameraPosition.CameraY != LastDrawCameraY;
+    const bool cameraMoved = CameraPosition.CameraX != SceneDrawing.LastDrawCameraX ||
+                             CameraPosition.CameraY != SceneDrawing.LastDrawCameraY;
     const bool redraw =
         LevelStart.LayerDrawFlagOn && (LevelStart.LayerDrawFlagAlways || cameraMoved);
-    ElementDrawn.fill(0);
-    DrawListCount = 0;
+    SceneDrawing.ElementDrawn.fill(0);
+    HitTests.DrawListCount = 0;
     BuildDepthBuckets();
     const bool smoke = SmokePuffsActive();
     const bool decals = Play.LevelNumber != kSecondBonusLevel && Play.LevelNumber != kBonusLevel;
@@ -576,7 +574,7 @@ void DrawPlayScene() {
             ElementCover = sys::VideoCover{};
         }
         if (decals) LockedDecals(i, cull ? CoverOf(i) : sys::VideoCover{});
-        if (SnowOnScene) SnowBetween(nearer + 1, d);
+        if (Rendering.SnowOnScene) SnowBetween(nearer + 1, d);
     }
 
     DrawBossCounters();
@@ -587,6 +585,6 @@ void DrawPlayScene() {
     DrawElementsInBand(front, 0);
 
     if (!Sprites.SoftwareDrawMode) LockRenderTarget();
-    LastDrawCameraX = CameraPosition.CameraX;
-    LastDrawCameraY = CameraPosition.CameraY;
+    SceneDrawing.LastDrawCameraX = CameraPosition.CameraX;
+    SceneDrawing.LastDrawCameraY = CameraPosition.CameraY;
 }

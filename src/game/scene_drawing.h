@@ -6,15 +6,18 @@
 
 #include "level/elements.h"
 
-// Elements drawn this frame (each at most once).
-extern std::array<uint8_t, kElementCount> ElementDrawn;
 struct SortEntry {
     int element = 0;
     int key = 0;
 };
-extern std::array<SortEntry, kElementCount> SortBuffer;
-extern int LastDrawCameraX;
-extern int LastDrawCameraY;
+struct SceneDrawingState {
+    // Elements drawn this frame (each at most once).
+    std::array<uint8_t, kElementCount> ElementDrawn{};
+    std::array<SortEntry, kElementCount> SortBuffer{};
+    int LastDrawCameraX = 0;
+    int LastDrawCameraY = 0;
+};
+extern SceneDrawingState SceneDrawing;
 
 void DrawPlayScene();
 // No element drawn yet, the last drawn camera at 0 (tests).

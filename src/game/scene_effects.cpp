@@ -258,7 +258,7 @@ bool SmokePuffsActive() {
 
 void UpdateDecalFrames() {
     if (StepClocks.GameTick % 6 != 0) return;
-    for (ImpactDecal& d : ImpactDecals) {
+    for (ImpactDecal& d : HitTests.ImpactDecals) {
         if (!d.inUse) continue;
         d.firstFrame += 1;
         if (d.kind == kDecalKindHole && HoleDone(d)) {
@@ -293,7 +293,7 @@ bool HiddenUnder(const sys::VideoCover& cover, int x, int y, int w, int h) {
 void DrawDecals(int layer, sys::VideoCover cover) {
     if (!Video.RenderTargetPixels || layer < 0 || layer >= kLevelLayerCount) return;
     const LevelLayer& L = LayerTables.LevelLayers[layer];
-    for (const ImpactDecal& d : ImpactDecals) {
+    for (const ImpactDecal& d : HitTests.ImpactDecals) {
         if (!d.inUse || d.layer != layer) continue;
         const uint8_t* image = nullptr;
         int ox = -24, oy = -10;
@@ -369,7 +369,7 @@ void DrawSnowPlane(int plane) {
 }
 
 bool EffectsBlendViewIntoSurface() {
-    if (SnowOnScene && FrameUsable(SceneEffects.SnowSpriteFrame)) {
+    if (Rendering.SnowOnScene && FrameUsable(SceneEffects.SnowSpriteFrame)) {
         const Sprite* snow = SpriteAt(SceneEffects.SnowSpriteSlot);
         if (snow &&
             snow->BlendsViewIntoSurface(FrameStore.FrameTable[SceneEffects.SnowSpriteFrame]))
@@ -410,7 +410,8 @@ void DrawGaugeSprite(Sprite& sprite, int x, int y) {
 void DrawBossCounters() {
     static constexpr int kBarX[] = {0, 1755, 2060, 1995, 2315, 1920};
     static constexpr int kBarY[] = {0, 400, 444, 262, 400, 40};
-    if (Play.LevelNumber != kLastCampaignLevel || BossPhase10 != 4 || Panels.WeaponChooserOpen)
+    if (Play.LevelNumber != kLastCampaignLevel || BossPhase.BossPhase10 != 4 ||
+        Panels.WeaponChooserOpen)
         return;
     const int m = LayerTables.MainLayer >= 0 && LayerTables.MainLayer < kLevelLayerCount
                       ? LayerTables.MainLayer
@@ -422,7 +423,7 @@ void DrawBossCounters() {
         trackedInSequence = seq >= 5 && seq <= 7;
     }
     for (int bar = 1; bar <= kBossGaugeCount; ++bar) {
-        int& value = EnergyBarPercent[bar - 1];
+        int& value = RecipeObjects.EnergyBarPercent[bar - 1];
         const bool shown =
             (bar != 3 || SceneEffects.ThirdBossInPlay) && (bar != 5 || trackedInSequence);
         GaugeBar& gauge = Loading.BossGaugeBars[bar - 1];
@@ -442,18 +443,19 @@ void UpdateLevelStartFade() {
     const int t = SceneEffects.LevelStartFadeTicks.fetch_sub(1) - 1;
     if (t == 37) {
         LoadBackgroundPicture();
-        BackgroundToImage(FadeFrom.data());
+        BackgroundToImage(Background.FadeFrom.data());
     } else if (t == 32) {
         CaptureBackBuffer();
-        BackgroundToImage(FadeTo.data());
+        BackgroundToImage(Background.FadeTo.data());
         LoadBackgroundPicture();
-        BackgroundToImage(FadeFrom.data());
+        BackgroundToImage(Background.FadeFrom.data());
         PlaySelectedMusic();
     }
-    if (t <= 32 && t >= 0) FadeStepTowards(FadeTo.data(), FadeFrom.data());
-    if (Video.RenderTargetPixels && Image16Width(FadeFrom.data()) == Startup.ScreenWidth &&
-        Image16Height(FadeFrom.data()) == Startup.ScreenHeight)
-        DrawImage16(Video.ViewOffsetX, Video.ViewOffsetY, FadeFrom.data());
+    if (t <= 32 && t >= 0) FadeStepTowards(Background.FadeTo.data(), Background.FadeFrom.data());
+    if (Video.RenderTargetPixels &&
+        Image16Width(Background.FadeFrom.data()) == Startup.ScreenWidth &&
+        Image16Height(Background.FadeFrom.data()) == Startup.ScreenHeight)
+        DrawImage16(Video.ViewOffsetX, Video.ViewOffsetY, Background.FadeFrom.data());
 }
 
 void UpdatePanelParallax() {

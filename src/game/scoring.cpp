@@ -163,7 +163,7 @@ bool AutoHitMustKill() {
     for (int i = 0; i < ElementTables.ElementCount && i < kElementCount; ++i) {
         Element& e = ElementTables.Elements[i];
         if (!e.mustBeKilled || !e.active || !e.destroyable) continue;
-        if (e.objUp && BossPhase10 == 0) continue;
+        if (e.objUp && BossPhase.BossPhase10 == 0) continue;
         if (Weapons.AreaHitCount < 0 || Weapons.AreaHitCount >= kHitTableSize) return true;
         QueueAreaHit(i, 1);
         e.countedTarget = 1;
@@ -207,7 +207,7 @@ bool Inside(const Element& e, int l, int t, int r, int b, int* x, int* y) {
 
 void ApplyAreaHit(int left, int top, int right, int bottom, int multiplier, int playerSlot) {
     Weapons.AreaHitCount = 0;
-    if (BossPhase10 != 0) return;
+    if (BossPhase.BossPhase10 != 0) return;
     for (int i = 0; i < ElementTables.ElementCount && i < kElementCount; ++i) {
         Element& e = ElementTables.Elements[i];
         int x = 0, y = 0;

@@ -17,9 +17,7 @@
 #include "level/level_resources.h"
 #include "platform/window_proc.h"
 
-int CrosshairTilt = kCrosshairTiltUpright;
-int LastCrosshairX = 0;
-int FlameFrameCounter = 0;
+SpriteHoldersState SpriteHolders;
 
 const std::array<int, 19> kCrosshairTiltFrames = {6, 6, 6, 6, 5, 4, 3, 2, 1, 0,
                                                   1, 2, 3, 4, 5, 6, 6, 6, 6};
@@ -77,24 +75,25 @@ SpriteFrame* CrosshairFrame(int weapon, int index) {
 }
 
 void UpdateTilt() {
-    if (MainWindow.MouseX < LastCrosshairX && CrosshairTilt > 30) {
-        CrosshairTilt -= 6;
-    } else if (MainWindow.MouseX > LastCrosshairX && CrosshairTilt < 157) {
-        CrosshairTilt += 6;
-    } else if (CrosshairTilt < 85) {
-        CrosshairTilt += 3;
-    } else if (CrosshairTilt > 95) {
-        CrosshairTilt -= 3;
+    if (MainWindow.MouseX < SpriteHolders.LastCrosshairX && SpriteHolders.CrosshairTilt > 30) {
+        SpriteHolders.CrosshairTilt -= 6;
+    } else if (MainWindow.MouseX > SpriteHolders.LastCrosshairX &&
+               SpriteHolders.CrosshairTilt < 157) {
+        SpriteHolders.CrosshairTilt += 6;
+    } else if (SpriteHolders.CrosshairTilt < 85) {
+        SpriteHolders.CrosshairTilt += 3;
+    } else if (SpriteHolders.CrosshairTilt > 95) {
+        SpriteHolders.CrosshairTilt -= 3;
     } else {
-        CrosshairTilt = kCrosshairTiltUpright;
+        SpriteHolders.CrosshairTilt = kCrosshairTiltUpright;
     }
-    LastCrosshairX = MainWindow.MouseX;
+    SpriteHolders.LastCrosshairX = MainWindow.MouseX;
 }
 
 void SnowState(int element) {
-    if (SnowOnScene) return;
+    if (Rendering.SnowOnScene) return;
     const Element& e = ElementRecord(element);
-    SnowOnScene = 1;
+    Rendering.SnowOnScene = 1;
     SceneEffects.SnowSpriteSlot = e.spriteIndex;
     SceneEffects.SnowSpriteFrame = -1;
     if (e.actorIndex >= 0 && e.actorIndex < kActorDefCount) {
@@ -124,13 +123,17 @@ void InterfaceState(int element) {
 
 }  // namespace
 
+void ResetSpriteHoldersState() {
+    SpriteHolders = SpriteHoldersState{};
+}
+
 void ResetCrosshairTilt() {
-    CrosshairTilt = kCrosshairTiltUpright;
+    SpriteHolders.CrosshairTilt = kCrosshairTiltUpright;
 }
 
 void SightState(int element) {
     const Element& e = ElementRecord(element);
-    CrosshairSpriteSlot = e.spriteIndex;
+    Rendering.CrosshairSpriteSlot = e.spriteIndex;
     Sprite* s = ElementSprite(e);
     if (!s) return;
     s->alphaPart = 1;
@@ -142,19 +145,19 @@ void SightState(int element) {
             Weapons.LaserFlashFrames -= 1;
         image = CrosshairFrame(kWeaponLaser, Weapons.LaserFlashFrames);
     } else if (Weapons.CurrentWeapon == kWeaponFlamer) {
-        if (StepClocks.GameTick % 6 == 0) FlameFrameCounter += 1;
-        const int k = FlameFrameCounter % 7;
-        if (CrosshairTilt < 86 || CrosshairTilt > 94) {
+        if (StepClocks.GameTick % 6 == 0) SpriteHolders.FlameFrameCounter += 1;
+        const int k = SpriteHolders.FlameFrameCounter % 7;
+        if (SpriteHolders.CrosshairTilt < 86 || SpriteHolders.CrosshairTilt > 94) {
             image = FlameSet.At(k);
-            mirrored = CrosshairTilt >= 91;
+            mirrored = SpriteHolders.CrosshairTilt >= 91;
         } else {
             image = CrosshairFrame(kWeaponFlamer, k);
         }
     } else {
-        const int t = CrosshairTilt / 10;
+        const int t = SpriteHolders.CrosshairTilt / 10;
         const int frame = t >= 0 && t < 19 ? kCrosshairTiltFrames[t] : 6;
         image = CrosshairFrame(Weapons.CurrentWeapon, frame);
-        mirrored = CrosshairTilt >= 91;
+        mirrored = SpriteHolders.CrosshairTilt >= 91;
     }
     if (!image) return;
     if (Weapons.CurrentWeapon != kWeaponLaser) s->lastDecodedFrame = nullptr;
@@ -164,7 +167,7 @@ void SightState(int element) {
 
 void SightMaskState(int element) {
     const Element& e = ElementRecord(element);
-    GunSpriteSlot = e.spriteIndex;
+    Rendering.GunSpriteSlot = e.spriteIndex;
     Sprite* s = ElementSprite(e);
     if (!s) return;
     if (e.actorIndex >= 0 && e.actorIndex < kActorDefCount) {
@@ -178,7 +181,7 @@ void SightMaskState(int element) {
         }
     }
     s->alphaPart = 0;
-    CrosshairShown = 1;
+    Rendering.CrosshairShown = 1;
 }
 
 void MakeCrosshairFrames() {

@@ -5,11 +5,16 @@
 #include <array>
 
 constexpr int kCrosshairTiltUpright = 90;
-extern int CrosshairTilt;
+struct SpriteHoldersState {
+    int CrosshairTilt = kCrosshairTiltUpright;
+    int LastCrosshairX = 0;
+    int FlameFrameCounter = 0;
+};
+extern SpriteHoldersState SpriteHolders;
 // Level start: the crosshair upright.
 void ResetCrosshairTilt();
-extern int LastCrosshairX;
-extern int FlameFrameCounter;
+// Back to the start-up state (tests).
+void ResetSpriteHoldersState();
 
 // The crosshair frame by tilt / 10 (tilts 0..189).
 extern const std::array<int, 19> kCrosshairTiltFrames;

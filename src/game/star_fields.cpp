@@ -12,7 +12,7 @@
 #include "platform/pak_archive.h"
 #include "platform/setup_state.h"
 
-std::array<StarField, kStarFieldCount> StarFields;
+StarFieldsState StarFieldSet;
 
 namespace {
 
@@ -53,10 +53,11 @@ constexpr StarFieldRow kStarFieldRows[kStarFieldCount] = {
 void InitStarFields() {
     for (int i = 0; i < kStarFieldCount; ++i) {
         const StarFieldRow& r = kStarFieldRows[i];
-        StarFields[i].StarFieldInit(r.rangeX, r.rangeY, r.groups, r.perGroup, r.tint, r.tintLevel);
+        StarFieldSet.StarFields[i].StarFieldInit(r.rangeX, r.rangeY, r.groups, r.perGroup, r.tint,
+                                                 r.tintLevel);
     }
     for (int i = 0; i < kStarFieldCount; ++i)
-        StarFields[i].StarFieldLoadPath(kStarFieldRows[i].path);
+        StarFieldSet.StarFields[i].StarFieldLoadPath(kStarFieldRows[i].path);
 }
 
 StarPathCheck CheckStarPath(const uint8_t* bytes, size_t size, int* count) {

@@ -107,6 +107,10 @@ private:
 };
 
 constexpr int kStarFieldCount = 5;
-extern std::array<StarField, kStarFieldCount> StarFields;
+// No reset: start-up loads the fields' paths and frames once (InitStarFields).
+struct StarFieldsState {
+    std::array<StarField, kStarFieldCount> StarFields;
+};
+extern StarFieldsState StarFieldSet;
 // Start-up: the five fields initialised and their paths loaded from the global archive.
 void InitStarFields();

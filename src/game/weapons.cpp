@@ -243,7 +243,7 @@ int TestElements(int x, int y, int nearDepth, int farDepth) {
 // elements behind it.
 int TestShotPoint(int w, int x, int y) {
     Weapons.LayerShotResult = 0;
-    SplashDecalNext = 0;
+    HitTests.SplashDecalNext = 0;
     const int n = std::min(LayerTables.LayerCount, kLevelLayerCount);
     if (n <= 0) return TestElements(x, y, INT_MIN, INT_MAX);
     int hit = TestElements(x, y, 1, LayerTables.LevelLayers[At(n - 1)].depth);
@@ -603,7 +603,7 @@ bool RunWeaponChooserInput(FireInputValues& fire) {
                            Inventory.deferredCommand == kPanelOpenChooser;
         if (!taken) return false;
         Panels.WeaponChooserOpen = 1;
-        EdgeScrollOn = 0;
+        CameraMotion.EdgeScrollOn = 0;
         if (Play.SinglePlayerFlag) StepClocks.WorldFrozen = 1;
         return false;
     }

@@ -9,7 +9,11 @@
 #include "level/level_resources.h"
 #include "platform/setup_state.h"
 
-std::array<int, kPlacePointCount> PlacePoints = {479, 681, 1105, 1394, 1562, 0, 2034, 2226};
+WorldTransformsState WorldTransforms;
+
+void ResetWorldTransformsState() {
+    WorldTransforms = WorldTransformsState{};
+}
 
 namespace {
 
@@ -113,15 +117,15 @@ int ScreenToWorldY(int y, int depth) {
 
 int NearestPlacePoint(int x, int maxDistance, int& offset) {
     int best = 0;
-    long bestDistance = std::labs(static_cast<long>(PlacePoints[0]) - x);
+    long bestDistance = std::labs(static_cast<long>(WorldTransforms.PlacePoints[0]) - x);
     for (int i = 1; i < kPlacePointCount; ++i) {
-        const long d = std::labs(static_cast<long>(PlacePoints[i]) - x);
+        const long d = std::labs(static_cast<long>(WorldTransforms.PlacePoints[i]) - x);
         if (d < bestDistance) {
             bestDistance = d;
             best = i;
         }
     }
-    offset = PlacePoints[best] - x;
+    offset = WorldTransforms.PlacePoints[best] - x;
     return bestDistance <= maxDistance ? best : -1;
 }
 

@@ -28,8 +28,13 @@ ScreenPoint WorldToScreenPoint(float x, float y, int depth);
 ScreenPoint ScreenToWorld(int x, int y, int depth);
 int ScreenToWorldY(int y, int depth);
 
-// The fixed x points of the level's placement table (the chimneys of the rooftop level).
-extern std::array<int, kPlacePointCount> PlacePoints;
+struct WorldTransformsState {
+    // The fixed x points of the level's placement table (the chimneys of the rooftop level).
+    std::array<int, kPlacePointCount> PlacePoints = {479, 681, 1105, 1394, 1562, 0, 2034, 2226};
+};
+extern WorldTransformsState WorldTransforms;
+// Back to the start-up state (tests).
+void ResetWorldTransformsState();
 // The nearest point by |point - x| (the first of equal distances): its index when the
 // distance is at most maxDistance, else -1; offset gets point - x in both cases.
 int NearestPlacePoint(int x, int maxDistance, int& offset);

@@ -24,7 +24,7 @@ TEST_F(SampleBossGaugeTest, EveryBarDrawsItsPictureAtEveryPercentage) {
     LevelLayer& main = LayerTables.LevelLayers[LayerTables.MainLayer];
     main.scrollX = static_cast<float>((2065 - CameraPosition.CameraX) * 10);
     main.scrollY = static_cast<float>((244 - CameraPosition.CameraY) * 10);
-    BossPhase10 = 4;
+    BossPhase.BossPhase10 = 4;
     SceneEffects.ThirdBossInPlay = 1;
     Panels.WeaponChooserOpen = 0;
     SceneEffects.BossTrackedElement = 0;
@@ -33,7 +33,7 @@ TEST_F(SampleBossGaugeTest, EveryBarDrawsItsPictureAtEveryPercentage) {
 
     for (int percent = 1; percent <= 100; ++percent) {
         SCOPED_TRACE(percent);
-        EnergyBarPercent.fill(percent);
+        RecipeObjects.EnergyBarPercent.fill(percent);
         ASSERT_EQ(LockRenderTarget(), 0);
         DrawBossCounters();
         for (int g = 0; g < kBossGaugeCount; ++g) {
@@ -66,10 +66,10 @@ TEST_F(SampleBossGaugeTest, EveryBarDrawsItsPictureAtEveryPercentage) {
             }
         }
         UnlockRenderTarget();
-        for (int v : EnergyBarPercent) EXPECT_EQ(v, 0);  // each value is taken once
+        for (int v : RecipeObjects.EnergyBarPercent) EXPECT_EQ(v, 0);  // each value is taken once
     }
     ElementTables.Elements[0].sequenceNumber = 0;
-    BossPhase10 = 0;
+    BossPhase.BossPhase10 = 0;
     SceneEffects.ThirdBossInPlay = 0;
     SceneEffects.BossTrackedElement = -1;
 }

@@ -32,10 +32,10 @@ protected:
     // Idle steps until the phase is reached; the steps taken, or -1.
     int IdleUntilPhase(int phase, int limit) {
         for (int s = 0; s < limit; ++s) {
-            if (BossPhase10 == phase) return s;
+            if (BossPhase.BossPhase10 == phase) return s;
             Step(Idle());
         }
-        return BossPhase10 == phase ? limit : -1;
+        return BossPhase.BossPhase10 == phase ? limit : -1;
     }
 
     // Into the boss stage from the start of the level, checking each phase on the way.
@@ -59,8 +59,10 @@ protected:
         // Arrived: the boss and its poles are in view once the camera stands.
         Step(Idle());
         int x = 0, y = 0;
-        EXPECT_TRUE(OnScreen(MamaElement, x, y)) << "the boss out of view at " << MainScroll();
-        for (int pole : GaugeElements) EXPECT_TRUE(OnScreen(pole, x, y)) << "pole " << pole;
+        EXPECT_TRUE(OnScreen(BossPhase.MamaElement, x, y))
+            << "the boss out of view at " << MainScroll();
+        for (int pole : BossPhase.GaugeElements)
+            EXPECT_TRUE(OnScreen(pole, x, y)) << "pole " << pole;
         const float arrived = MainScroll();
         const int pause = IdleUntilPhase(BossPhaseStage, 200);
         ASSERT_GE(pause, 55);
@@ -108,24 +110,24 @@ TEST_F(SampleBossTest, ThePolesReleaseThePrizesAndBeatingTheBossEndsTheArcadeLev
     StartSampleLevel("level10", 10, 0);
     PlayIntoTheBossStage(640);
     for (int k = 0; k < kBossPoleCount; ++k) {
-        const int pole = GaugeElements[k];
+        const int pole = BossPhase.GaugeElements[k];
         ASSERT_GE(pole, 0);
         EXPECT_TRUE(
             ShootAt(pole, 600, [&] { return ElementTables.Elements[pole].sequenceNumber == 1; }))
             << "pole " << k + 1;
     }
     Steps(8, Idle());  // the level script runs every 7 ticks
-    for (int prize : GaugeProgressElements)
+    for (int prize : BossPhase.GaugeProgressElements)
         EXPECT_EQ(ElementTables.Elements[prize].pointsToAward, 0);
     const int field = FindElementByName(kJajoFieldName);
     ASSERT_GE(field, 0);
     EXPECT_EQ(ElementTables.Elements[field].sequenceNumber, 4);
-    EXPECT_EQ(ElementTables.Elements[JajoElement].destroyable, 1);
+    EXPECT_EQ(ElementTables.Elements[BossPhase.JajoElement].destroyable, 1);
 
     // The mother hen: shot until she is beaten and the statistics open.
-    const bool beaten = ShootAt(MamaElement, 120 * kStepsPerSecond,
+    const bool beaten = ShootAt(BossPhase.MamaElement, 120 * kStepsPerSecond,
                                 [] { return Panels.ActivePanel == kPanelStatistics; });
-    const Element& mama = ElementTables.Elements[MamaElement];
+    const Element& mama = ElementTables.Elements[BossPhase.MamaElement];
     EXPECT_TRUE(beaten) << "energy " << mama.energy << " sequence " << mama.sequenceNumber
                         << " state " << mama.actionState << " app " << App.AppState << " power "
                         << Combos.FrankPower << " tick " << StepClocks.GameTick << " frozen "

@@ -157,7 +157,7 @@ protected:
         SceneEffects.LevelStartFadeTicks = 0;
         // The level's ambient sounds stay off: their draws from the game generator would
         // shift the sequence that the scripted runs here were tuned on.
-        AmbientDeadline = UINT64_MAX;
+        CameraMotion.AmbientDeadline = UINT64_MAX;
         // The 17 ms game clock, as start-up starts it (again for a further level).
         StopTimer(1);
         ASSERT_EQ(StartTimer(1, 17, OnTimerTick, 1), 0);

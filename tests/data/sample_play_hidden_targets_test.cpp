@@ -27,8 +27,8 @@ protected:
         SCOPED_TRACE(name);
         const int e = Named(name);
         ASSERT_GE(e, 0);
-        EXPECT_TRUE(ShootAt(e, 1200, [&] { return HiddenTargetHits[entry] >= hits; }))
-            << HiddenTargetHits[entry];
+        EXPECT_TRUE(ShootAt(e, 1200, [&] { return HiddenTargets.HiddenTargetHits[entry] >= hits; }))
+            << HiddenTargets.HiddenTargetHits[entry];
     }
     // The 30-tick rule evaluates the flags.
     void Evaluate() { Steps(31, Idle()); }
@@ -47,28 +47,28 @@ TEST_F(SampleHiddenTargetsTest, TheHiddenTargetsOfLevelsFiveSevenAndSixOpenTheBo
     for (int i = 0; i < ElementTables.ElementCount; ++i)
         if (std::string(ElementTables.Elements[i].name) == "FORMATION") formation.push_back(i);
     ASSERT_EQ(formation.size(), 3u);
-    for (int round = 0; round < 40 && HiddenTargetHits[0] == 0; ++round) {
+    for (int round = 0; round < 40 && HiddenTargets.HiddenTargetHits[0] == 0; ++round) {
         for (int hen : formation)
             if (!Falling(ElementTables.Elements[hen].actionState)) ShootDown(hen, 300);
         Evaluate();
     }
-    EXPECT_EQ(HiddenTargetHits[0], 1) << "the layout bonus";
-    EXPECT_TRUE(BonusFlagL5);
-    EXPECT_TRUE(BonusFlagExtra);
+    EXPECT_EQ(HiddenTargets.HiddenTargetHits[0], 1) << "the layout bonus";
+    EXPECT_TRUE(HiddenTargets.BonusFlagL5);
+    EXPECT_TRUE(HiddenTargets.BonusFlagExtra);
 
     StartSampleLevel("level07", 7, 0);
     KeepTargetsListed();
-    EXPECT_TRUE(BonusFlagL5 && BonusFlagExtra) << "kept from level 5";
+    EXPECT_TRUE(HiddenTargets.BonusFlagL5 && HiddenTargets.BonusFlagExtra) << "kept from level 5";
     Hit("COUNT28", 7, 3);
     Hit("COUNT29", 8, 3);
     Hit("COUNT30", 9, 3);
     Hit("COUNT31", 10, 5);
     Evaluate();
-    EXPECT_TRUE(BonusFlagL7);
+    EXPECT_TRUE(HiddenTargets.BonusFlagL7);
 
     StartSampleLevel("LEVEL06", 6, 0);
     KeepTargetsListed();
-    EXPECT_FALSE(BonusFlagL6);
+    EXPECT_FALSE(HiddenTargets.BonusFlagL6);
     Hit("LANTERN1", 5, 1);
     Hit("LANTERN2", 5, 2);
     Hit("LANTERN3", 5, 3);
@@ -97,13 +97,13 @@ TEST_F(SampleHiddenTargetsTest, TheHiddenTargetsOfLevelsFiveSevenAndSixOpenTheBo
     ASSERT_NE(s, nullptr);
     Element& flyer = ElementTables.Elements[hen];
     // It stays by the barrel until the burst's next step takes it.
-    for (int step = 0; step < 120 && HiddenTargetHits[6] == 0; ++step) {
+    for (int step = 0; step < 120 && HiddenTargets.HiddenTargetHits[6] == 0; ++step) {
         const ScreenPoint by = ScreenToWorld(s->screenX + 10, s->screenY + 10, flyer.depth);
         flyer.x = static_cast<float>(by.x);
         flyer.y = static_cast<float>(by.y);
         Step(Idle());
     }
-    EXPECT_EQ(HiddenTargetHits[6], 1) << "the area kill";
+    EXPECT_EQ(HiddenTargets.HiddenTargetHits[6], 1) << "the area kill";
     Evaluate();
     EXPECT_TRUE(AllBonusFlagsSet());
 

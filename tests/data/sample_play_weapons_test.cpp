@@ -177,7 +177,7 @@ TEST_F(SampleWeaponTest,
     for (int i = 0; i < 60 && !Panels.WeaponChooserOpen; ++i) Step(over);
     ASSERT_EQ(Panels.WeaponChooserOpen, 1);
     EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
-    EXPECT_EQ(EdgeScrollOn, 0);
+    EXPECT_EQ(CameraMotion.EdgeScrollOn, 0);
     for (int i = 0; i < 300 && !(Inventory.stateBits & kPanelChooserOpen); ++i) Step(over);
     const int taken = Inventory.highlight;
     ASSERT_GE(taken, kWeaponShotgun);

@@ -24,7 +24,7 @@ void DrawStarFieldsObserved() {
     const size_t n = static_cast<size_t>(Video.RenderTargetPitch) * Video.WorkHeight;
     if (Video.RenderTargetPixels != nullptr)
         Before.assign(Video.RenderTargetPixels, Video.RenderTargetPixels + n);
-    for (StarField& field : StarFields)
+    for (StarField& field : StarFieldSet.StarFields)
         field.StarFieldDraw(Video.RenderTargetPitch, Video.RenderTargetPixels);
     if (Video.RenderTargetPixels == nullptr) return;
     TrailFrame t;
@@ -49,7 +49,7 @@ class SampleStarTrailTest : public SamplePlayTest {
 protected:
     void TearDown() override {
         RenderCalls = DefaultRenderFrameCalls();
-        for (StarField& f : StarFields) f.playing = 0;
+        for (StarField& f : StarFieldSet.StarFields) f.playing = 0;
         SamplePlayTest::TearDown();
     }
     static int Camera() {
@@ -65,7 +65,7 @@ TEST_F(SampleStarTrailTest, StartUpLoadsEveryPathAndFrameOfTheSampleWithoutARefu
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(said.find("refused"), std::string::npos) << said;
     EXPECT_TRUE(IoRecorder::reports.empty());
-    for (const StarField& field : StarFields) {
+    for (const StarField& field : StarFieldSet.StarFields) {
         EXPECT_GE(field.pathLength, 1);
         EXPECT_LE(field.pathLength, kStarPathMaxPoints);
         for (const auto& frame : field.frames) {
@@ -80,7 +80,7 @@ TEST_F(SampleStarTrailTest, TheShotBalloonStartsATrailThatStaysOnTheSceneAndDies
     StartSampleLevel("level08", 8, 0);
     KeepTargetsListed();
     RenderCalls.drawStarFields = DrawStarFieldsObserved;
-    StarField& field = StarFields[0];
+    StarField& field = StarFieldSet.StarFields[0];
     ASSERT_EQ(field.pathLength, 240);
     ASSERT_EQ(field.playing, 0);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/build_paths.h"
+#include "common/game_state_reset.h"
 #include "common/io_fixture.h"
 #include "data/sample_language_fixture.h"
 #include "frontend/dialog_manager.h"
@@ -42,7 +43,7 @@ constexpr int kGameListNotices[] = {147, 148, 158};
 class SampleWordsTest : public SampleLanguageFixture {
 protected:
     void SetUp() override {
-        ResetDialogManagerState();
+        ResetGameState();
         SampleLanguageFixture::SetUp();
     }
     void TearDown() override {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/dialog_testing.h"
+#include "common/game_state_reset.h"
 #include "frontend/dialog_manager.h"
 #include "graphics/display.h"
 #include "platform/input.h"
@@ -56,16 +57,17 @@ struct Output {
 class ImGuiDialogs : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetGameState();
         const char* driver = std::getenv("SDL_VIDEODRIVER");
         if (!driver || std::string(driver) != "dummy")
             GTEST_SKIP() << "needs SDL_VIDEODRIVER=dummy";
         sys::SetBackend(sys::Backend::Real);
         sys::ClearDialogBackend();
+        // Again on the real back end: the whole reset above ran on the null one.
         ResetDialogManagerState();
         sys::DialogSetCodePage(1252);
         sys::UseNanosecondCounter();
         Timers.TscTicksPerSecond = 1000000000;
-        ResetWindowProcState();
         WindowProcServices = {Nothing, NothingInt, ActivateInput, NothingInt, NothingInt, NoKey};
         Activations.clear();
         window_ = sys::CreateMainWindow("Quillfray 2", 640, 480, MainWndProc);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "common/dialog_testing.h"
+#include "common/game_state_reset.h"
 #include "frontend/language_strings.h"
 #include "sys/dialog.h"
 #include "sys/dialog_manual.h"
@@ -16,7 +17,7 @@ namespace {
 class DialogModel : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetDialogManagerState();
+        ResetGameState();
         sys::SetDialogBackend(sys::Backend::Null);
     }
     void TearDown() override {

@@ -18,15 +18,6 @@ using menutest::Table;
 
 class GameHudTest : public menutest::RenderTargetFixture {
 protected:
-    void SetUp() override {
-        RenderTargetFixture::SetUp();
-        ResetGameHudState();
-        ResetLanguageStringsState();
-    }
-    void TearDown() override {
-        ResetGameHudState();
-        RenderTargetFixture::TearDown();
-    }
     static void Open(int w, int h, int players, int rateWindow = 75, int ratePoints = 100,
                      int bonusWindow = 75, int bonusPoints = 100) {
         GameHud::Open(w, h, Table(), Table(), Table(), players, "0:00", rateWindow, ratePoints,

@@ -28,8 +28,6 @@ class HighScoreBoardTest : public menutest::RenderTargetFixture {
 protected:
     void SetUp() override {
         RenderTargetFixture::SetUp();
-        ResetLanguageStringsState();
-        ResetHighScoreBoardState();
         GameSrand(7);
         std::snprintf(Language.LanguageStringTable[kStringLevelLabel].data(), kLanguageStringBytes,
                       "level");
@@ -38,8 +36,6 @@ protected:
     }
     void TearDown() override {
         TextRendererRelease();
-        ResetHighScoreBoardState();
-        ResetLanguageStringsState();
         RenderTargetFixture::TearDown();
     }
     // Seeds the generator so that the next Open picks animation a.

@@ -23,7 +23,7 @@ protected:
     static void Reset() {
         // A running clock ends whatever time-up the last test left.
         Play.GameMode = 0;
-        ClassicOverSeen = 0;
+        LevelScripts.ClassicOverSeen = 0;
         LevelFlow.LevelClock = 1;
         UpdateHudClock();
         LevelFlow.LevelClock = 0;
@@ -40,10 +40,10 @@ protected:
         Panels.LevelEndLock = 0;
         HudData.mode = 0;
         Combos.AlarmPlaying = 0;
-        ClassicOverSeen = 0;
+        LevelScripts.ClassicOverSeen = 0;
         SessionRoles.IgnoreSessionLoss = 0;
         Scoring.Score = 0;
-        HighScoreEntryThreshold = 0x7FFFFFFF;
+        BossPhase.HighScoreEntryThreshold = 0x7FFFFFFF;
         StepClocks.UiTick = 0;
         for (Element& e : ElementTables.Elements) e = Element{};
         ElementTables.ElementCount = 0;
@@ -166,9 +166,9 @@ TEST_F(HudClockTest, AScriptEndedLevelEndsAtOnceAndFollowsUpWhenItsScoreMissesTh
         Reset();
         Play.LevelNumber = 7;
         App.AppState = kStatePlaying;
-        ClassicOverSeen = 1;
+        LevelScripts.ClassicOverSeen = 1;
         Scoring.Score = c.score;
-        HighScoreEntryThreshold = c.lowest;
+        BossPhase.HighScoreEntryThreshold = c.lowest;
         RunClock(25);  // time left, but the script has ended the level
         EXPECT_STREQ(HudData.timerText, "") << c.score;
         UpdateHudClock();
@@ -190,13 +190,13 @@ TEST_F(HudClockTest, TheBonusLevelStartsItsClosingPieceOnceAndOpensNoPanel) {
     UpdateHudClock();
     EXPECT_EQ(ElementTables.Elements[2].sequenceNumber, 1);
     EXPECT_EQ(ElementTables.Elements[2].recipeFrame, 0);
-    EXPECT_EQ(SavedSecondsPlayed, 120);
+    EXPECT_EQ(LevelScripts.SavedSecondsPlayed, 120);
     // Once: the piece plays on undisturbed.
     ElementTables.Elements[2].recipeFrame = 4;
     LevelStart.ClassicSecondsPlayed = 130;
     for (int i = 0; i < 3; ++i) UpdateHudClock();
     EXPECT_EQ(ElementTables.Elements[2].recipeFrame, 4);
-    EXPECT_EQ(SavedSecondsPlayed, 120);
+    EXPECT_EQ(LevelScripts.SavedSecondsPlayed, 120);
     EXPECT_EQ(App.AppState, kStatePlaying);
     EXPECT_EQ(Panels.TimeUpPanelShown, 0);
     EXPECT_EQ(PlayRules.LevelTimeUp, 0);

@@ -16,14 +16,6 @@ using S = LevelStatsScreen;
 
 class LevelStatsScreenTest : public menutest::RenderTargetFixture {
 protected:
-    void SetUp() override {
-        RenderTargetFixture::SetUp();
-        ResetLevelStatsScreenState();
-    }
-    void TearDown() override {
-        ResetLevelStatsScreenState();
-        RenderTargetFixture::TearDown();
-    }
     static void Open(int w, int h, int a, int b, int c, int extra, const char* time) {
         S::Open(w, h, Table(), "RESULTS", "SHOTS", "HITS", "RATE", "SCORE", "TIME", a, b, c, extra,
                 time);

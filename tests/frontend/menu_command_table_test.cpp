@@ -118,7 +118,6 @@ class MenuCommandTableTest : public MenuScreenFixture {
 protected:
     void SetUp() override {
         MenuScreenFixture::SetUp();
-        ResetMenuCommandsState();
         MenuCommandServices = Recorders();
         LogicInput = {HeldStub, PressedStub, PollStub};
         PressedKeys.clear();
@@ -130,12 +129,8 @@ protected:
         Profile.SettingsBlock = SettingsRecord{};
         MenuCommands.MainMenuShown = 1;
         MenuCommands.MainMenuMode = 1;
-        LevelFlow.LevelLoadPending = 0;
-        ResetPanelsState();
         SceneEffects.LevelStartFadeTicks = 0;
-        ResetNetworkMenuState();
         Play.SinglePlayerFlag = 1;
-        FireInput.FireInputs = {0, 0};
         StepClocks.UiTick = 1000;
         MenuCommands.MenuIdleDeadline = StepClocks.UiTick + MenuCommands.MenuIdleTimeout;
         App.AppState = kStateMainMenu;
@@ -146,9 +141,6 @@ protected:
         Step();
     }
     void TearDown() override {
-        ResetLogicStepState();
-        ResetMenuCommandsState();
-        ResetNetworkMenuState();
         Profile.SettingsBlock = saved_;
         MenuScreenFixture::TearDown();
     }

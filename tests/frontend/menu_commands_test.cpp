@@ -43,18 +43,9 @@ protected:
         LogicInput = {KeyDownStub, KeyPressedStub, PollStub};
         Pressed.clear();
         MenuCommands.MainMenuShown = 1;
-        LevelFlow.LevelLoadPending = 0;
-        ResetPanelsState();
         SceneEffects.LevelStartFadeTicks = 0;
-        ResetNetworkMenuState();
-        FireInput.FireInputs = {0, 0};
         Open(kMenu);
         Step();  // the handler's memory of the fire input starts clear
-    }
-    void TearDown() override {
-        ResetLogicStepState();
-        ResetMenuCommandsState();
-        MenuScreenFixture::TearDown();
     }
     // One logic step of the handler with these keys pressed; the action codes it saw until
     // the menu rested again.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/box_font.h"
+#include "common/game_state_reset.h"
 #include "frontend/menu_text.h"
 #include "game/gameplay_assets.h"
 #include "graphics/display.h"
@@ -26,6 +27,7 @@ inline FontTable Table() {
 class RenderTargetFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetGameState();
         pixels_.assign(static_cast<size_t>(kWorkSurfaceSize) * kWorkSurfaceSize, kBackground);
         Video.RenderTargetPixels = pixels_.data();
         Video.RenderTargetPitch = kWorkSurfaceSize;
@@ -40,6 +42,7 @@ protected:
         Video.ViewOffsetX = Video.ViewOffsetY = 0;
         MenuTexts.TextEdgeBlending = 1;
         for (auto& p : GameplayAssets.TextPictureTable) p.clear();
+        ResetGameState();
     }
     // The pixel at screen (x, y).
     uint16_t At(int x, int y) const {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/game_state_reset.h"
 #include "common/io_fixture.h"
 #include "frontend/menu_screen.h"
 #include "menu_fixture.h"
@@ -21,10 +22,9 @@ class MenuScreenFixture : public IoFixture {
 protected:
     void SetUp() override {
         IoFixture::SetUp();
-        ResetMenuScreenState();
+        ResetGameState();
         sounds_.clear();
         MenuScreen::SetSoundCallback(RecordSound);
-        ResetWindowProcState();
         MainWindow.MouseX = MainWindow.MouseY = -1000;
         for (auto& p : GameplayAssets.TextPictureTable) p.clear();
         pixels_.assign(static_cast<size_t>(kWorkSurfaceSize) * kWorkSurfaceSize, 0);
@@ -34,13 +34,12 @@ protected:
         Video.ViewOffsetY = (kWorkSurfaceSize - 480) / 2;
     }
     void TearDown() override {
-        ResetMenuScreenState();
         Video.RenderTargetPixels = nullptr;
-        Video.RenderTargetPitch = Video.ViewOffsetX = Video.ViewOffsetY = 0;
-        ResetWindowProcState();
+        Video.RenderTargetPitch = 0;
         for (auto& p : GameplayAssets.TextPictureTable) p.clear();
         ClosePak(Startup.LanguagePak);
         Startup.LanguagePak = -1;
+        ResetGameState();
         IoFixture::TearDown();
     }
 

@@ -60,15 +60,6 @@ class PanelsTest : public menutest::RenderTargetFixture {
 protected:
     void SetUp() override {
         RenderTargetFixture::SetUp();
-        ResetLanguageStringsState();
-        ResetHighScoreBoardState();
-        ResetLevelStatsScreenState();
-        ResetPanelsState();
-        ResetInputState();
-        ResetMusicChannels();
-        ResetLogicStepState();
-        ResetLevelFlowState();
-        ResetWindowProcState();
         GameSrand(11);
         LogicInput = {KeyDownStub, KeyPressedStub, PollStub};
         Down.clear();
@@ -79,15 +70,6 @@ protected:
         Startup.ScreenWidth = 640;
         Startup.ScreenHeight = 480;
         App.AppState = kStatePlaying;
-        MenuCommands.MenuInput = 0;
-    }
-    void TearDown() override {
-        ResetLogicStepState();
-        ResetWindowProcState();
-        ResetLevelFlowState();
-        ResetPanelsState();
-        ResetInputState();
-        RenderTargetFixture::TearDown();
     }
     // Runs poll until pred holds; the polls it took, -1 when it never did.
     template <class P>
@@ -305,11 +287,8 @@ protected:
         PanelsTest::SetUp();
         for (size_t k = 0; k < FontsA.size(); ++k)
             std::memcpy(FontsA[k].data(), menutest::Fonts()[k].data(), menutest::kFontBytes);
-        ResetProfileStore();
         ResetSettingsToDefaults();
         Profile.SettingsBlock.musicMode = 0;
-        ResetScreenBannerState();
-        ResetCreditsScreenState();
         InitScreenBanner(640, 480, "XXX");
         Dialog = FakeNameDialog{};
         NameEntryDialog = {FakeShow, FakeResult};
@@ -322,11 +301,7 @@ protected:
     void TearDown() override {
         for (auto& font : FontsA) font.fill(0);
         ProfileFrontEndCalls.setBoardRow = nullptr;
-        ResetScreenBannerState();
-        ResetCreditsScreenState();
-        ResetProfileStore();
         Play.SinglePlayerFlag = 1;
-        ResetLevelFlowState();
         PanelsTest::TearDown();
     }
     // One logic step's polls.
@@ -372,7 +347,7 @@ TEST_F(PanelScenarioTest, ASinglePlayersTimeUpLeadsThroughResultsAndNameEntryToT
         std::snprintf(Profile.LastHighScoreName, sizeof Profile.LastHighScoreName, "Bob");
         Play.GameMode = c.mode;
         LevelStart.CampaignRound = c.round;
-        HighScoreEntryThreshold = c.mode == 0 ? GetLowestScoreA() : GetLowestScoreB();
+        BossPhase.HighScoreEntryThreshold = c.mode == 0 ? GetLowestScoreA() : GetLowestScoreB();
         Scoring.Score = (c.mode == 0 ? GetTopScoreA() : GetTopScoreB()) + 100;
         App.AppState = kStatePlaying;
 
@@ -421,7 +396,7 @@ TEST_F(PanelScenarioTest, TimeUpWithoutATableScoreOrWithDebugKeysShowsTheDemoBan
         SCOPED_TRACE(c.scoreAbove);
         ResetPanelsState();
         NameEntryDialog = {FakeShow, FakeResult};
-        HighScoreEntryThreshold = 1000;
+        BossPhase.HighScoreEntryThreshold = 1000;
         Scoring.Score = 1000 + c.scoreAbove;
         LogicStep.DebugKeysOn = c.debugKeys;
         LevelFlow.DemoActive = 0;
@@ -646,7 +621,7 @@ TEST_F(PanelScenarioTest, GameOverShowsItsBannerUntilItsDeadlineAndKeepsThePanel
     OpenGameOver();
     EXPECT_EQ(SessionRoles.NetSessionLost.load(), 0);
     EXPECT_EQ(App.AppState, kStateGameOver);
-    EXPECT_EQ(GameOverDeadline, 230u);
+    EXPECT_EQ(Rendering.GameOverDeadline, 230u);
     EXPECT_EQ(Banner.type, kBannerGameOver);
     EXPECT_EQ(Panels.ActivePanel, kPanelNone);
 }
@@ -913,8 +888,6 @@ protected:
         ResetMenuScreenState();
     }
     void TearDown() override {
-        ResetMenuScreenState();
-        ResetCreditsScreenState();
         CloseAllPaks();
         Startup.LanguagePak = -1;
         SetFileBaseDirectory("");

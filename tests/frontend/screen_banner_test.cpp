@@ -20,14 +20,8 @@ class ScreenBannerTest : public menutest::RenderTargetFixture {
 protected:
     void SetUp() override {
         RenderTargetFixture::SetUp();
-        ResetLanguageStringsState();
-        ResetScreenBannerState();
         GameSrand(3);
         Init(640, 480, "Ada");
-    }
-    void TearDown() override {
-        ResetScreenBannerState();
-        RenderTargetFixture::TearDown();
     }
     static void Init(int w, int h, const char* name) {
         ScreenBanner::Init(w, h, Table(), "TIME", "UP", "LEVEL", "DONE", "WELL DONE", "TOP", "MID",

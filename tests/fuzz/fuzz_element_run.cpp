@@ -237,7 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LevelFlow.LevelClock = in.S16() % 100;
     Combos.MascotMood = in.Below(13) - 1;
     Combos.MascotSinkCounter = in.S16();
-    IntroStartPrompt = static_cast<uint8_t>(in.Below(2));
+    LevelScripts.IntroStartPrompt = static_cast<uint8_t>(in.Below(2));
     Scoring.Score = in.S16() & 0x7FFF;
     // The menu scene's prompt may start a game: nothing is loaded here.
     LoadLevelCall = [](const char*) {};
@@ -247,18 +247,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FindBossLevelElements();
     if (in.Below(2)) {
         auto any = [&in] { return in.Below(3) == 0 ? in.S16() : in.Below(kElements + 3) - 2; };
-        for (int& g : GaugeElements) g = any();
-        for (int& g : GaugeProgressElements) g = any();
-        JajoElement = any();
-        MamaElement = any();
-        ShakerElement = any();
+        for (int& g : BossPhase.GaugeElements) g = any();
+        for (int& g : BossPhase.GaugeProgressElements) g = any();
+        BossPhase.JajoElement = any();
+        BossPhase.MamaElement = any();
+        BossPhase.ShakerElement = any();
     }
-    for (int& bar : EnergyBarPercent) bar = in.S16() % 200;
+    for (int& bar : RecipeObjects.EnergyBarPercent) bar = in.S16() % 200;
     LevelParams.chickenOnCh = {static_cast<int16_t>(in.S16() % 12),
                                static_cast<int16_t>(in.S16() % 4)};
     LevelParams.krgbUp = static_cast<int16_t>(in.S16());
-    BossPhase10 = in.Below(5);
-    BossPhaseTicks = in.S16();
+    BossPhase.BossPhase10 = in.Below(5);
+    BossPhase.BossPhaseTicks = in.S16();
     // A layer a script can give: factors and extents of a few screens, a scroll inside.
     LayerTables.LevelLayers[1].factorX = in.Below(4) == 0 ? 0 : in.U8();
     LayerTables.LevelLayers[1].extentX = in.U8() * 200;
@@ -278,7 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Weapons.AreaHitCount = 0;
     }
     ElementTables.ElementCount = 0;
-    BossPhase10 = 0;
+    BossPhase.BossPhase10 = 0;
     SelectTakeList(0);
     App.AppState = 0;
     return 0;

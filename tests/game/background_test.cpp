@@ -79,7 +79,7 @@ TEST_F(BackgroundTest, MissingOrBadBossPictureFillsWithColourOne) {
     Write("BOSS640.PIC", "BM garbage");
     LoadBackgroundPicture();
     EXPECT_TRUE(All(Surface(), 1));
-    EXPECT_EQ(BackgroundBusy, 0);
+    EXPECT_EQ(Rendering.BackgroundBusy, 0);
 }
 
 TEST_F(BackgroundTest, BossPictureLoadsWithoutTheColourKey) {

@@ -18,7 +18,7 @@ protected:
         ClearBossLevelElements();
         LevelParams.chickenOnCh = {3, 2};
         LevelParams.mamaPar = {50, 1, 1, 1, 1};
-        EnergyBarPercent.fill(100);
+        RecipeObjects.EnergyBarPercent.fill(100);
     }
     void TearDown() override {
         RecipeTest::TearDown();
@@ -78,10 +78,10 @@ TEST_F(BossLevelScriptTest, TheCastleLevelsShakerPolesPrizesAndGoldenEgg) {
     Play.LevelNumber = 10;
     StepClocks.GameTick = 700;
     Recipes(0, 2);
-    ShakerElement = 0;
+    BossPhase.ShakerElement = 0;
     RunLevelScripts();
     EXPECT_EQ(El(0).sequenceNumber, 0) << "the boss still strong";
-    EnergyBarPercent[2] = 40;
+    RecipeObjects.EnergyBarPercent[2] = 40;
     StepClocks.GameTick = 701;
     RunLevelScripts();
     EXPECT_EQ(El(0).sequenceNumber, 0) << "only every 7 ticks";
@@ -90,8 +90,8 @@ TEST_F(BossLevelScriptTest, TheCastleLevelsShakerPolesPrizesAndGoldenEgg) {
     EXPECT_EQ(El(0).sequenceNumber, 1);
 
     // Poles 1..5 at elements 1..5 (two of them up), prizes at 6, 7 and the rest missing.
-    for (int k = 0; k < 5; ++k) GaugeElements[k] = static_cast<int16_t>(k + 1);
-    GaugeProgressElements = {6, 7, -1, -1, -1};
+    for (int k = 0; k < 5; ++k) BossPhase.GaugeElements[k] = static_cast<int16_t>(k + 1);
+    BossPhase.GaugeProgressElements = {6, 7, -1, -1, -1};
     El(1).sequenceNumber = El(2).sequenceNumber = 1;  // PALW1E and PALW2E release PALW2PR
     StepClocks.GameTick = 714;
     RunLevelScripts();
@@ -104,10 +104,10 @@ TEST_F(BossLevelScriptTest, AllFivePrizesOpenTheGoldenEggsFieldOnce) {
     StepClocks.GameTick = 700;
     Recipes(1, 5);
     std::snprintf(El(1).name, sizeof El(1).name, "JAJOFIELD");
-    JajoElement = 2;
+    BossPhase.JajoElement = 2;
     El(2).flagBits = 4;
     El(2).destroyable = 0;
-    GaugeProgressElements = {3, 4, 5, 6, 7};
+    BossPhase.GaugeProgressElements = {3, 4, 5, 6, 7};
     for (int e = 3; e < 8; ++e) El(e).pointsToAward = 0;
     RunLevelScripts();
     EXPECT_EQ(El(1).sequenceNumber, 4);
@@ -131,10 +131,10 @@ TEST_F(BossLevelScriptTest, EachPairOfPolesReleasesItsOwnPrize) {
         SetUp();
         Play.LevelNumber = 10;
         StepClocks.GameTick = 7;
-        for (int k = 0; k < 5; ++k) GaugeElements[k] = k;
+        for (int k = 0; k < 5; ++k) BossPhase.GaugeElements[k] = k;
         // The prize under test is element 5; every other prize stands at element 6.
-        GaugeProgressElements.fill(6);
-        GaugeProgressElements[c.prize] = 5;
+        BossPhase.GaugeProgressElements.fill(6);
+        BossPhase.GaugeProgressElements[c.prize] = 5;
         El(c.a).sequenceNumber = El(c.b).sequenceNumber = 1;
         RunLevelScripts();
         EXPECT_EQ(El(5).pointsToAward, 0);
@@ -145,11 +145,11 @@ TEST_F(BossLevelScriptTest, EachPairOfPolesReleasesItsOwnPrize) {
 TEST_F(BossLevelScriptTest, IndicesOfAnotherLevelOrPastTheTableAreSkipped) {
     Play.LevelNumber = 10;
     StepClocks.GameTick = 7;
-    EnergyBarPercent[2] = 0;
-    ShakerElement = 900;  // past ElementCount
-    JajoElement = -1;
-    GaugeElements = {900, 901, -1, 3, 4};
-    GaugeProgressElements = {950, -1, 999, 1000, 5};
+    RecipeObjects.EnergyBarPercent[2] = 0;
+    BossPhase.ShakerElement = 900;  // past ElementCount
+    BossPhase.JajoElement = -1;
+    BossPhase.GaugeElements = {900, 901, -1, 3, 4};
+    BossPhase.GaugeProgressElements = {950, -1, 999, 1000, 5};
     El(3).sequenceNumber = El(4).sequenceNumber = 1;
     El(5).pointsToAward = 0;
     const Element before = El(6);
@@ -157,7 +157,7 @@ TEST_F(BossLevelScriptTest, IndicesOfAnotherLevelOrPastTheTableAreSkipped) {
     EXPECT_EQ(ElementTables.Elements[900].sequenceNumber, 0);
     EXPECT_EQ(El(6).sequenceNumber, before.sequenceNumber);
     // No "JAJOFIELD": the golden egg's field rule has nothing to open.
-    GaugeProgressElements = {5, 5, 5, 5, 5};
+    BossPhase.GaugeProgressElements = {5, 5, 5, 5, 5};
     RunLevelScripts();
     EXPECT_EQ(El(5).mode, 1);
 }

@@ -27,11 +27,6 @@ protected:
         Play.LevelNumber = 10;
         App.AppState = kStatePlaying;
         Play.SinglePlayerFlag = 1;
-        MenuCommands.MainMenuShown = 0;
-        ClearPlayerPauses();
-        StepClocks.WorldFrozen = 0;
-        ResetBossPhaseState();
-        ResetPlayRulesState();
         LevelObjectTables.TakeLists = {};
         LevelObjectTables.TakeListCount = {1, 1};
         SelectTakeList(0);
@@ -50,19 +45,12 @@ protected:
         RecipeTest::TearDown();
         LayerTables.LevelLayers.fill(LevelLayer{});
         LayerTables.LayerCount = 0;
-        SelectTakeList(0);
-        ResetLogicStepState();
-        ResetBossPhaseState();
-        ClearPlayerPauses();
-        ResetLevelFlowState();
-        ResetPlayRulesState();
-        FindBossLevelElements();
     }
     static float MainScroll() { return LayerTables.LevelLayers[0].scrollX; }
     // Phase 2 to the camera's arrival, at most `limit` calls.
     static int TravelToTheBoss(int limit = 200) {
         int calls = 0;
-        while (BossPhase10 == BossPhaseEntry && calls < limit) {
+        while (BossPhase.BossPhase10 == BossPhaseEntry && calls < limit) {
             UpdateBossPhases();
             ++calls;
         }
@@ -83,7 +71,7 @@ TEST_F(BossPhaseTest, TheLevelEndTestStartsThePhaseInBothModes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetPlayRules();
-        BossPhase10 = 0;
+        BossPhase.BossPhase10 = 0;
         StepClocks.WorldFrozen = 0;
         Play.GameMode = c.mode;
         PlayRules.LevelPoints = 3000;
@@ -96,7 +84,7 @@ TEST_F(BossPhaseTest, TheLevelEndTestStartsThePhaseInBothModes) {
         El(1).actionState = kActionFly;
         El(1).y = 200.0f;
         RunLevelEndTest();
-        EXPECT_EQ(BossPhase10, BossPhaseEntry);
+        EXPECT_EQ(BossPhase.BossPhase10, BossPhaseEntry);
         EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
         EXPECT_FLOAT_EQ(El(1).y, -10000.0f) << "the field is cleared at once";
         EXPECT_NE(Panels.ActivePanel, kPanelStatistics);
@@ -117,9 +105,9 @@ TEST_F(BossPhaseTest, TheEntryScrollsAndClearsOnEveryCallUntilTheCameraArrives) 
         UpdateBossPhases();
         EXPECT_FLOAT_EQ(MainScroll(), before + 160.0f);
         EXPECT_FLOAT_EQ(El(2).y, -10000.0f);
-        EXPECT_EQ(BossPhase10, BossPhaseEntry);
+        EXPECT_EQ(BossPhase.BossPhase10, BossPhaseEntry);
         TravelToTheBoss();
-        EXPECT_EQ(BossPhase10, BossPhaseArrived);
+        EXPECT_EQ(BossPhase.BossPhase10, BossPhaseArrived);
         EXPECT_GT(MainScroll(), mark);
         EXPECT_LE(MainScroll() - 160.0f, mark);
         EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
@@ -127,7 +115,7 @@ TEST_F(BossPhaseTest, TheEntryScrollsAndClearsOnEveryCallUntilTheCameraArrives) 
         const float arrived = MainScroll();
         UpdateBossPhases();
         EXPECT_FLOAT_EQ(MainScroll(), arrived);
-        BossPhase10 = 0;
+        BossPhase.BossPhase10 = 0;
     }
 }
 
@@ -148,16 +136,16 @@ TEST_F(BossPhaseTest, AfterSixtyCallsTheBossStageStartsWithItsOwnTargetsAndEggs)
     LevelParams.killerStartDelay = 30;
 
     StartBossPhase();
-    BossPhase10 = BossPhaseArrived;
-    BossPhaseTicks = 0;
+    BossPhase.BossPhase10 = BossPhaseArrived;
+    BossPhase.BossPhaseTicks = 0;
     for (int call = 1; call <= 60; ++call) UpdateBossPhases();
-    EXPECT_EQ(BossPhase10, BossPhaseArrived);
-    EXPECT_EQ(BossPhaseTicks, 60);
+    EXPECT_EQ(BossPhase.BossPhase10, BossPhaseArrived);
+    EXPECT_EQ(BossPhase.BossPhaseTicks, 60);
     EXPECT_EQ(CurrentTakeListIndex(), 0);
     EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
 
     UpdateBossPhases();
-    EXPECT_EQ(BossPhase10, BossPhaseStage);
+    EXPECT_EQ(BossPhase.BossPhase10, BossPhaseStage);
     EXPECT_EQ(CurrentTakeListIndex(), 1);
     EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
     EXPECT_EQ(El(3).flagBits & kFlagPlaysByItself, 0) << "the boss enters by its own recipes";
@@ -174,7 +162,7 @@ TEST_F(BossPhaseTest, AfterSixtyCallsTheBossStageStartsWithItsOwnTargetsAndEggs)
 
     // The stage runs: nothing more happens here.
     UpdateBossPhases();
-    EXPECT_EQ(BossPhase10, BossPhaseStage);
+    EXPECT_EQ(BossPhase.BossPhase10, BossPhaseStage);
 }
 
 TEST_F(BossPhaseTest, ThePhasesWaitWhileTheGameIsNotPlayed) {
@@ -195,8 +183,8 @@ TEST_F(BossPhaseTest, ThePhasesWaitWhileTheGameIsNotPlayed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (int phase : {BossPhaseEntry, BossPhaseArrived}) {
-            BossPhase10 = phase;
-            BossPhaseTicks = 60;
+            BossPhase.BossPhase10 = phase;
+            BossPhase.BossPhaseTicks = 60;
             StepClocks.WorldFrozen = 1;
             LayerTables.LevelLayers[0].scrollX = 17000.0f;
             App.AppState = c.state;
@@ -205,8 +193,8 @@ TEST_F(BossPhaseTest, ThePhasesWaitWhileTheGameIsNotPlayed) {
             Play.LevelNumber = c.level;
             Panels.WeaponChooserOpen = c.chooser;
             UpdateBossPhases();
-            EXPECT_EQ(BossPhase10, phase);
-            EXPECT_EQ(BossPhaseTicks, 60);
+            EXPECT_EQ(BossPhase.BossPhase10, phase);
+            EXPECT_EQ(BossPhase.BossPhaseTicks, 60);
             EXPECT_FLOAT_EQ(MainScroll(), 17000.0f);
             EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
         }
@@ -225,7 +213,7 @@ TEST_F(BossPhaseTest, LeavingTheWeaponChooserDuringTheEntryKeepsTheFieldFrozen) 
     for (const Route& r : routes) {
         for (int phase : {BossPhaseEntry, BossPhaseArrived, BossPhaseStage}) {
             SCOPED_TRACE(std::string(r.name) + ", phase " + std::to_string(phase));
-            BossPhase10 = phase;
+            BossPhase.BossPhase10 = phase;
             StepClocks.WorldFrozen = 1;
             Panels.WeaponChooserOpen = 1;
             r.leave();
@@ -238,7 +226,7 @@ TEST_F(BossPhaseTest, LeavingTheWeaponChooserDuringTheEntryKeepsTheFieldFrozen) 
 TEST_F(BossPhaseTest, UnpausingDuringTheEntryKeepsTheFieldFrozen) {
     for (int phase : {BossPhaseEntry, BossPhaseArrived, BossPhaseStage}) {
         SCOPED_TRACE(phase);
-        BossPhase10 = phase;
+        BossPhase.BossPhase10 = phase;
         ApplyGameEvent(GameEvent{iChangePauseState, 3, 1, 0});
         EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
         ApplyGameEvent(GameEvent{iChangePauseState, 3, 0, 0});
@@ -246,7 +234,7 @@ TEST_F(BossPhaseTest, UnpausingDuringTheEntryKeepsTheFieldFrozen) {
     }
     // Elsewhere the same phase value holds nothing.
     Play.LevelNumber = 9;
-    BossPhase10 = BossPhaseEntry;
+    BossPhase.BossPhase10 = BossPhaseEntry;
     ApplyGameEvent(GameEvent{iChangePauseState, 3, 0, 0});
     EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
 }
@@ -255,10 +243,10 @@ TEST_F(BossPhaseTest, AMainLayerTooNarrowForTheEntryStillEndsIt) {
     LayerTables.LevelLayers[0].extentX = 20000;  // the camera stops at 1359 pixels
     StartBossPhase();
     const int calls = TravelToTheBoss();
-    EXPECT_EQ(BossPhase10, BossPhaseArrived);
+    EXPECT_EQ(BossPhase.BossPhase10, BossPhaseArrived);
     EXPECT_LT(calls, 200);
     for (int i = 0; i < 61; ++i) UpdateBossPhases();
-    EXPECT_EQ(BossPhase10, BossPhaseStage);
+    EXPECT_EQ(BossPhase.BossPhase10, BossPhaseStage);
     EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
 }
 
@@ -286,20 +274,20 @@ TEST_F(BossPhaseTest, TheNamedElementsAreLookedUpOnLevelTenAndClearedElsewhere) 
     const char* names[] = {"PALW3E", "JAJO", "MAMA", "PALW5PR", "MK0"};
     for (int i = 0; i < 5; ++i) std::snprintf(El(i).name, sizeof El(i).name, "%s", names[i]);
     FindBossLevelElements();
-    EXPECT_EQ(GaugeElements[2], 0);
-    EXPECT_EQ(GaugeElements[0], -1);
-    EXPECT_EQ(JajoElement, 1);
-    EXPECT_EQ(MamaElement, 2);
-    EXPECT_EQ(GaugeProgressElements[4], 3);
-    EXPECT_EQ(ShakerElement, 4);
+    EXPECT_EQ(BossPhase.GaugeElements[2], 0);
+    EXPECT_EQ(BossPhase.GaugeElements[0], -1);
+    EXPECT_EQ(BossPhase.JajoElement, 1);
+    EXPECT_EQ(BossPhase.MamaElement, 2);
+    EXPECT_EQ(BossPhase.GaugeProgressElements[4], 3);
+    EXPECT_EQ(BossPhase.ShakerElement, 4);
     // A classic level's CLASSIC_OVER reads JAJO's index: it must not name level 10's element.
     Play.LevelNumber = 7;
     FindBossLevelElements();
-    for (int g : GaugeElements) EXPECT_EQ(g, -1);
-    for (int g : GaugeProgressElements) EXPECT_EQ(g, -1);
-    EXPECT_EQ(JajoElement, -1);
-    EXPECT_EQ(MamaElement, -1);
-    EXPECT_EQ(ShakerElement, -1);
+    for (int g : BossPhase.GaugeElements) EXPECT_EQ(g, -1);
+    for (int g : BossPhase.GaugeProgressElements) EXPECT_EQ(g, -1);
+    EXPECT_EQ(BossPhase.JajoElement, -1);
+    EXPECT_EQ(BossPhase.MamaElement, -1);
+    EXPECT_EQ(BossPhase.ShakerElement, -1);
 }
 
 TEST_F(BossPhaseTest, TheBossKeyRestoresExactlyTheSavedStateAndFreeze) {
@@ -314,8 +302,8 @@ TEST_F(BossPhaseTest, TheBossKeyRestoresExactlyTheSavedStateAndFreeze) {
         EnterBossKey();
         EXPECT_EQ(App.AppState, kStateBossKey);
         EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
-        EXPECT_EQ(SavedAppState, c.state);
-        EXPECT_EQ(SavedWorldFrozen, c.frozen);
+        EXPECT_EQ(BossPhase.SavedAppState, c.state);
+        EXPECT_EQ(BossPhase.SavedWorldFrozen, c.frozen);
         LeaveBossKey();
         EXPECT_EQ(App.AppState, c.state);
         EXPECT_EQ(StepClocks.WorldFrozen.load(), c.frozen);

@@ -79,18 +79,18 @@ protected:
         Play.LevelNumber = 5;
         SceneEffects.LevelStartFadeTicks = 0;
         LevelFlow.DemoActive = 0;
-        BossPhase10 = 0;
-        BossPhaseTicks = 0;
-        CrosshairTilt = 90;
+        BossPhase.BossPhase10 = 0;
+        BossPhase.BossPhaseTicks = 0;
+        SpriteHolders.CrosshairTilt = 90;
         CameraPosition.CameraX = CameraPosition.CameraY = 0;
-        CameraScrollRequest = 0;
+        CameraMotion.CameraScrollRequest = 0;
         RestMascotFace();
         MainWindow.MouseX = 320;
         MainWindow.MouseY = 240;
-        EdgeScrollOn = 1;
+        CameraMotion.EdgeScrollOn = 1;
         ResetQuake();
         StepClocks.GameTick = 0;
-        AmbientDeadline = 300;
+        CameraMotion.AmbientDeadline = 300;
         ComboTables.BkgSoundCount = 0;
     }
 
@@ -142,8 +142,8 @@ TEST_F(CameraTest, TheLevelStartFadeHoldsEveryStepAndTheMood) {
             EXPECT_EQ(CameraPosition.CameraX, 0) << op.name;
             EXPECT_EQ(CameraPosition.CameraY, 0) << op.name;
             EXPECT_EQ(Combos.MascotMood, -1) << op.name;
-            EXPECT_EQ(CrosshairTilt, 90) << op.name;
-            EXPECT_EQ(CameraScrollRequest, 0) << op.name;
+            EXPECT_EQ(SpriteHolders.CrosshairTilt, 90) << op.name;
+            EXPECT_EQ(CameraMotion.CameraScrollRequest, 0) << op.name;
         }
     }
     SceneEffects.LevelStartFadeTicks = 0;
@@ -195,7 +195,7 @@ TEST_F(CameraTest, TheViewStopsAtTheMainLayersEdges) {
         EXPECT_EQ(Main().scrollY, c.endY) << c.name;
         EXPECT_EQ(CameraPosition.CameraX, c.cameraX) << c.name;
         EXPECT_EQ(CameraPosition.CameraY, c.cameraY) << c.name;
-        EXPECT_EQ(CameraScrollRequest, 0) << c.name;
+        EXPECT_EQ(CameraMotion.CameraScrollRequest, 0) << c.name;
     }
     // A main layer the size of the screen does not scroll right or down at all.
     Reset();
@@ -209,7 +209,7 @@ TEST_F(CameraTest, TheViewStopsAtTheMainLayersEdges) {
     EXPECT_EQ(CameraPosition.CameraY, 0);
     // A script's outsize factor on level 10's boss ground is simply too big a step.
     Play.LevelNumber = 10;
-    BossPhase10 = 4;
+    BossPhase.BossPhase10 = 4;
     Main().factorX = INT32_MAX;
     Scroll(20000, 0);
     ScrollCameraLeft();
@@ -226,25 +226,25 @@ TEST_F(CameraTest, TheDemoCameraTurnsAtEveryLimit) {
     } turns[] = {
         {ScrollCameraLeft, 2}, {ScrollCameraRight, 1}, {ScrollCameraUp, 2}, {ScrollCameraDown, 1}};
     for (const auto& t : turns) {
-        CameraScrollRequest = 0;
+        CameraMotion.CameraScrollRequest = 0;
         t.op();
-        EXPECT_EQ(CameraScrollRequest, t.request);
+        EXPECT_EQ(CameraMotion.CameraScrollRequest, t.request);
     }
     // Served once per call as the logic step does, the request flips on every call.
-    CameraScrollRequest = 1;
+    CameraMotion.CameraScrollRequest = 1;
     for (int call = 0; call < 6; ++call) {
-        const short before = CameraScrollRequest;
+        const short before = CameraMotion.CameraScrollRequest;
         if (before == 1)
             ScrollCameraLeft();
         else
             ScrollCameraRight();
-        EXPECT_EQ(CameraScrollRequest, before == 1 ? 2 : 1) << call;
+        EXPECT_EQ(CameraMotion.CameraScrollRequest, before == 1 ? 2 : 1) << call;
     }
     // Outside the demo a limit leaves the request alone.
     LevelFlow.DemoActive = 0;
-    CameraScrollRequest = 0;
+    CameraMotion.CameraScrollRequest = 0;
     for (const Op& op : kScrollOps) op.call();
-    EXPECT_EQ(CameraScrollRequest, 0);
+    EXPECT_EQ(CameraMotion.CameraScrollRequest, 0);
 }
 
 TEST_F(CameraTest, HorizontalStepsSetTheMoodAndTiltTheCrosshair) {
@@ -269,16 +269,16 @@ TEST_F(CameraTest, HorizontalStepsSetTheMoodAndTiltTheCrosshair) {
     EXPECT_EQ(Combos.MascotMood, -1);
 
     Scroll(9600, 1184);
-    CrosshairTilt = 90;
+    SpriteHolders.CrosshairTilt = 90;
     Repeat(ScrollCameraRight, 20);
-    EXPECT_EQ(CrosshairTilt, 186);  // + 6 only while 180 or less
+    EXPECT_EQ(SpriteHolders.CrosshairTilt, 186);  // + 6 only while 180 or less
     Repeat(ScrollCameraLeft, 40);
-    EXPECT_EQ(CrosshairTilt, 6);  // - 6 only while above 6
+    EXPECT_EQ(SpriteHolders.CrosshairTilt, 6);  // - 6 only while above 6
     // No step, no tilt.
     Scroll(0, 1184);
-    CrosshairTilt = 90;
+    SpriteHolders.CrosshairTilt = 90;
     ScrollCameraLeft();
-    EXPECT_EQ(CrosshairTilt, 90);
+    EXPECT_EQ(SpriteHolders.CrosshairTilt, 90);
 }
 
 TEST_F(CameraTest, PointerBandsAndCameraKeysGiveTheSteps) {
@@ -338,7 +338,7 @@ TEST_F(CameraTest, TheCameraKeysAreTheFirstFourOfTheKeyTable) {
 }
 
 TEST_F(CameraTest, TheChooserStopsEdgeScrollingUnlessLeftShiftIsHeld) {
-    EdgeScrollOn = 0;
+    CameraMotion.EdgeScrollOn = 0;
     MainWindow.MouseX = 10;
     g_held = {kLeftArrow, kUpArrow};
     SteerCrosshair();
@@ -352,7 +352,7 @@ TEST_F(CameraTest, TheChooserStopsEdgeScrollingUnlessLeftShiftIsHeld) {
 
 TEST_F(CameraTest, TheBossEntryScrollTakesTheCameraFromThePlayer) {
     Play.LevelNumber = 10;
-    BossPhase10 = 2;
+    BossPhase.BossPhase10 = 2;
     MainWindow.MouseX = 10;
     MainWindow.MouseY = 5;
     g_held = {kLeftArrow, kRightArrow, kUpArrow, kDownArrow};
@@ -388,7 +388,7 @@ TEST_F(CameraTest, LevelTenBoundsBeforeAndDuringTheBoss) {
     };
     for (const Case& c : cases) {
         Startup.ScreenWidth = c.width;
-        BossPhase10 = c.phase;
+        BossPhase.BossPhase10 = c.phase;
         LevelFlow.DemoActive = c.demo;
         Scroll(c.start, 1184);
         c.op();
@@ -401,27 +401,27 @@ TEST_F(CameraTest, TheBossEntryEndsTheFirstTimeTheScrollPassesItsMark) {
     Play.LevelNumber = 10;
     for (auto [width, mark] : {std::pair{640, 17550.0f}, std::pair{800, 16550.0f}}) {
         Startup.ScreenWidth = width;
-        BossPhase10 = 2;
-        BossPhaseTicks = 77;
+        BossPhase.BossPhase10 = 2;
+        BossPhase.BossPhaseTicks = 77;
         Scroll(17000, 1184);
         if (width == 800) Scroll(16000, 1184);
         int steps = 0;
-        while (BossPhase10 == 2 && steps < 100) {
+        while (BossPhase.BossPhase10 == 2 && steps < 100) {
             EXPECT_LE(Main().scrollX, mark);
             ScrollCameraRight();
             ++steps;
         }
-        EXPECT_EQ(BossPhase10, 3) << width;
-        EXPECT_EQ(BossPhaseTicks, 0) << width;
+        EXPECT_EQ(BossPhase.BossPhase10, 3) << width;
+        EXPECT_EQ(BossPhase.BossPhaseTicks, 0) << width;
         EXPECT_GT(Main().scrollX, mark) << width;
         EXPECT_LE(Main().scrollX - 16.0f, mark) << width;
     }
     // Elsewhere the same scroll changes no phase.
     Play.LevelNumber = 5;
-    BossPhase10 = 2;
+    BossPhase.BossPhase10 = 2;
     Scroll(17540, 1184);
     ScrollCameraRight();
-    EXPECT_EQ(BossPhase10, 2);
+    EXPECT_EQ(BossPhase.BossPhase10, 2);
 }
 
 TEST_F(CameraTest, ABossEntryThatCannotScrollEndsWhereTheCameraStops) {
@@ -444,20 +444,20 @@ TEST_F(CameraTest, ABossEntryThatCannotScrollEndsWhereTheCameraStops) {
         Layers(c.extentX, 4800);
         Main().factorX = c.factorX;
         Scroll(c.start, 1184);
-        BossPhase10 = 2;
-        BossPhaseTicks = 9;
+        BossPhase.BossPhase10 = 2;
+        BossPhase.BossPhaseTicks = 9;
         SceneEffects.LevelStartFadeTicks = c.fadeTicks;
         ScrollCameraRight();
-        EXPECT_EQ(BossPhase10, c.phaseAfter) << c.name;
-        EXPECT_EQ(BossPhaseTicks, c.phaseAfter == 3 ? 0 : 9) << c.name;
+        EXPECT_EQ(BossPhase.BossPhase10, c.phaseAfter) << c.name;
+        EXPECT_EQ(BossPhase.BossPhaseTicks, c.phaseAfter == 3 ? 0 : 9) << c.name;
     }
     // In the boss stage a stopped camera is just a stopped camera.
     SceneEffects.LevelStartFadeTicks = 0;
-    BossPhase10 = 4;
+    BossPhase.BossPhase10 = 4;
     Scroll(13600, 1184);
     Main().factorX = 16;
     ScrollCameraRight();
-    EXPECT_EQ(BossPhase10, 4);
+    EXPECT_EQ(BossPhase.BossPhase10, 4);
 }
 
 TEST_F(CameraTest, TheMenuSceneScrollsRightAtHalfStepsWithoutMoodOrTilt) {
@@ -471,8 +471,8 @@ TEST_F(CameraTest, TheMenuSceneScrollsRightAtHalfStepsWithoutMoodOrTilt) {
     EXPECT_EQ(Far().scrollX, 39 * 2.0f);  // factor 5 halves to 2
     EXPECT_EQ(CameraPosition.CameraX, 312);
     EXPECT_EQ(Combos.MascotMood, -1);
-    EXPECT_EQ(CrosshairTilt, 90);
-    EXPECT_EQ(CameraScrollRequest, 0);
+    EXPECT_EQ(SpriteHolders.CrosshairTilt, 90);
+    EXPECT_EQ(CameraMotion.CameraScrollRequest, 0);
     // Left keeps the whole step there.
     ScrollCameraLeft();
     EXPECT_EQ(Main().scrollX, 296.0f);
@@ -481,21 +481,21 @@ TEST_F(CameraTest, TheMenuSceneScrollsRightAtHalfStepsWithoutMoodOrTilt) {
 }
 
 TEST_F(CameraTest, AnEarthquakeShakesSixtyOneStepsWithDoubleStepsInItsMiddle) {
-    QuakeActive = 1;
-    QuakeTicks = 60;
+    CameraMotion.QuakeActive = 1;
+    CameraMotion.QuakeTicks = 60;
     // Step k runs at QuakeTicks 60 - k; GameTick 11 + k puts step 1 on a right shake.
     std::vector<std::pair<int, int>> moves;
     int active = 0;
     for (int k = 0; k < 70; ++k) {
         StepClocks.GameTick = static_cast<uint64_t>(11 + k);
         const int x = CameraPosition.CameraX, y = CameraPosition.CameraY;
-        active += QuakeActive;
+        active += CameraMotion.QuakeActive;
         UpdateEarthquake();
         moves.emplace_back((CameraPosition.CameraX - x) / 16, (CameraPosition.CameraY - y) / 16);
     }
     EXPECT_EQ(active, 61);
-    EXPECT_EQ(QuakeActive, 0);
-    EXPECT_EQ(QuakeTicks, -1);
+    EXPECT_EQ(CameraMotion.QuakeActive, 0);
+    EXPECT_EQ(CameraMotion.QuakeTicks, -1);
     struct Expect {
         int k;
         int dx, dy;
@@ -513,14 +513,14 @@ TEST_F(CameraTest, AnEarthquakeShakesSixtyOneStepsWithDoubleStepsInItsMiddle) {
 TEST_F(CameraTest, AnEarthquakeAtALimitLeavesThatAxisStill) {
     Layers(6400, 7200);
     Scroll(0, 1184);
-    QuakeActive = 1;
-    QuakeTicks = 60;
+    CameraMotion.QuakeActive = 1;
+    CameraMotion.QuakeTicks = 60;
     for (int k = 0; k < 61; ++k) {
         StepClocks.GameTick = static_cast<uint64_t>(k);
         UpdateEarthquake();
         EXPECT_EQ(CameraPosition.CameraX, 0) << k;
     }
-    EXPECT_EQ(QuakeActive, 0);
+    EXPECT_EQ(CameraMotion.QuakeActive, 0);
     EXPECT_NE(Combos.MascotMood, -1);    // the horizontal shakes still look around
     EXPECT_EQ(Main().scrollY, 1184.0f);  // down and up shakes balance out
 }
@@ -557,7 +557,7 @@ TEST_F(CameraLogicStepTest, EdgeScrollingRunsOncePerCallOnlyInOpenPlay) {
         App.AppState = c.state;
         MenuCommands.MainMenuShown = c.menu;
         StepClocks.WorldFrozen = c.frozen;
-        CameraScrollRequest = c.request;
+        CameraMotion.CameraScrollRequest = c.request;
         StepClocks.TimerTicks = 25;  // two steps in this call
         MainWindow.MouseX = 630;
         GameLogicFrame();
@@ -567,13 +567,13 @@ TEST_F(CameraLogicStepTest, EdgeScrollingRunsOncePerCallOnlyInOpenPlay) {
 
 TEST_F(CameraLogicStepTest, TheDemoRequestIsServedOncePerCallAndTheQuakeEveryStep) {
     LevelFlow.DemoActive = 1;
-    CameraScrollRequest = 1;
-    QuakeActive = 1;
-    QuakeTicks = 60;
+    CameraMotion.CameraScrollRequest = 1;
+    CameraMotion.QuakeActive = 1;
+    CameraMotion.QuakeTicks = 60;
     StepClocks.TimerTicks = 25;
     GameLogicFrame();
     EXPECT_EQ(StepClocks.GameTick, 2u);
-    EXPECT_EQ(QuakeTicks, 58);
+    EXPECT_EQ(CameraMotion.QuakeTicks, 58);
     // One left step of the request; the quake's steps at ticks 1 and 2 shake nothing.
     EXPECT_EQ(CameraPosition.CameraX, -16);
 }
@@ -629,7 +629,7 @@ TEST_F(AmbientSoundTest, WithoutBackgroundSoundsNothingPlaysAndTheDeadlineStays)
         StepClocks.GameTick = t;
         PlayAmbientSound();
     }
-    EXPECT_EQ(AmbientDeadline, 300u);
+    EXPECT_EQ(CameraMotion.AmbientDeadline, 300u);
     EXPECT_EQ(Plays(), 0);
     EXPECT_EQ(GameRandState(), state);
 }
@@ -652,7 +652,7 @@ TEST_F(AmbientSoundTest, ASoundPlaysAfterItsDeadlineFromItsPlaceOnTheScreen) {
     GameSrand(5);
     StepClocks.GameTick = 301;
     PlayAmbientSound();
-    EXPECT_EQ(AmbientDeadline, 301u + 120u + static_cast<uint64_t>(gap));
+    EXPECT_EQ(CameraMotion.AmbientDeadline, 301u + 120u + static_cast<uint64_t>(gap));
     const int slot = pick == 0 ? kNearSlot : kFarSlot;
     ASSERT_EQ(Calls(sys::AudioCallKind::Play, Handle(slot)).size(), 1u);
 
@@ -670,7 +670,7 @@ TEST_F(AmbientSoundTest, ASoundPlaysAfterItsDeadlineFromItsPlaceOnTheScreen) {
     // A sound far off the screen plays, silent.
     sys::AudioNullClearCalls();
     ComboTables.BkgSounds[0] = ComboTables.BkgSounds[1] = BkgSound{kFarSlot, 80, 9000, 100};
-    StepClocks.GameTick = AmbientDeadline + 1;
+    StepClocks.GameTick = CameraMotion.AmbientDeadline + 1;
     PlayAmbientSound();
     const std::vector<sys::AudioCall> far = Calls(sys::AudioCallKind::SetVolume, Handle(kFarSlot));
     ASSERT_EQ(far.size(), 1u);

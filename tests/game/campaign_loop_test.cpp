@@ -125,7 +125,7 @@ protected:
                 } else if (mode == 1) {
                     // Classic level 10 ends through its boss stage, which is not built: its
                     // defeat opens the statistics here once the score rule has started it.
-                    if (BossPhase10 != 0 && !bossSeen) {
+                    if (BossPhase.BossPhase10 != 0 && !bossSeen) {
                         bossSeen = true;
                         EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
                         OpenStatistics();
@@ -135,8 +135,8 @@ protected:
                         AddScore(250, 320, 240);  // the player's hits
                     }
                 } else {
-                    Combos.LevelOver = 1;                              // no targets left
-                    if (BossPhase10 != 0) PlayRules.BossDefeated = 1;  // ARCADE_OVER
+                    Combos.LevelOver = 1;                                        // no targets left
+                    if (BossPhase.BossPhase10 != 0) PlayRules.BossDefeated = 1;  // ARCADE_OVER
                 }
             }
             const bool before = Panels.LevelStatsActive != 0;
@@ -201,8 +201,8 @@ TEST_P(CampaignLoopTest, TheBonusLevelRunsInClassicModeAndTheGameGoesOnWithLevel
         ASSERT_TRUE(PlayLevel(mode)) << mode;  // 5
         ASSERT_TRUE(PlayLevel(mode)) << mode;  // 7
         ASSERT_EQ(Play.LevelNumber.load(), 6) << mode;
-        BonusFlagL5 = BonusFlagL6 = BonusFlagL7 = BonusFlagExtra =
-            1;  // every hidden target of levels 5 to 7 was hit
+        HiddenTargets.BonusFlagL5 = HiddenTargets.BonusFlagL6 = HiddenTargets.BonusFlagL7 =
+            HiddenTargets.BonusFlagExtra = 1;  // every hidden target of levels 5 to 7 was hit
         const int scoreAtSix = Scoring.Score;
         ASSERT_TRUE(PlayLevel(mode)) << mode;
         ASSERT_EQ(g_loaded.back(), "level21") << mode;

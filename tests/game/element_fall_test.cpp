@@ -48,7 +48,7 @@ protected:
         a.DedSoundP1[0] = volumes.data();
         a.SmokeX = 10000;
         ResetSmokePuffs();
-        RocketLaunched = 0;
+        ElementFall.RocketLaunched = 0;
         ResetHiddenTargetState();
         LevelStart.FallSoundFirst = LevelStart.FallSoundLast = LevelStart.StaySoundFirst =
             LevelStart.StaySoundLast = -1;
@@ -346,8 +346,8 @@ TEST_F(FallTest, RunAtPlacesTheNamedElementBesideTheFallingOne) {
             EXPECT_EQ(ev[0].param, 220);
             EXPECT_EQ(ev[1].code, kActionFly);
             EXPECT_EQ(ev[1].param, 7 * 100 / 70);
-            EXPECT_EQ(RocketLaunched, 1);
-            EXPECT_EQ(HiddenTargetHits[1], 1) << "the extra set's rocket";
+            EXPECT_EQ(ElementFall.RocketLaunched, 1);
+            EXPECT_EQ(HiddenTargets.HiddenTargetHits[1], 1) << "the extra set's rocket";
         }
         ActorTables.ActorDefs[0].DedFlags[0] = kDedNormal;
     }

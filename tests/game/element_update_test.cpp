@@ -95,13 +95,7 @@ class ElementUpdateTest : public SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
-        ClearLevelEventQueues();
         Play.SinglePlayerFlag = 1;
-        SessionRoles.NetIsHost = 0;
-    }
-    void TearDown() override {
-        ClearLevelEventQueues();
-        SceneTest::TearDown();
     }
     // The checked look-up: with the steps inline, g++ 12 takes a plain index for a write past
     // the table on the paths where a step turned a bad index away.

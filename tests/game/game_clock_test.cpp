@@ -5,6 +5,7 @@
 #include <climits>
 #include <thread>
 
+#include "common/game_state_reset.h"
 #include "game/level_flow.h"
 #include "game/level_start.h"
 #include "game/logic_step.h"
@@ -17,25 +18,21 @@ namespace {
 class GameClockTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetLogicStepState();
-        ResetLevelFlowState();
+        ResetGameState();
         SceneEffects.LevelStartFadeTicks = 0;
         Play.LevelNumber = 5;
         LevelFlow.LevelClockRunning = 1;
         GameClock.SecondTicks = 0;
         LevelStart.ClassicSecondsPlayed = 0;
         GameClock.RecipeTimer1 = 0;
-        Scoring.HotStreak = 0;
         Scoring.HotStreakDecay = 0;
         GameClock.ComboCounter = 0;
         LevelFlow.ComboDecayTicks = INT32_MAX;
     }
     void TearDown() override {
-        ResetLogicStepState();
         SceneEffects.LevelStartFadeTicks = 0;
-        ResetLevelFlowState();
         LevelFlow.ComboDecayTicks = 60;
-        ResetScoringSession();
+        ResetGameState();
     }
     static void Ticks(int n) {
         for (int i = 0; i < n; ++i) OnTimerTick();

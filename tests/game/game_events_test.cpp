@@ -6,6 +6,7 @@
 #include <ostream>
 #include <thread>
 
+#include "common/game_state_reset.h"
 #include "frontend/game_hud.h"
 #include "frontend/menu_commands.h"
 #include "frontend/panels.h"
@@ -41,9 +42,7 @@ protected:
         for (int i = 0; i < kHostTargets; ++i) ElementTables.Elements[i] = Element{};
         ElementTables.ElementCount = 0;
         TearDownNetFixture();
-        ResetLogicStepState();
-        ResetScoringState();
-        ResetLevelFlowState();
+        ResetGameState();
     }
     // The host with the given client slots present.
     void BecomeHost(std::initializer_list<int> slots) {

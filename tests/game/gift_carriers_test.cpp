@@ -34,8 +34,6 @@ class GiftCarrierTest : public RecipeTest {
 protected:
     void SetUp() override {
         RecipeTest::SetUp();
-        ResetLevelScriptState();
-        Respawn.SlotTaken.fill(0);
         ElementTables.ChIdxTable.fill(-1);
         LayerTables.LayerCount = 1;
         LayerTables.MainLayer = 0;
@@ -52,8 +50,6 @@ protected:
     }
     void TearDown() override {
         RecipeTest::TearDown();
-        ResetLevelScriptState();
-        Respawn.SlotTaken.fill(0);
         ElementTables.ChIdxTable.fill(-1);
     }
     static void WalkTo(int target, int step) {
@@ -354,7 +350,7 @@ protected:
 };
 
 TEST_F(FallingGiftTest, EachCaseOfTheFall) {
-    const int point = PlacePoints[2], top = kChimneyTops[2];
+    const int point = WorldTransforms.PlacePoints[2], top = kChimneyTops[2];
     struct Case {
         const char* what;
         int sx, sy;

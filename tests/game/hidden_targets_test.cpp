@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/game_state_reset.h"
 #include "game/level_scripts.h"
 #include "game/scoring.h"
 #include "recipe_fixture.h"
@@ -18,12 +19,11 @@ protected:
     }
     void TearDown() override {
         RecipeTest::TearDown();
-        ResetHiddenTargetState();
-        ResetLevelFlowState();
+        ResetGameState();
     }
     static int Sum() {
         int n = 0;
-        for (int h : HiddenTargetHits) n += h;
+        for (int h : HiddenTargets.HiddenTargetHits) n += h;
         return n;
     }
 };
@@ -47,7 +47,7 @@ TEST_F(HiddenTargetTest, EverySourceRaisesItsOwnEntry) {
         Play.LevelNumber = c.level;
         RaiseHiddenTarget(c.source);
         RaiseHiddenTarget(c.source);
-        EXPECT_EQ(HiddenTargetHits[c.entry], c.afterTwo);
+        EXPECT_EQ(HiddenTargets.HiddenTargetHits[c.entry], c.afterTwo);
         EXPECT_EQ(Sum(), c.afterTwo) << "no other entry";
     }
     // Level 6's own sources count only there.
@@ -70,7 +70,7 @@ TEST_F(HiddenTargetTest, TheExtraSubCodesRaiseTheirEntriesAndNoOthers) {
         ResetHiddenTargetState();
         RunExtraCommand(0, c.k, 0, 0);
         if (c.entry >= 0) {
-            EXPECT_EQ(HiddenTargetHits[c.entry], 1);
+            EXPECT_EQ(HiddenTargets.HiddenTargetHits[c.entry], 1);
         }
         EXPECT_EQ(Sum(), c.entry >= 0 ? 1 : 0);
     }
@@ -87,7 +87,7 @@ TEST_F(HiddenTargetTest, AnAreaKillOnLevelSixSetsItsFlag) {
         Sprites.SpriteTable[2]->screenX = 300;
         Sprites.SpriteTable[2]->screenY = 200;
         ApplyAreaKill(250, 150, 350, 250, 3);
-        EXPECT_EQ(HiddenTargetHits[6], level == 6 ? 1 : 0);
+        EXPECT_EQ(HiddenTargets.HiddenTargetHits[6], level == 6 ? 1 : 0);
     }
 }
 
@@ -113,12 +113,12 @@ TEST_F(HiddenTargetTest, EachLevelsFlagNeedsItsWholeSetAboveTheThresholds) {
         SCOPED_TRACE(c.name);
         ResetHiddenTargetState();
         Play.LevelNumber = c.level;
-        HiddenTargetHits = c.hits;
+        HiddenTargets.HiddenTargetHits = c.hits;
         EvalHitBonusesLevels5To7();
-        EXPECT_EQ(BonusFlagL5, c.l5);
-        EXPECT_EQ(BonusFlagL6, c.l6);
-        EXPECT_EQ(BonusFlagL7, c.l7);
-        EXPECT_EQ(BonusFlagExtra, c.extra);
+        EXPECT_EQ(HiddenTargets.BonusFlagL5, c.l5);
+        EXPECT_EQ(HiddenTargets.BonusFlagL6, c.l6);
+        EXPECT_EQ(HiddenTargets.BonusFlagL7, c.l7);
+        EXPECT_EQ(HiddenTargets.BonusFlagExtra, c.extra);
     }
 }
 
@@ -129,23 +129,24 @@ TEST_F(HiddenTargetTest, FlagsFoundOnLevelsFiveSevenAndSixStaySetTogether) {
         RaiseHiddenTarget(s);
     RaiseHiddenTarget(HiddenTargetSource::LayoutBonus);
     EvalHitBonusesLevels5To7();
-    EXPECT_TRUE(BonusFlagL5);
+    EXPECT_TRUE(HiddenTargets.BonusFlagL5);
     Play.LevelNumber = 7;
     for (int k = 28; k <= 31; ++k)
         for (int hit = 0; hit < 5; ++hit) RaiseHiddenTargetForExtra(k);
     EvalHitBonusesLevels5To7();
-    EXPECT_TRUE(BonusFlagL5 && BonusFlagL7);
+    EXPECT_TRUE(HiddenTargets.BonusFlagL5 && HiddenTargets.BonusFlagL7);
     EXPECT_FALSE(AllBonusFlagsSet());
     Play.LevelNumber = 6;
     for (int hit = 0; hit < 3; ++hit) RaiseHiddenTarget(HiddenTargetSource::ComboOnLevel6);
     RaiseHiddenTarget(HiddenTargetSource::AreaKillLevel6);
     RaiseHiddenTarget(HiddenTargetSource::RocketStart);
     // The hits of an earlier level are gone from view; its flag is not.
-    HiddenTargetHits[2] = 0;
+    HiddenTargets.HiddenTargetHits[2] = 0;
     EvalHitBonusesLevels5To7();
     EXPECT_TRUE(AllBonusFlagsSet());
     ResetHiddenTargetState();
-    EXPECT_FALSE(BonusFlagL5 || BonusFlagL6 || BonusFlagL7 || BonusFlagExtra);
+    EXPECT_FALSE(HiddenTargets.BonusFlagL5 || HiddenTargets.BonusFlagL6 ||
+                 HiddenTargets.BonusFlagL7 || HiddenTargets.BonusFlagExtra);
 }
 
 }  // namespace

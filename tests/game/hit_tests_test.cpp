@@ -28,13 +28,13 @@ protected:
     void SetUp() override {
         SceneTest::SetUp();
         ResetWeaponState();
-        for (ImpactDecal& d : ImpactDecals) d = ImpactDecal{};
-        SplashSound = 40;
-        RicochetSounds = {41, 42, 43};
+        for (ImpactDecal& d : HitTests.ImpactDecals) d = ImpactDecal{};
+        HitTests.SplashSound = 40;
+        HitTests.RicochetSounds = {41, 42, 43};
     }
     void TearDown() override {
         RestoreWeaponState();
-        for (ImpactDecal& d : ImpactDecals) d = ImpactDecal{};
+        for (ImpactDecal& d : HitTests.ImpactDecals) d = ImpactDecal{};
         SceneTest::TearDown();
     }
 
@@ -49,7 +49,7 @@ protected:
                                 static_cast<float>(y), kFirstElementSurface + e, side);
         ElementTables.Elements[e].destroyable = 1;
         ElementTables.Elements[e].gunAllow = -1;
-        DrawList[DrawListCount++] = static_cast<int16_t>(e);
+        HitTests.DrawList[HitTests.DrawListCount++] = static_cast<int16_t>(e);
         return e;
     }
 
@@ -72,7 +72,7 @@ protected:
     }
     static int DecalsInUse() {
         int n = 0;
-        for (const ImpactDecal& d : ImpactDecals) n += d.inUse;
+        for (const ImpactDecal& d : HitTests.ImpactDecals) n += d.inUse;
         return n;
     }
 };
@@ -103,8 +103,8 @@ TEST_P(HitTestBothModes, FrontFirstAndThroughTheHole) {
     EXPECT_EQ(Shoot(106, 104).element, near);
     EXPECT_EQ(Shoot(102, 104).element, far);  // the transparent left half
     // Drawn last wins even when it lies farther away.
-    DrawList[0] = static_cast<int16_t>(near);
-    DrawList[1] = static_cast<int16_t>(far);
+    HitTests.DrawList[0] = static_cast<int16_t>(near);
+    HitTests.DrawList[1] = static_cast<int16_t>(far);
     EXPECT_EQ(Shoot(106, 104).element, far);
 }
 
@@ -172,7 +172,7 @@ TEST_F(HitTest, SkipFilters) {
     };
     for (const auto& c : cases) {
         qftool::ClearScene();
-        DrawListCount = 0;
+        HitTests.DrawListCount = 0;
         ActorTables.ActorDefs[0].ShtTransp = 0;
         const int e = Target(100, 100);
         c.change(ElementTables.Elements[e]);
@@ -196,7 +196,7 @@ TEST_F(HitTest, FlamerReachByItsRate) {
     };
     for (const auto& c : cases) {
         qftool::ClearScene();
-        DrawListCount = 0;
+        HitTests.DrawListCount = 0;
         const int e = Target(100, 100, c.depth, 8, false, c.state);
         ElementTables.Elements[e].depthMode = static_cast<uint8_t>(c.depthMode);
         ElementTables.Elements[e].scale = c.scale;
@@ -218,16 +218,16 @@ TEST_F(HitTest, WaterAbsorbsTheShotAndSplashesLater) {
     ElementTables.Elements[e].water = 1;
     StepClocks.GameTick = 1000;
     EXPECT_EQ(Shoot(104, 104).element, -1);
-    EXPECT_EQ(SplashPending, 1);
-    EXPECT_EQ(SplashDecalNext, 1);
+    EXPECT_EQ(HitTests.SplashPending, 1);
+    EXPECT_EQ(HitTests.SplashDecalNext, 1);
     int ticks = 0;
-    while (SplashPending && ticks < 100) {
+    while (HitTests.SplashPending && ticks < 100) {
         StepClocks.GameTick += 1;
         ++ticks;
         UpdateSplash();
     }
     EXPECT_EQ(ticks, 16);
-    ASSERT_EQ(SoundPlays(SplashSound), 1);
+    ASSERT_EQ(SoundPlays(HitTests.SplashSound), 1);
     EXPECT_EQ(SoundRecorder::calls[0].volume, 90);
     EXPECT_EQ(SoundRecorder::calls[0].pan, 127);
 }
@@ -271,9 +271,9 @@ TEST_F(HitTest, HoleAndSplashDecalsFromScriptedDraws) {
         int weapon, force, splashNext;
     } cases[] = {{1, 0, 0}, {2, 0, 0}, {2, 0, 0}, {2, 0, 0}, {2, 0, 0}, {3, 0, 1}, {1, 1, 0}};
     for (const auto& c : cases) {
-        for (ImpactDecal& d : ImpactDecals) d.inUse = 0;
+        for (ImpactDecal& d : HitTests.ImpactDecals) d.inUse = 0;
         Weapons.CurrentWeapon = c.weapon;
-        SplashDecalNext = static_cast<uint8_t>(c.splashNext);
+        HitTests.SplashDecalNext = static_cast<uint8_t>(c.splashNext);
         Weapons.DecalArmed = 1;
         // The draws the decal will take, in order.
         const int seed = GameRand();
@@ -284,7 +284,7 @@ TEST_F(HitTest, HoleAndSplashDecalsFromScriptedDraws) {
 
         ASSERT_EQ(HitTestLayerTile(200, 100, 0, c.force), 1);
         EXPECT_EQ(Weapons.DecalArmed, 0);
-        const ImpactDecal& d = ImpactDecals[0];
+        const ImpactDecal& d = HitTests.ImpactDecals[0];
         ASSERT_EQ(d.inUse, 1);
         EXPECT_EQ(d.layer, 0);
         EXPECT_EQ(d.scrollX, 57);
@@ -335,7 +335,7 @@ TEST_F(HitTest, WhenATileHitLeavesNoDecal) {
     };
     for (const auto& c : cases) {
         for (int i = 0; i < kImpactDecalCount; ++i)
-            ImpactDecals[i].inUse = i >= kImpactDecalCount - c.freeSlots ? 0 : 1;
+            HitTests.ImpactDecals[i].inUse = i >= kImpactDecalCount - c.freeSlots ? 0 : 1;
         const int before = DecalsInUse();
         Weapons.CurrentWeapon = c.weapon;
         L.shootSign = static_cast<uint8_t>(c.shootSign);
@@ -345,8 +345,8 @@ TEST_F(HitTest, WhenATileHitLeavesNoDecal) {
         EXPECT_EQ(DecalsInUse() - before, c.decal ? 1 : 0) << c.what;
     }
     EXPECT_EQ(FindFreeDecalSlot(), -1);
-    ImpactDecals[7].inUse = 0;
-    ImpactDecals[12].inUse = 0;
+    HitTests.ImpactDecals[7].inUse = 0;
+    HitTests.ImpactDecals[12].inUse = 0;
     EXPECT_EQ(FindFreeDecalSlot(), 7);
 }
 
@@ -383,9 +383,9 @@ TEST_F(HitTest, WaterAndMetalMasks) {
         {2, true, true, true, true, true},   {1, false, false, false, false, false},
     };
     for (const auto& c : cases) {
-        for (ImpactDecal& d : ImpactDecals) d.inUse = 0;
+        for (ImpactDecal& d : HitTests.ImpactDecals) d.inUse = 0;
         SoundRecorder::calls.clear();
-        SplashPending = SplashDecalNext = 0;
+        HitTests.SplashPending = HitTests.SplashDecalNext = 0;
         L.waterMaskLoaded = c.water;
         L.waterMask = water.data();
         LayerTables.WaterMaskSizes[0] = static_cast<uint32_t>(water.size());
@@ -396,7 +396,7 @@ TEST_F(HitTest, WaterAndMetalMasks) {
         Weapons.DecalArmed = 1;
         MainWindow.MouseX = 600;
         EXPECT_EQ(HitTestLayers(50, 100, 0), c.answer) << c.weapon;  // even over clear pixels
-        EXPECT_EQ(SplashPending, c.splash ? 1 : 0) << c.weapon;
+        EXPECT_EQ(HitTests.SplashPending, c.splash ? 1 : 0) << c.weapon;
         const int ricochets = SoundPlays(41) + SoundPlays(42) + SoundPlays(43);
         EXPECT_EQ(ricochets, c.ricochet ? 1 : 0) << c.weapon;
         if (c.ricochet) {
@@ -405,15 +405,15 @@ TEST_F(HitTest, WaterAndMetalMasks) {
         }
     }
     // The forced decal of a water hit over an opaque pixel is a splash.
-    for (ImpactDecal& d : ImpactDecals) d.inUse = 0;
+    for (ImpactDecal& d : HitTests.ImpactDecals) d.inUse = 0;
     L.waterMaskLoaded = 1;
     L.metalMaskLoaded = 0;
     Weapons.CurrentWeapon = 1;
     L.shootSign = 0;
     Weapons.DecalArmed = 1;
     EXPECT_TRUE(HitTestLayers(200, 100, 0));
-    EXPECT_EQ(ImpactDecals[0].inUse, 1);
-    EXPECT_EQ(ImpactDecals[0].kind, kDecalKindSplash);
+    EXPECT_EQ(HitTests.ImpactDecals[0].inUse, 1);
+    EXPECT_EQ(HitTests.ImpactDecals[0].kind, kDecalKindSplash);
     // A mask shorter than its header says is never read.
     LayerTables.WaterMaskSizes[0] = 10;
     EXPECT_FALSE(HitTestLayers(200, 100, 0));
@@ -446,7 +446,7 @@ TEST_F(FireAtSceneTest, BurstWeaponsHitAnElementOncePerTrigger) {
     for (const auto& c : cases) {
         qftool::ClearScene();
         ResetWeaponState();
-        DrawListCount = 0;
+        HitTests.DrawListCount = 0;
         const int e = Target(180, 280, 50, 40);  // centred on the crosshair (200, 300)
         ArmWeapon(c.weapon, 2);
         for (int t = 0; t < c.triggers; ++t) Trigger();
@@ -484,7 +484,7 @@ TEST_F(FireAtSceneTest, DecalsPerTriggerAndPerShotgunPellet) {
     for (const auto& c : cases) {
         qftool::ClearScene();
         ResetWeaponState();
-        for (ImpactDecal& d : ImpactDecals) d.inUse = 0;
+        for (ImpactDecal& d : HitTests.ImpactDecals) d.inUse = 0;
         qftool::PutSceneLayer(0, 60, kBlue, 300, 2, 2);
         LayerTables.LevelLayers[0].collisionKind = 2;
         LayerTables.LevelLayers[0].shootSign = 1;
@@ -581,7 +581,7 @@ TEST_F(DecalPictureTest, TheAimSignFramesAreTheFlashTheSplashAndTheHole) {
 TEST_F(DecalPictureTest, AShotAtAHoleTakingTileBurnsTheHoleAfterTheFlash) {
     for (const bool large : {false, true}) {
         SCOPED_TRACE(large ? "shotgun" : "pistol");
-        for (ImpactDecal& d : ImpactDecals) d = ImpactDecal{};
+        for (ImpactDecal& d : HitTests.ImpactDecals) d = ImpactDecal{};
         qftool::PutSceneLayer(0, 60, kBark, kTileSlot);
         LayerTables.LevelLayers[0].collisionKind = 2;
         LayerTables.LevelLayers[0].shootSign = 1;
@@ -594,15 +594,15 @@ TEST_F(DecalPictureTest, AShotAtAHoleTakingTileBurnsTheHoleAfterTheFlash) {
         } else {
             // Three shotgun holes in four are large.
             Weapons.CurrentWeapon = 2;
-            for (int tries = 0; tries < 8 && !ImpactDecals[0].large; ++tries) {
-                ImpactDecals[0].inUse = 0;
+            for (int tries = 0; tries < 8 && !HitTests.ImpactDecals[0].large; ++tries) {
+                HitTests.ImpactDecals[0].inUse = 0;
                 Weapons.DecalArmed = 1;
                 HitTestLayerTile(MainWindow.MouseX, MainWindow.MouseY, 0, 0);
             }
-            ASSERT_EQ(ImpactDecals[0].large, 1);
+            ASSERT_EQ(HitTests.ImpactDecals[0].large, 1);
         }
         ASSERT_EQ(DecalsInUse(), 1);
-        const ImpactDecal& d = ImpactDecals[0];
+        const ImpactDecal& d = HitTests.ImpactDecals[0];
         const uint16_t colour = d.colour;
         const int hitX = d.x + 21, hitY = d.y + 33;  // where the shot met the tile
         EXPECT_LE(std::abs(hitX - MainWindow.MouseX), 4);
@@ -642,7 +642,7 @@ TEST_F(DecalPictureTest, HolesAreClippedToTheTileAndSplashesBurnNothing) {
         qftool::PutSceneLayer(0, 60, kBark, kTileSlot);
         LayerTables.LevelLayers[0].shootSign = 1;
         const std::vector<uint16_t> before = TilePixels();
-        SplashDecalNext = c.splash ? 1 : 0;
+        HitTests.SplashDecalNext = c.splash ? 1 : 0;
         Weapons.DecalArmed = 1;
         ASSERT_EQ(HitTestLayerTile(c.x, c.y, 0, 0), 1);
         RunDecalsOut();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/game_state_reset.h"
 #include "game/app_state.h"
 #include "game/level_flow.h"
 #include "game/logic_step.h"
@@ -26,8 +27,7 @@ using Names = std::vector<std::string>;
 class IntroFilmsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetLevelFlowState();
-        ResetLogicStepState();
+        ResetGameState();
         sys::NullFilmReset();
         FilmPlayer.FilmState = kFilmStarting;
         DP_DeleteLock();
@@ -36,8 +36,7 @@ protected:
     void TearDown() override {
         FilmClose();
         sys::NullFilmReset();
-        ResetLevelFlowState();
-        ResetLogicStepState();
+        ResetGameState();
         DP_DeleteLock();
     }
 

@@ -22,7 +22,7 @@ protected:
         Combos.LevelOver = 0;
         Panels.LevelEndLock = 0;
         PlayRules.BossDefeated = 0;
-        BossPhase10 = 0;
+        BossPhase.BossPhase10 = 0;
         Combos.FrankPower = 100;
         PlayRules.TargetsLeftShown = 110;
         Play.LevelNumber = 5;
@@ -62,7 +62,7 @@ TEST_F(LevelCompleteTest, TheLevelIsWonByItsTargetsItsCountOrItsBoss) {
         LevelObjectTables.TakeLists[0][1].remaining = c.remaining;
         PlayRules.TargetsLeftShown = c.shown;
         Combos.FrankPower = c.power;
-        BossPhase10 = c.bossPhase;
+        BossPhase.BossPhase10 = c.bossPhase;
         PlayRules.BossDefeated = c.bossDefeated;
         CheckLevelComplete();
         EXPECT_EQ(Combos.LevelOver, c.over) << c.what;
@@ -91,7 +91,7 @@ TEST_F(LevelCompleteTest, AWonBossPhaseLocksTheLevelEndOnLevelTenOnly) {
     for (const auto& c : cases) {
         Reset();
         Play.LevelNumber = c.level;
-        BossPhase10 = c.phase;
+        BossPhase.BossPhase10 = c.phase;
         PlayRules.BossDefeated = 1;
         CheckLevelComplete();
         EXPECT_EQ(Combos.LevelOver, 1) << c.level << " " << c.phase;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/game_state_reset.h"
 #include "frontend/menu_commands.h"
 #include "frontend/panels.h"
 #include "game/app_state.h"
@@ -49,29 +50,21 @@ void RecordLoad(const char* base) {
 class LevelFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetLevelFlowState();
-        ResetLogicStepState();
+        ResetGameState();
         LoadLevelCall = RecordLoad;
         LoadGameplayAssetsCall = [] {};
         g_loads.clear();
         Profile.SettingsBlock = SettingsRecord{};
         Profile.SettingsBlock.musicMode = 2;  // no music files here
-        ResetHiddenTargetState();
         LevelStart.StartWaitFlag = 0;
-        ResetPanelsState();
-        ResetWindowProcState();
         Play.SinglePlayerFlag = 1;
-        ResetScoringState();
         LevelStart.CampaignRound = 0;
         Combos.ComboKillCount = 10;
         Combos.ComboWindowTicks = 300;
     }
     void TearDown() override {
-        ResetLevelFlowState();
-        ResetLogicStepState();
         Profile.SettingsBlock = SettingsRecord{};
-        ResetPanelsState();
-        ResetPlayRulesState();
+        ResetGameState();
     }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
@@ -199,7 +192,9 @@ TEST_F(LevelFlowTest, TheBonusBranchAfterLevelSixInBothModes) {
         Play.GameMode = c.mode;
         Play.LevelNumber = 6;
         Scoring.Score = 1234;
-        if (c.allFlags) BonusFlagL5 = BonusFlagL6 = BonusFlagL7 = BonusFlagExtra = 1;
+        if (c.allFlags)
+            HiddenTargets.BonusFlagL5 = HiddenTargets.BonusFlagL6 = HiddenTargets.BonusFlagL7 =
+                HiddenTargets.BonusFlagExtra = 1;
         EndLevelThroughStatistics();
         EXPECT_STREQ(LevelFlow.LevelNameBuffer, c.next) << c.mode;
         EXPECT_EQ(Play.GameMode.load(), c.modeInBonus) << c.mode;
@@ -408,7 +403,7 @@ TEST_F(LevelFlowTest, ThePumpDispatchesWindowMessagesOnlyWhileALevelLoads) {
     sys::Message m;
     while (sys::PeekMessage(&m) && sys::GetMessage(&m)) {
     }
-    BackgroundBusy = 1;  // no frame here: only the messages
+    Rendering.BackgroundBusy = 1;  // no frame here: only the messages
     for (const int active : {1, 0}) {
         MainWindow.AppActive = active;  // an inactive window still loads
         LevelFlow.LevelLoadPending = 1;
@@ -418,7 +413,7 @@ TEST_F(LevelFlowTest, ThePumpDispatchesWindowMessagesOnlyWhileALevelLoads) {
         EXPECT_EQ(MainWindow.MouseY, 50);
     }
     MainWindow.AppActive = 1;
-    BackgroundBusy = 0;
+    Rendering.BackgroundBusy = 0;
     sys::ResetMainWindow();
 }
 

@@ -35,13 +35,7 @@ class LevelScriptTest : public RecipeTest {
 protected:
     void SetUp() override {
         RecipeTest::SetUp();
-        ResetLevelScriptState();
         InitSnow();
-        ResetCombosLevelState();
-        ResetGameHudLevelState();
-        LevelFlow.DemoActive = 0;
-        ResetPanelsState();
-        ClearLevelEndFlags();
         Play.SinglePlayerFlag = 1;
         LevelFlow.LevelClock = 0;
         LevelFlow.LevelClockRunning = 1;
@@ -49,13 +43,6 @@ protected:
         ElementTables.ChIdxTable.fill(-1);
         ElementTables.ChNrTable.fill(-1);
         LevelParams.mamaPar = {};
-    }
-    void TearDown() override {
-        RecipeTest::TearDown();
-        ResetLevelScriptState();
-        ResetLevelFlowState();
-        ResetWindowProcState();
-        ResetLogicStepState();
     }
     static void Name(int e, const char* name) {
         std::snprintf(El(e).name, sizeof El(e).name, "%s", name);
@@ -135,11 +122,11 @@ TEST_F(LevelScriptTest, TheDownMascotSinksThenTheLevelEndsWithOneTimeUpPanel) {
     Combos.MascotSinkCounter = 10;
     UpdateHudMeterObject(0);
     EXPECT_FLOAT_EQ(El(0).y, 480 - 72 + 100 / 20);
-    EXPECT_EQ(MeterSinkSteps, 0);
+    EXPECT_EQ(LevelScripts.MeterSinkSteps, 0);
 
     Combos.MascotSinkCounter = 200;  // 2000 pixels down: out of view
     for (int k = 0; k < 10; ++k) UpdateHudMeterObject(0);
-    EXPECT_EQ(MeterSinkSteps, 10);
+    EXPECT_EQ(LevelScripts.MeterSinkSteps, 10);
     EXPECT_EQ(PlayRules.LevelTimeUp, 0) << "ten level-end HUD steps first";
     EXPECT_EQ(HudData.mode, 3);
     UpdateHudMeterObject(0);
@@ -163,19 +150,19 @@ TEST_F(LevelScriptTest, TheShakerWobblesAboveSequenceFourAndSequenceTenResetsIt)
     El(0).sequenceNumber = 4;
     Tick(0);
     EXPECT_FLOAT_EQ(El(0).x, 100.0f);
-    EXPECT_EQ(ShakePhase, 0);
+    EXPECT_EQ(LevelScripts.ShakePhase, 0);
     El(0).sequenceNumber = 5;
-    ShakePhase = 30;
+    LevelScripts.ShakePhase = 30;
     Tick(0);
     EXPECT_FLOAT_EQ(El(0).x, 100.0f + static_cast<float>(SceneEffects.SineTable[60]) / 40.0f);
     EXPECT_FLOAT_EQ(El(0).y, 200.0f + static_cast<float>(SceneEffects.SineTable[30]) / 10.0f);
-    EXPECT_EQ(ShakePhase, 33);
+    EXPECT_EQ(LevelScripts.ShakePhase, 33);
     El(0).sequenceNumber = 10;
     Tick(0);
-    EXPECT_EQ(ShakePhase, 3) << "reset, then one step";
+    EXPECT_EQ(LevelScripts.ShakePhase, 3) << "reset, then one step";
     Name(0, "MK1");
     Tick(0);
-    EXPECT_EQ(ShakePhase, 3) << "only the element MK0";
+    EXPECT_EQ(LevelScripts.ShakePhase, 3) << "only the element MK0";
 }
 
 TEST_F(LevelScriptTest, TheMenuSceneShowsTheCloseUpAndTheStartPromptStartsOneGame) {
@@ -187,10 +174,10 @@ TEST_F(LevelScriptTest, TheMenuSceneShowsTheCloseUpAndTheStartPromptStartsOneGam
     El(0).flagBits = kFlagPlaysByItself;
     El(0).sequenceNumber = 2;
     Tick(0);
-    EXPECT_EQ(MenuSceneCloseUp, 1);
+    EXPECT_EQ(Rendering.MenuSceneCloseUp, 1);
     El(0).sequenceNumber = 1;
     Tick(0);
-    EXPECT_EQ(MenuSceneCloseUp, 0);
+    EXPECT_EQ(Rendering.MenuSceneCloseUp, 0);
 
     auto* assets = LoadGameplayAssetsCall;
     LoadGameplayAssetsCall = [] {};
@@ -295,7 +282,7 @@ TEST_F(LevelScriptTest, ExtraSubCodesAsATable) {
     const Case cases[] = {
         {"2 outside BY_SHOOT_BY_STEP does nothing", [] {}, 2,
          [] {
-             EXPECT_EQ(BossTransition, 0);
+             EXPECT_EQ(LevelScripts.BossTransition, 0);
              EXPECT_EQ(El(0).actionState, kActionByShootOne);
          }},
         {"10 with HEN 3: PIPE1A gets recipe 3",
@@ -388,20 +375,20 @@ TEST_F(LevelScriptTest, ExtraSubCodesAsATable) {
 TEST_F(LevelScriptTest, TheRingsSetTheFirstClearFlagCountingBack) {
     Build(0).recipe({1, 2}).entry(0).cmd(Op::EXTRA, 11);
     StepClocks.GameTick = 121;  // position 2 after the tick
-    ExtraRing11[2] = 1;
+    LevelScripts.ExtraRing11[2] = 1;
     RunExtraCommand(0, 11, 0, 0);
     StepClocks.GameTick = 122;
     RunExtraCommand(0, 11, 0, 0);
-    EXPECT_EQ(ExtraRing11[1], 1) << "2 was set: one back";
+    EXPECT_EQ(LevelScripts.ExtraRing11[1], 1) << "2 was set: one back";
     StepClocks.GameTick = 120;
     RunExtraCommand(0, 11, 0, 0);
-    EXPECT_EQ(ExtraRing11[0], 1);
+    EXPECT_EQ(LevelScripts.ExtraRing11[0], 1);
     RunExtraCommand(0, 11, 0, 0);
-    EXPECT_EQ(ExtraRing11[59], 1) << "wraps round";
-    EXPECT_EQ(ExtraRing12[0], 0) << "a ring of its own";
-    ExtraRing12.fill(1);
+    EXPECT_EQ(LevelScripts.ExtraRing11[59], 1) << "wraps round";
+    EXPECT_EQ(LevelScripts.ExtraRing12[0], 0) << "a ring of its own";
+    LevelScripts.ExtraRing12.fill(1);
     RunExtraCommand(0, 12, 0, 0);  // full: sets nothing and ends
-    for (uint8_t f : ExtraRing12) EXPECT_EQ(f, 1);
+    for (uint8_t f : LevelScripts.ExtraRing12) EXPECT_EQ(f, 1);
 }
 
 TEST_F(LevelScriptTest, TheMotherHenChoosesToHealAndHeals) {
@@ -503,7 +490,7 @@ TEST_F(LevelScriptTest, ClassicOverPaysTheTimeBonusInTensFivesAndOnes) {
 
         El(0).flagBits = kFlagPlaysByItself;
         Tick(0);  // the clock has run out: the end branch
-        EXPECT_EQ(ClassicOverSeen, 1);
+        EXPECT_EQ(LevelScripts.ClassicOverSeen, 1);
         EXPECT_EQ(El(0).flagBits, 0);
         EXPECT_EQ(El(0).destroyable, 0);
         EXPECT_EQ(LevelFlow.LevelClockRunning.load(), 1);
@@ -526,7 +513,7 @@ TEST_F(LevelScriptTest, ClassicOverInArcadeOpensTheIntermissionResults) {
     EXPECT_EQ(Banner.type, kBannerLevelResults);
     EXPECT_EQ(Banner.transition, kInputShow);
     ResetPanelsState();
-    EXPECT_EQ(ClassicOverSeen, 0);
+    EXPECT_EQ(LevelScripts.ClassicOverSeen, 0);
     EXPECT_EQ(LevelFlow.LevelClock.load(), 50);
     EXPECT_EQ(Scoring.Score, 0);
 }
@@ -577,31 +564,34 @@ TEST_F(LevelScriptTest, ExtraTwoTurnsTheMotherHenIntoABoss) {
     Tick(0);
     EXPECT_EQ(El(0).actionState, kActionByShootOne);
     EXPECT_EQ(El(0).destroyable, 0);
-    EXPECT_EQ(BossTransition, 1);
+    EXPECT_EQ(LevelScripts.BossTransition, 1);
     EXPECT_TRUE(El(0).flagBits & kFlagPlaysByItself);
 }
 
 TEST_F(LevelScriptTest, LevelStartResetsTheScriptsButNotTheSavedSeconds) {
-    MeterSinkSteps = 4;
-    ShakePhase = 9;
-    BonusStep = 50;
-    BossTransition = IntroStartPrompt = ClassicOverSeen = 1;
-    ExtraRing11[3] = ExtraRing12[4] = 1;
+    LevelScripts.MeterSinkSteps = 4;
+    LevelScripts.ShakePhase = 9;
+    LevelScripts.BonusStep = 50;
+    LevelScripts.BossTransition = LevelScripts.IntroStartPrompt = LevelScripts.ClassicOverSeen = 1;
+    LevelScripts.ExtraRing11[3] = LevelScripts.ExtraRing12[4] = 1;
     GiftCarriers.ChimneyBusy[2] = GiftCarriers.GiftDue[1] = 1;
     GiftCarriers.CarrierChimney = {3, 4};
-    SavedSecondsPlayed = 77;
-    BonusLevelEnding = 1;
+    LevelScripts.SavedSecondsPlayed = 77;
+    LevelScripts.BonusLevelEnding = 1;
     ResetLevelScriptState();
-    EXPECT_EQ(MeterSinkSteps + ShakePhase + BonusStep, 0);
-    EXPECT_EQ(BossTransition + IntroStartPrompt + ClassicOverSeen, 0);
+    EXPECT_EQ(LevelScripts.MeterSinkSteps + LevelScripts.ShakePhase + LevelScripts.BonusStep, 0);
     EXPECT_EQ(
-        ExtraRing11[3] + ExtraRing12[4] + GiftCarriers.ChimneyBusy[2] + GiftCarriers.GiftDue[1], 0);
+        LevelScripts.BossTransition + LevelScripts.IntroStartPrompt + LevelScripts.ClassicOverSeen,
+        0);
+    EXPECT_EQ(LevelScripts.ExtraRing11[3] + LevelScripts.ExtraRing12[4] +
+                  GiftCarriers.ChimneyBusy[2] + GiftCarriers.GiftDue[1],
+              0);
     EXPECT_EQ(GiftCarriers.CarrierChimney[0], -1);
     EXPECT_EQ(GiftCarriers.CarrierLastChimney[1], -1);
-    EXPECT_EQ(SavedSecondsPlayed, 77);
-    EXPECT_EQ(BonusLevelEnding, 1);
-    SavedSecondsPlayed = 0;
-    BonusLevelEnding = 0;
+    EXPECT_EQ(LevelScripts.SavedSecondsPlayed, 77);
+    EXPECT_EQ(LevelScripts.BonusLevelEnding, 1);
+    LevelScripts.SavedSecondsPlayed = 0;
+    LevelScripts.BonusLevelEnding = 0;
 }
 
 }  // namespace

@@ -115,16 +115,16 @@ TEST_F(LevelStartArchiveTest, PerLevelStateIsResetAndCarriedStateKept) {
     LayerTables.LevelLayers[2].cloud = 1;
     LayerTables.LayerCount = 3;
     LevelStart.CloudsShown = 0;
-    SnowOnScene = SpecialsInPlay = EggsInPlay = SceneEffects.SmokeSpriteSet = Combos.AlarmPlaying =
-        1;
+    Rendering.SnowOnScene = Flight.SpecialsInPlay = Flight.EggsInPlay =
+        SceneEffects.SmokeSpriteSet = Combos.AlarmPlaying = 1;
     Combos.MascotMood = 11;
     Combos.MascotSinkCounter = 77;
     Panels.LevelEndLock = PlayRules.FewTargetsLeft = HudData.LevelEndHudActive =
         PlayRules.LevelEndDecided = PlayRules.LevelTimeUp = 1;
-    IntroStartPrompt = 1;
+    LevelScripts.IntroStartPrompt = 1;
     Weapons.ShotsFired = Weapons.ShotsHit = Scoring.KillCount = 5;
     Combos.LevelOver = 1;
-    BossPhase10 = 3;
+    BossPhase.BossPhase10 = 3;
     Weapons.AreaHitCount = 2;
     PlayRules.TargetsLeftShown = 4;
     NetMessages.StatusPending.fill(1);
@@ -137,14 +137,15 @@ TEST_F(LevelStartArchiveTest, PerLevelStateIsResetAndCarriedStateKept) {
     EXPECT_EQ(LevelStart.LayerVisible[2], 0);  // a cloud layer without clouds shown
     EXPECT_EQ(LevelStart.LayerVisible[1], 1);
     for (uint8_t flag :
-         {SnowOnScene, SpecialsInPlay, EggsInPlay, SceneEffects.SmokeSpriteSet, Combos.AlarmPlaying,
-          Panels.LevelEndLock, PlayRules.FewTargetsLeft, HudData.LevelEndHudActive,
-          PlayRules.LevelEndDecided, PlayRules.LevelTimeUp, IntroStartPrompt, Combos.LevelOver})
+         {Rendering.SnowOnScene, Flight.SpecialsInPlay, Flight.EggsInPlay,
+          SceneEffects.SmokeSpriteSet, Combos.AlarmPlaying, Panels.LevelEndLock,
+          PlayRules.FewTargetsLeft, HudData.LevelEndHudActive, PlayRules.LevelEndDecided,
+          PlayRules.LevelTimeUp, LevelScripts.IntroStartPrompt, Combos.LevelOver})
         EXPECT_EQ(flag, 0);
     EXPECT_EQ(Combos.MascotMood, -1);
     EXPECT_EQ(Combos.MascotSinkCounter, -50);
     EXPECT_EQ(Weapons.ShotsFired + Weapons.ShotsHit + Scoring.KillCount, 0);
-    EXPECT_EQ(BossPhase10, 0);
+    EXPECT_EQ(BossPhase.BossPhase10, 0);
     EXPECT_EQ(Weapons.AreaHitCount, 0);
     EXPECT_EQ(PlayRules.TargetsLeftShown, 110);
     EXPECT_EQ(GameEvents.ApplyQueue.count + GameEvents.LocalQueue.count, 0);
@@ -179,7 +180,7 @@ TEST_F(LevelStartArchiveTest, TheNextLevelStartsWithoutWhatThePreviousLevelLeft)
     Respawn.LevelSlotByKind.fill(3);
     Respawn.GameSlotByKind = {0, 1, 2, 3, 4, 6};
     Respawn.LayoutRespawning = 1;
-    RocketLaunched = 1;
+    ElementFall.RocketLaunched = 1;
     Combos.MascotLookTimer = 3;
     LevelFlow.DemoEnded = 1;
     PlayRules.BonusLevelOver = 1;
@@ -187,7 +188,7 @@ TEST_F(LevelStartArchiveTest, TheNextLevelStartsWithoutWhatThePreviousLevelLeft)
     StartLevel();
 
     for (uint8_t flag : {Respawn.KillersUnleashed, Panels.LevelResultsShown,
-                         Respawn.LayoutRespawning, RocketLaunched, LevelFlow.DemoEnded,
+                         Respawn.LayoutRespawning, ElementFall.RocketLaunched, LevelFlow.DemoEnded,
                          PlayRules.BonusLevelOver, PlayRules.HudCountMinusOne})
         EXPECT_EQ(flag, 0);
     EXPECT_EQ(HudData.LastShownClock, 0);
@@ -232,28 +233,32 @@ TEST_F(LevelStartArchiveTest, TheMenuSceneAfterANetworkGameGoesBackToTheNetworkM
 
 TEST_F(LevelStartArchiveTest, HiddenTargetsLiveFromLevelFiveAndTheBossIndicesOnlyOnLevelTen) {
     OpenGlobal({});
-    HiddenTargetHits.fill(2);
-    BonusFlagL5 = BonusFlagL6 = BonusFlagL7 = BonusFlagExtra = 1;
+    HiddenTargets.HiddenTargetHits.fill(2);
+    HiddenTargets.BonusFlagL5 = HiddenTargets.BonusFlagL6 = HiddenTargets.BonusFlagL7 =
+        HiddenTargets.BonusFlagExtra = 1;
     for (int level : {7, 6, 10, 21}) {
         Play.LevelNumber = level;
-        JajoElement = ShakerElement = MamaElement = 3;
-        GaugeElements.fill(2);
-        GaugeProgressElements.fill(4);
+        BossPhase.JajoElement = BossPhase.ShakerElement = BossPhase.MamaElement = 3;
+        BossPhase.GaugeElements.fill(2);
+        BossPhase.GaugeProgressElements.fill(4);
         StartLevel();
         EXPECT_TRUE(AllBonusFlagsSet()) << level;
-        EXPECT_EQ(HiddenTargetHits[10], 2) << level;
+        EXPECT_EQ(HiddenTargets.HiddenTargetHits[10], 2) << level;
         // Nothing of these names is in this level: no index survives from another one.
-        EXPECT_EQ(JajoElement, -1) << level;
-        EXPECT_EQ(ShakerElement, -1) << level;
-        EXPECT_EQ(MamaElement, -1) << level;
-        EXPECT_EQ(GaugeElements, (std::array<int, kBossPoleCount>{-1, -1, -1, -1, -1})) << level;
-        EXPECT_EQ(GaugeProgressElements, (std::array<int, kBossPoleCount>{-1, -1, -1, -1, -1}))
+        EXPECT_EQ(BossPhase.JajoElement, -1) << level;
+        EXPECT_EQ(BossPhase.ShakerElement, -1) << level;
+        EXPECT_EQ(BossPhase.MamaElement, -1) << level;
+        EXPECT_EQ(BossPhase.GaugeElements, (std::array<int, kBossPoleCount>{-1, -1, -1, -1, -1}))
+            << level;
+        EXPECT_EQ(BossPhase.GaugeProgressElements,
+                  (std::array<int, kBossPoleCount>{-1, -1, -1, -1, -1}))
             << level;
     }
     Play.LevelNumber = 5;
     StartLevel();
-    EXPECT_EQ(HiddenTargetHits, (std::array<int, kHiddenTargetCount>{}));
-    EXPECT_FALSE(BonusFlagL5 || BonusFlagL6 || BonusFlagL7 || BonusFlagExtra);
+    EXPECT_EQ(HiddenTargets.HiddenTargetHits, (std::array<int, kHiddenTargetCount>{}));
+    EXPECT_FALSE(HiddenTargets.BonusFlagL5 || HiddenTargets.BonusFlagL6 ||
+                 HiddenTargets.BonusFlagL7 || HiddenTargets.BonusFlagExtra);
 }
 
 }  // namespace

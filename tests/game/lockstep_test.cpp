@@ -5,6 +5,7 @@
 #include <ostream>
 #include <vector>
 
+#include "common/game_state_reset.h"
 #include "common/termination_request.h"
 #include "game/level_flow.h"
 #include "game/lockstep_testing.h"
@@ -77,7 +78,7 @@ protected:
         SessionRoles.IgnoreSessionLoss = 0;
         LevelFlow.LevelClock = 0;
         TearDownNetFixture();
-        ResetLogicStepState();
+        ResetGameState();
     }
     void OnScriptClock() { sys::UseScriptClock(false); }
     void ClientInLockstep() {

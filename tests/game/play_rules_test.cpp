@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/game_state_reset.h"
 #include "frontend/game_hud.h"
 #include "frontend/panels.h"
 #include "game/boss_phase.h"
@@ -16,19 +17,14 @@ namespace {
 class PlayRulesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetPlayRulesState();
-        ResetScoringState();
+        ResetGameState();
         Play.GameMode = 1;
         Play.LevelNumber = 5;
-        ResetBossPhase();
         PlayRules.StatsPending = 1;
-        ResetPanelsState();
-        ResetLogicStepState();
     }
     void TearDown() override {
-        ResetLogicStepState();
-        ResetLevelFlowState();
         LayerTables.LayerCount = 0;
+        ResetGameState();
     }
 };
 
@@ -55,7 +51,7 @@ TEST_F(PlayRulesTest, ClassicLevelTenStartsTheBossPhaseAndRaisesItsTarget) {
     Play.LevelNumber = 10;
     Scoring.Score = 6 * 3000;
     RunLevelEndTest();
-    EXPECT_EQ(BossPhase10, 2);
+    EXPECT_EQ(BossPhase.BossPhase10, 2);
     EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
     EXPECT_EQ(PlayRules.LevelTargetReached, 0);
     EXPECT_EQ(Panels.LevelStatsActive, 0);

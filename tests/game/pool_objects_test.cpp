@@ -48,16 +48,12 @@ protected:
         SetRecipe(a, kEggBreakRecipe, breakFrames_);
         a.InsRecipeCount = 2;
         Play.GameMode = 0;
-        ResetPanelsState();
         LogicStep.EggDamageOn = 1;
         Combos.FrankPower = Combos.FrankPowerStart = 100;
         Scoring.Score = 1000;
-        ResetPlayRulesState();
         LevelParams = LevelParameters{};
         LevelParams.eggPoints = {10, 30, 50};
         LevelParams.eggPower = {5, 25, 45};
-        ResetPoolCounts();
-        ResetRespawnLevelState();
         StepClocks.FrameAdvanced = 1;
         StepClocks.GameTick = 1;
         RestMascotFace();
@@ -329,7 +325,7 @@ TEST_F(PoolObjectTest, ThePoolRegistersOnceAndTakesBackEggsWithoutTheirFrames) {
     El(first).mode = 0;
     EggState(first);
     EggState(second);
-    EXPECT_EQ(EggsInPlay, 1);
+    EXPECT_EQ(Flight.EggsInPlay, 1);
     EXPECT_EQ(Respawn.EggPoolStart, first);
     EXPECT_EQ(El(first).active, 0);  // not in use: untouched
 
@@ -387,7 +383,7 @@ TEST_F(PoolObjectTest, ASpecialPlaysItsFramesOnceWhileDropping) {
     s.mode = 0;
     s.active = 0;
     SpecialState(3);
-    EXPECT_EQ(SpecialsInPlay, 1);
+    EXPECT_EQ(Flight.SpecialsInPlay, 1);
     EXPECT_EQ(Respawn.SpecialPoolStart, 3);
     EXPECT_EQ(s.active, 0);
 

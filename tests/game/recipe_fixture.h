@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/game_state_reset.h"
 #include "game/camera.h"
 #include "game/element_update.h"
 #include "game/flight.h"
@@ -33,11 +34,8 @@ protected:
 
     void SetUp() override {
         qftool::ClearScene();
+        ResetGameState();
         ResetWeaponState();
-        ResetGameEventsState();
-        ResetRecipeObjectState();
-        ResetShotDrivenState();
-        ResetLevelParams();
         for (int f = 1; f <= kFrames; ++f)
             qftool::PutSceneFrame(f, static_cast<uint16_t>(f * 1000), 8, 8);
         for (int i = 0; i < kCount; ++i) {
@@ -60,11 +58,8 @@ protected:
         ElementTables.ElementCount = kCount;
         LayerTables.LayerCount = 0;
         LayerTables.MainLayer = 0;
-        Scoring.Score = 0;
-        ResetPlayRules();
         Play.LevelNumber = 5;
         Play.GameMode = 0;
-        SessionRoles.LocalPlayerSlot = -1;
         SceneEffects.LevelStartFadeTicks = 0;
         StepClocks.GameTick = 600;
         Startup.ScreenWidth = 640;
@@ -72,17 +67,13 @@ protected:
         CameraPosition.ScrollHeight = 600;
         Profile.SettingsBlock.detailLevel = 2;
         ResetLevelRandomSounds();
-        GameplayAssets.BombSounds = {-1, -1};
         GameClock.RecipeTimer1 = 0;
-        ResetQuake();
-        CameraScrollRequest = 0;
-        ResetComboTables();
         InstallElementStateHandlers();
     }
     void TearDown() override {
         qftool::ClearScene();
         RestoreWeaponState();
-        ResetRecipeObjectState();
+        ResetGameState();
     }
 
     static Element& El(int i) { return ElementTables.Elements[i]; }

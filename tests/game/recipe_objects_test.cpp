@@ -267,18 +267,18 @@ TEST_F(RecipeObjectTest, MoveToArrivesAndTheThrowFallsToTheFloor) {
     EXPECT_FLOAT_EQ(El(0).x, 130.0f);
     Tick(0);
     EXPECT_EQ(El(0).sequenceNumber, 1) << "arrived";
-    EXPECT_FLOAT_EQ(MoveVelocity.x, 2.0f);
+    EXPECT_FLOAT_EQ(RecipeObjects.MoveVelocity.x, 2.0f);
 
     auto b = Build(1);
     b.recipe({1}, kInsCycle).moveTo(0, 0, -1, 1);
     b.recipe({2});
-    MoveVelocity = {5.0f, 0.0f};
+    RecipeObjects.MoveVelocity = {5.0f, 0.0f};
     El(1).y = 440.0f;
     const float x = El(1).x;
     Tick(1);
     EXPECT_FLOAT_EQ(El(1).x, x + 3.5f);
     EXPECT_FLOAT_EQ(El(1).y, 436.0f);
-    EXPECT_FLOAT_EQ(MoveVelocity.y, 0.4f);
+    EXPECT_FLOAT_EQ(RecipeObjects.MoveVelocity.y, 0.4f);
     for (int k = 0; k < 40 && El(1).sequenceNumber == 0; ++k) Tick(1);
     EXPECT_EQ(El(1).sequenceNumber, 1);
     EXPECT_GT(El(1).y, 450.0f);
@@ -522,8 +522,8 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          }},
         {"EARTHQUAKE", [&] { cmd(Op::EARTHQUAKE); },
          [] {
-             EXPECT_EQ(QuakeActive, 1);
-             EXPECT_EQ(QuakeTicks, 60);
+             EXPECT_EQ(CameraMotion.QuakeActive, 1);
+             EXPECT_EQ(CameraMotion.QuakeTicks, 60);
          }},
         {"THREGG mirrors its offset",
          [&] {
@@ -607,7 +607,7 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
              cmd(Op::SETDESTROYABLE, RunName("E5"));
          },
          [] { EXPECT_EQ(El(5).destroyable, 1); }},
-        {"SCRR", [&] { cmd(Op::SCRR); }, [] { EXPECT_EQ(CameraScrollRequest, 2); }},
+        {"SCRR", [&] { cmd(Op::SCRR); }, [] { EXPECT_EQ(CameraMotion.CameraScrollRequest, 2); }},
         {"END_OF_INTRO ends the update",
          [&] {
              App.AppState = kStateFading;
@@ -709,14 +709,14 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          }},
         {"PLAY_INTRO arms the prompt",
          [&] {
-             IntroStartPrompt = 0;
+             LevelScripts.IntroStartPrompt = 0;
              cmd(Op::PLAY_INTRO);
          },
          [] {
              EXPECT_EQ(Panels.LevelEndLock, 1);
-             EXPECT_EQ(IntroStartPrompt, 1);
+             EXPECT_EQ(LevelScripts.IntroStartPrompt, 1);
              Panels.LevelEndLock = 0;
-             IntroStartPrompt = 0;
+             LevelScripts.IntroStartPrompt = 0;
          }},
         {"BOSS_DEAD",
          [&] {

@@ -70,11 +70,7 @@ protected:
         RenderCalls = Recording();
         g_calls.clear();
         g_f12Presses = g_escPresses = g_shots = 0;
-        LevelFlow.LevelFlowBusy = 0;
-        LevelFlow.DemoActive = Panels.LevelStatsActive = Panels.LevelEndLock =
-            MenuCommands.MainMenuShown = 0;
-        CrosshairShown = 1;
-        MainWindow.CrosshairInWindow = 1;
+        Rendering.CrosshairShown = 1;
         Weapons.CurrentWeapon = 1;
     }
     Calls Frame(int state) {
@@ -126,9 +122,9 @@ TEST_F(RenderFrameTest, APendingSceneCaptureDrawsTheSceneOnceUnderThePanel) {
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.state);
-        SceneCapturePending = 1;
+        Rendering.SceneCapturePending = 1;
         EXPECT_EQ(Frame(row.state), row.first);
-        EXPECT_EQ(SceneCapturePending.load(), 0);
+        EXPECT_EQ(Rendering.SceneCapturePending.load(), 0);
         EXPECT_EQ(Frame(row.state), row.next);
     }
 }
@@ -157,7 +153,7 @@ TEST_F(RenderFrameTest, CrosshairAndGunRulesOfPlay) {
     MainWindow.CrosshairInWindow = 0;
     EXPECT_EQ(Frame(kStatePlaying), with({}));
     MainWindow.CrosshairInWindow = 1;
-    CrosshairShown = 0;
+    Rendering.CrosshairShown = 0;
     EXPECT_EQ(Frame(kStatePlaying), with({}));
 }
 
@@ -198,7 +194,7 @@ TEST_F(RenderFrameTest, NoScreenshotWhenTheTargetCannotBeLocked) {
     g_f12Presses = 1;
     Frame(kStatePlaying);
     EXPECT_EQ(g_shots, 0);
-    EXPECT_EQ(BackgroundBusy, 0);
+    EXPECT_EQ(Rendering.BackgroundBusy, 0);
 }
 
 TEST_F(RenderFrameTest, ScreenshotCopiesTheView) {
@@ -233,7 +229,7 @@ TEST_F(RenderFrameTest, GameOverEndsOnEscClickOrDeadlineOnly) {
         return mask == 1 && clicks > 0 ? (--clicks, 1) : 0;
     };
     returns = clicks = 0;
-    GameOverDeadline = 180;
+    Rendering.GameOverDeadline = 180;
     for (StepClocks.UiTick = 0; StepClocks.UiTick <= 180; ++StepClocks.UiTick)
         Frame(kStateGameOver);
     EXPECT_EQ(returns, 0);  // not a tick before the deadline

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "common/game_state_reset.h"
 #include "game/boss_phase.h"
 #include "game/element_update.h"
 #include "game/game_events.h"
@@ -29,19 +30,14 @@ protected:
     static constexpr int kCount = 40;
 
     void SetUp() override {
-        ResetGameEventsState();
-        ResetLogicStepState();
-        ResetPlayRules();
+        ResetGameState();
         Play.SinglePlayerFlag = 1;
-        SessionRoles.NetIsHost = 0;
         Play.GameMode = 0;
         Play.LevelNumber = 5;
-        ResetBossPhase();
         Startup.ScreenWidth = 640;
         Startup.ScreenHeight = 480;
         CameraPosition.ScrollWidth = 2000;
         CameraPosition.ScrollHeight = 1000;
-        LevelParams = LevelParameters{};
         ActorTables.ActorDefs[0] = ActorDef{};
         ActorTables.ActorDefs[0].FlyLevel = 100;
         ActorTables.ActorDefs[0].Santa = -1;
@@ -58,7 +54,6 @@ protected:
         }
         ElementTables.ElementCount = kCount;
         ElementTables.RespawnQueueLength = 0;
-        ResetRespawnState();
         ResetLevelObjectTables();
         ResetLayouts();
         GameSrand(1);
@@ -67,11 +62,7 @@ protected:
         for (int i = 0; i < kCount; ++i) ElementTables.Elements[i] = Element{};
         ElementTables.ElementCount = 0;
         ElementTables.RespawnQueueLength = 0;
-        ResetGameEventsState();
-        ResetLogicStepState();
-        ResetLevelFlowState();
-        ResetBossPhase();
-        LevelParams = LevelParameters{};
+        ResetGameState();
     }
 
     static Element& El(int e) { return ElementTables.Elements[e]; }

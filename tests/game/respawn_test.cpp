@@ -155,7 +155,7 @@ TEST_F(RespawnTest, FlyersEnterFromTheSideTheyFlyTowardsAtTheirFlyY) {
     }
     // Level 10's boss phase keeps the non-OBJUP flyers far above.
     Play.LevelNumber = 10;
-    BossPhase10 = 2;
+    BossPhase.BossPhase10 = 2;
     Obj(5).flyY = kNotGiven;
     ClearEvents();
     RespawnElement(5, 0);
@@ -209,7 +209,7 @@ TEST_F(RespawnTest, FallAndDepthMoversHaveTheirOwnEntries) {
     EXPECT_EQ(ev[0].param, LayerMinY(200, 5));
 
     Play.LevelNumber = 10;
-    BossPhase10 = 1;
+    BossPhase.BossPhase10 = 1;
     RespawnElement(10, 0);
     RespawnElement(7, 0);
     EXPECT_TRUE(EventsOf(10).empty());

@@ -96,7 +96,7 @@ protected:
         static const std::vector<uint8_t> decal = DecalPicture();
         for (const uint8_t*& f : SceneEffects.DecalFlashFrames) f = decal.data();
         for (int k = 0; k < kImpactDecalCount; ++k) {
-            ImpactDecal& d = ImpactDecals[k];
+            ImpactDecal& d = HitTests.ImpactDecals[k];
             d.inUse = 1;
             d.kind = kDecalKindHole;
             d.firstFrame = k % kDecalFlashFrames;
@@ -124,7 +124,8 @@ protected:
             if (!locked) LockRenderTarget();
             Frame frame;
             frame.work.assign(Video.RenderTargetPixels, Video.RenderTargetPixels + 1024 * 1024);
-            frame.drawList.assign(DrawList.begin(), DrawList.begin() + DrawListCount);
+            frame.drawList.assign(HitTests.DrawList.begin(),
+                                  HitTests.DrawList.begin() + HitTests.DrawListCount);
             frames.push_back(frame);
             if (!locked) UnlockRenderTarget();
         }

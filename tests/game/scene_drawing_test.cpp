@@ -15,7 +15,7 @@ void Draw() {
 }
 
 std::vector<int> DrawListNow() {
-    return {DrawList.begin(), DrawList.begin() + DrawListCount};
+    return {HitTests.DrawList.begin(), HitTests.DrawList.begin() + HitTests.DrawListCount};
 }
 
 TEST_F(SceneTest, LayersBackToFrontAndElementsBetweenThem) {
@@ -92,8 +92,8 @@ TEST_F(SceneTest, EachElementOnceAndInvisibleOnesNotListed) {
     Sprites.SpriteTable[hidden]->visible = 0;
     Draw();
     EXPECT_EQ(DrawListNow(), (std::vector<int>{0}));
-    EXPECT_EQ(ElementDrawn[0], 1);
-    EXPECT_EQ(ElementDrawn[hidden], 1);
+    EXPECT_EQ(SceneDrawing.ElementDrawn[0], 1);
+    EXPECT_EQ(SceneDrawing.ElementDrawn[hidden], 1);
 }
 
 TEST_F(SceneTest, GoneLayerAndTheMenuSceneCloseUpLayerAreSkipped) {
@@ -104,13 +104,13 @@ TEST_F(SceneTest, GoneLayerAndTheMenuSceneCloseUpLayerAreSkipped) {
     EXPECT_EQ(ViewPixel(10, 10), kFar);
     LayerTables.LevelLayers[1].flightState = 0;
     Play.LevelNumber = 12;
-    CloseUpLayer = 1;
+    Rendering.CloseUpLayer = 1;
     Draw();
     EXPECT_EQ(ViewPixel(10, 10), kFar);
     Play.LevelNumber = 5;
     Draw();
     EXPECT_EQ(ViewPixel(10, 10), kNear);
-    CloseUpLayer = 3;
+    Rendering.CloseUpLayer = 3;
 }
 
 TEST_F(SceneTest, NoLayersDrawsEveryElementInOneBand) {
@@ -165,7 +165,7 @@ TEST_F(SceneTest, BadTileSlotsAndGridSizesAreSkipped) {
     ElementTables.Elements[0].actorIndex = 0;
     ElementTables.Elements[0].active = 1;
     Draw();
-    EXPECT_EQ(DrawListCount, 0);
+    EXPECT_EQ(HitTests.DrawListCount, 0);
 }
 
 TEST_F(SceneTest, SoftwareDrawingGivesTheSameScene) {
@@ -242,7 +242,7 @@ TEST_F(SceneTest, DecalsClippedAtEverySideMatchThePlainBlend) {
                             {kW, 10},      {10, kH},   {-100000, 5}};
     int k = 0;
     for (const auto& spot : spots) {
-        ImpactDecal& d = ImpactDecals[k];
+        ImpactDecal& d = HitTests.ImpactDecals[k];
         d = ImpactDecal{};
         d.inUse = 1;
         d.kind = kDecalKindHole;

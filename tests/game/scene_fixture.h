@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "common/game_state_reset.h"
 #include "game/camera.h"
 #include "game/element_update.h"
 #include "game/hit_tests.h"
@@ -54,18 +55,12 @@ protected:
 
     static void Reset() {
         qftool::ClearScene();
+        ResetGameState();
         BackgroundSurface.Release();
         CameraPosition.CameraX = CameraPosition.CameraY = 0;
         Sprites.SoftwareDrawMode = 0;
         Sprites.AlphaSpritesEnabled = 1;
         Play.LevelNumber = 5;
-        ResetSceneDrawingState();
-        ResetRenderFrameState();
-        ResetSmoke();
-        ResetHitTestsState();
-        ResetLogicStepState();
-        ResetWindowProcState();
-        Video.ViewOffsetX = Video.ViewOffsetY = 0;
         InstallElementStateHandlers();
     }
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "common/game_state_reset.h"
 #include "game/boss_phase.h"
 #include "game/combos.h"
 #include "game/game_clock.h"
@@ -32,6 +33,7 @@ std::ostream& operator<<(std::ostream& os, const Ev& e) {
 class ReactionTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetGameState();
         ResetWeaponState();
         SessionRoles.LocalPlayerSlot = 2;
         for (int i = 0; i < 3; ++i) {
@@ -44,22 +46,19 @@ protected:
             LevelObjectTables.LevelObjects[i] = LevelObject{};
         }
         ElementTables.ElementCount = 3;
-        ResetLevelParams();
-        ResetScoringState();
-        ResetPlayRulesState();
         Weapons.ShotFalloff = 1.0f;
         Weapons.ShotHitX = 300;
         Weapons.ShotHitY = 200;
         StepClocks.GameTick = 1000;
         GameClock.ComboCounter = 0;
         Scoring.PenaltyIndex = 4;
-        Respawn.KillerDeadline = 0;
-        NamedTargetHitCount = 0;
         Combos.FrankPower = 50;
         Combos.FrankPowerStart = 100;
-        ResetLayouts();
     }
-    void TearDown() override { RestoreWeaponState(); }
+    void TearDown() override {
+        RestoreWeaponState();
+        ResetGameState();
+    }
 
     static Element& E(int i = 0) { return ElementTables.Elements[i]; }
     static ActorDef& A(int i = 0) { return ActorTables.ActorDefs[i]; }
@@ -396,7 +395,7 @@ TEST_F(ReactionTest, ByShootOneWithinAndBeyondTheLimit) {
     EXPECT_EQ(Shoot(), (std::vector<Ev>{{kCS, 0, 23, 2}}));
     EXPECT_EQ(Scoring.Score, 45);  // 30 x 1.5
     EXPECT_EQ(A().InsTempo[0], 5);
-    EXPECT_EQ(NamedTargetHitCount, 1);
+    EXPECT_EQ(BossPhase.NamedTargetHitCount, 1);
     EXPECT_EQ(E().ownerPlayer, 2);
     EXPECT_EQ(SoundPlays(88), 1);
     E().shotsReceived = 1;

@@ -32,22 +32,14 @@ protected:
             GameplayAssets.GunFrames[w] = Files(8, 20 + 10 * static_cast<int>(w));
         GameplayAssets.FlamerMotionFrames = Files(7, 80);
         MakeCrosshairFrames();
-        ResetFiringState();
-        ResetCrosshairTilt();
-        LastCrosshairX = MainWindow.MouseX = 300;
+        SpriteHolders.LastCrosshairX = MainWindow.MouseX = 300;
         MainWindow.MouseY = 200;
-        FlameFrameCounter = 0;
-        ResetRenderFrameLevelState();
-        ResetSmokeSpriteSet();
         StepClocks.GameTick = 1;
         sight_ = AddElement(0, 19, 0xF800, 0, 0);
         Sprites.SpriteTable[sight_]->parallax = 0;
         Sprites.SpriteTable[sight_]->SetHotspot(5, 5);
     }
-    void TearDown() override {
-        ResetFiringState();
-        SceneTest::TearDown();
-    }
+    void TearDown() override { SceneTest::TearDown(); }
     const Sprite& Sight() const { return *Sprites.SpriteTable[sight_]; }
     int sight_ = 0;
 };
@@ -64,23 +56,23 @@ TEST_F(SpriteHolderTest, TheCrosshairTiltsWithTheMouseAndReturnsUpright) {
         {0, 3, {90, 90, 90}},            // still and upright: stays
     };
     for (const Case& c : cases) {
-        CrosshairTilt = kCrosshairTiltUpright;
+        SpriteHolders.CrosshairTilt = kCrosshairTiltUpright;
         std::vector<int> tilts;
         for (int i = 0; i < c.updates; ++i) {
             MainWindow.MouseX += c.step;
             SightState(sight_);
-            tilts.push_back(CrosshairTilt);
+            tilts.push_back(SpriteHolders.CrosshairTilt);
         }
         const std::vector<int> last(tilts.end() - static_cast<long>(c.lastTilts.size()),
                                     tilts.end());
         EXPECT_EQ(last, c.lastTilts) << "step " << c.step;
     }
     // Still again: back by 3 an update, snapping to upright inside 85..95.
-    CrosshairTilt = 72;
+    SpriteHolders.CrosshairTilt = 72;
     std::vector<int> tilts;
     for (int i = 0; i < 6; ++i) {
         SightState(sight_);
-        tilts.push_back(CrosshairTilt);
+        tilts.push_back(SpriteHolders.CrosshairTilt);
     }
     EXPECT_EQ(tilts, (std::vector<int>{75, 78, 81, 84, 87, 90}));
 }
@@ -106,12 +98,12 @@ TEST_F(SpriteHolderTest, TheCrosshairShowsTheWeaponsFrameForItsTiltCentredOnTheM
     for (const Case& c : cases) {
         SCOPED_TRACE(c.weapon * 1000 + c.tilt);
         Weapons.CurrentWeapon = c.weapon;
-        CrosshairTilt = c.tilt;
+        SpriteHolders.CrosshairTilt = c.tilt;
         Weapons.LaserFlashFrames = c.laserFlash;
-        FlameFrameCounter = 0;
+        SpriteHolders.FlameFrameCounter = 0;
         StepClocks.GameTick = 1;  // no flash or flame step on this tick
         SightState(sight_);
-        EXPECT_EQ(CrosshairSpriteSlot, Sight().frame ? sight_ : -1);
+        EXPECT_EQ(Rendering.CrosshairSpriteSlot, Sight().frame ? sight_ : -1);
         ASSERT_NE(Sight().frame, nullptr);
         EXPECT_EQ(SpriteFrameWidth(Sight().frame), c.width);
         EXPECT_EQ(Sight().mirrored, c.mirrored);
@@ -140,9 +132,9 @@ TEST_F(SpriteHolderTest, TheGunShowsTheWeaponsFlyFrameAndLetsTheCrosshairBeDrawn
         SightMaskState(gun);
         EXPECT_EQ(SpriteFrameWidth(Sprites.SpriteTable[gun]->frame), 9 + weapon);
     }
-    EXPECT_EQ(GunSpriteSlot, ElementTables.Elements[gun].spriteIndex);
+    EXPECT_EQ(Rendering.GunSpriteSlot, ElementTables.Elements[gun].spriteIndex);
     EXPECT_EQ(Sprites.SpriteTable[gun]->alphaPart, 0);
-    EXPECT_EQ(CrosshairShown, 1);
+    EXPECT_EQ(Rendering.CrosshairShown, 1);
 }
 
 TEST_F(SpriteHolderTest, SnowAndSmokeSpritesRegisterOncePerLevel) {
@@ -156,7 +148,7 @@ TEST_F(SpriteHolderTest, SnowAndSmokeSpritesRegisterOncePerLevel) {
     ActorTables.ActorDefs[ElementTables.Elements[smoke].actorIndex].FlyFrameCount = 1;
     ActorTables.ActorDefs[ElementTables.Elements[smoke].actorIndex].FlyFrames[0] = 41;
     UpdateAllElements();
-    EXPECT_EQ(SnowOnScene, 1);
+    EXPECT_EQ(Rendering.SnowOnScene, 1);
     EXPECT_EQ(SceneEffects.SnowSpriteSlot, ElementTables.Elements[snow].spriteIndex);
     EXPECT_EQ(SceneEffects.SnowSpriteFrame, 40);
     EXPECT_EQ(SceneEffects.SmokeSpriteSet, 1);

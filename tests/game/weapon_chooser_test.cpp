@@ -36,14 +36,8 @@ protected:
     void SetUp() override {
         WeaponFixture::SetUp();
         hudframes::WritePanelFrames();
-        ResetInputState();
         LogicInput = LogicStepInput{NoKeyDown, PressedOnce, NoPoll};
         PressedKey = -1;
-        MainWindow.MouseButtons = 0;
-        ResetPanelsState();
-        EdgeScrollOn = 1;
-        MenuCommands.MainMenuShown = LevelFlow.DemoActive = 0;
-        ClearPlayerPauses();
         // Pistol, shotgun and laser owned: the chooser shows two icons.
         WeaponPanel::Reset(640, 480, OnWeaponChanged);
         WeaponPanel::SetAvailable(0x13);
@@ -53,11 +47,6 @@ protected:
         SoundRecorder::calls.clear();
     }
     void TearDown() override {
-        ResetLogicStepState();
-        ResetInputState();
-        ResetWindowProcState();
-        ResetPanelsState();
-        EdgeScrollOn = 1;
         hudframes::ClearFrames();
         WeaponFixture::TearDown();
     }
@@ -92,7 +81,7 @@ TEST_F(WeaponChooserTest, RestingOnTheBoardOpensItAndFreezesTheWorldOnlyInSingle
         Play.SinglePlayerFlag = single;
         EXPECT_EQ(HoverUntilOpen(), 31);
         EXPECT_EQ(Panels.WeaponChooserOpen, 1);
-        EXPECT_EQ(EdgeScrollOn, 0);
+        EXPECT_EQ(CameraMotion.EdgeScrollOn, 0);
         EXPECT_EQ(StepClocks.WorldFrozen.load(), single);
         EXPECT_EQ(Inventory.commandInProgress, kPanelOpenChooser);
         SettlePanel();
@@ -115,7 +104,7 @@ TEST_F(WeaponChooserTest, NoOpeningOverAMenuAPauseOrTheLevelEndOrWithNothingElse
         Press(kChooserKey);
         EXPECT_EQ(Panels.WeaponChooserOpen, 0);
         EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
-        EXPECT_EQ(EdgeScrollOn, 1);
+        EXPECT_EQ(CameraMotion.EdgeScrollOn, 1);
         *g.flag = 0;
     }
     // Only the pistol: the panel has nothing to show and the chooser stays closed.
@@ -140,7 +129,7 @@ TEST_F(WeaponChooserTest, AClickTakesTheHighlightedWeaponAndIsNoShot) {
     Step(0);
     EXPECT_EQ(Panels.WeaponChooserOpen, 0);
     EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
-    EXPECT_EQ(EdgeScrollOn, 1);
+    EXPECT_EQ(CameraMotion.EdgeScrollOn, 1);
     EXPECT_EQ(Inventory.chosen, 5);
     for (int i = 0; i < 200 && Weapons.CurrentWeapon != 5; ++i) Step(1);
     EXPECT_EQ(Weapons.CurrentWeapon, 5);
@@ -162,7 +151,7 @@ TEST_F(WeaponChooserTest, EnterTakesTheKeyClosesAndTheCameraKeysStayWithinTheCol
     Press(kChooserKey);
     EXPECT_EQ(Panels.WeaponChooserOpen, 0);
     EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
-    EXPECT_EQ(EdgeScrollOn, 1);
+    EXPECT_EQ(CameraMotion.EdgeScrollOn, 1);
     EXPECT_EQ(Inventory.commandInProgress, kPanelCloseChooser);
     SettlePanel();
     EXPECT_EQ(Inventory.stateBits & kPanelChooserOpen, 0u);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/game_state_reset.h"
 #include "frontend/weapon_panel.h"
 #include "game/fire_input.h"
 #include "game/game_events.h"
@@ -91,7 +92,7 @@ inline void ResetWeaponState() {
     ClearLevelEventQueues();
     ElementTables.ElementCount = 0;
     LayerTables.LayerCount = 0;
-    DrawListCount = 0;
+    HitTests.DrawListCount = 0;
     Play.SinglePlayerFlag = 1;
     SessionRoles.NetIsHost = 0;
     SessionRoles.LocalPlayerSlot = -1;
@@ -129,8 +130,14 @@ inline void ArmWeapon(int w, int clips) {
 
 class WeaponFixture : public ::testing::Test {
 protected:
-    void SetUp() override { ResetWeaponState(); }
-    void TearDown() override { RestoreWeaponState(); }
+    void SetUp() override {
+        ResetGameState();
+        ResetWeaponState();
+    }
+    void TearDown() override {
+        RestoreWeaponState();
+        ResetGameState();
+    }
     void Step(int primary, int secondary = 0) { WeaponStep(primary, secondary); }
     void Arm(int w, int clips) { ArmWeapon(w, clips); }
     int PlaysOf(int slot) const { return SoundPlays(slot); }

@@ -52,8 +52,8 @@ TEST_F(TransformTest, SpriteToWorldOfAPlacedSprite) {
 }
 
 TEST_F(TransformTest, NearestPlacePointTiesAndLimit) {
-    const std::array<int, kPlacePointCount> saved = PlacePoints;
-    PlacePoints = {100, 200, 300, 400, 500, 600, 700, 800};
+    const std::array<int, kPlacePointCount> saved = WorldTransforms.PlacePoints;
+    WorldTransforms.PlacePoints = {100, 200, 300, 400, 500, 600, 700, 800};
     int offset = 0;
     EXPECT_EQ(NearestPlacePoint(210, 50, offset), 1);
     EXPECT_EQ(offset, -10);
@@ -63,7 +63,7 @@ TEST_F(TransformTest, NearestPlacePointTiesAndLimit) {
     EXPECT_EQ(offset, -50);
     EXPECT_EQ(NearestPlacePoint(-1000, 5000, offset), 0);
     EXPECT_EQ(offset, 1100);
-    PlacePoints = saved;
+    WorldTransforms.PlacePoints = saved;
 }
 
 TEST_F(TransformTest, AnchoredPlacementByKind) {

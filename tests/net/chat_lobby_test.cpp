@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/dialog_testing.h"
+#include "common/game_state_reset.h"
 #include "frontend/dialog_manager.h"
 #include "frontend/language_strings.h"
 #include "net/connect_flow.h"
@@ -50,8 +51,8 @@ protected:
     bool ended = false;
 
     void SetUp() override {
+        ResetGameState();
         net = std::make_unique<fakes::NullNet>(kGamePorts);
-        ResetLanguageStringsState();
         SetString(129, "Internet Chat");
         SetString(144, "has joined");
         SetString(145, "has left");

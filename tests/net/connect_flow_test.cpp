@@ -12,6 +12,7 @@
 
 #include "common/dialog_testing.h"
 #include "common/free_ports.h"
+#include "common/game_state_reset.h"
 #include "frontend/language_strings.h"
 #include "net/session_handler.h"
 #include "sys/dialog_manual.h"
@@ -62,13 +63,11 @@ protected:
         sys::NetConfig c;
         c.defaultPort = kPort;
         sys::NetSetConfig(c);
-        ResetLanguageStringsState();
+        ResetGameState();
         for (int id = 0; id < kLanguageStringCount; ++id)
             NetStrCopy(Language.LanguageStringTable[id].data(), S(id).c_str(),
                        kLanguageStringBytes);
-        ResetDialogManagerState();
         sys::SetDialogBackend(sys::Backend::Null);
-        ResetConnectFlowState();
         NetThrottleReset();
         Dialogs.NetOptionsBlock[kNetOptionMaxPlayers].value = 2;  // 4 players
         Dialogs.NetOptionsBlock[kNetOptionLevel].value = 4;
@@ -76,7 +75,7 @@ protected:
     void TearDown() override {
         Shutdown(*session);
         Shutdown(*hostSession);
-        ResetDialogManagerState();
+        ResetGameState();
         sys::SetDialogBackend(sys::Backend::Null);
         sys::ResetNetNull();
         sys::ClearNetBackend();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/dialog_testing.h"
+#include "common/game_state_reset.h"
 #include "frontend/dialog_manager.h"
 #include "frontend/language_strings.h"
 #include "net/game_room.h"
@@ -46,6 +47,7 @@ protected:
     int step = 0;
 
     void SetUp() override {
+        ResetGameState();
         sys::SetNetBackend(sys::Backend::Null);
         sys::ResetManualClock();
         sys::ResetNetNull();
@@ -53,10 +55,8 @@ protected:
         c.defaultPort = kPort;
         sys::NetSetConfig(c);
         NetThrottleReset();
-        ResetLanguageStringsState();
         NetStrCopy(Language.LanguageStringTable[144].data(), "joined", kLanguageStringBytes);
         NetStrCopy(Language.LanguageStringTable[145].data(), "left", kLanguageStringBytes);
-        ResetDialogManagerState();
         sys::SetDialogBackend(sys::Backend::Null);
         ClientSaw.clear();
         ASSERT_EQ(DP_Create(*host, true, kNetGameSessionKey, 4, u"Host", 1, 0), 0);

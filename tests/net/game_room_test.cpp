@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/dialog_testing.h"
+#include "common/game_state_reset.h"
 #include "frontend/dialog_manager.h"
 #include "frontend/language_strings.h"
 #include "net/lobby_message.h"
@@ -48,10 +49,9 @@ protected:
     int step = 0;
 
     void SetUp() override {
-        ResetLanguageStringsState();
+        ResetGameState();
         NetStrCopy(Language.LanguageStringTable[144].data(), "joined", kLanguageStringBytes);
         NetStrCopy(Language.LanguageStringTable[145].data(), "left", kLanguageStringBytes);
-        ResetDialogManagerState();
         sys::SetDialogBackend(sys::Backend::Null);
         Outbox.clear();
         SetNetSendOverride(Record);

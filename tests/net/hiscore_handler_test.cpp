@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/game_state_reset.h"
 #include "net/hiscore_upload.h"
 #include "net/hiscore_upload_testing.h"
 #include "net/session.h"
@@ -42,14 +43,14 @@ std::vector<uint8_t> Tables(int32_t score, size_t size = kHiscoreTablesBytes) {
 class HiscoreHandlerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetHiscoreUploadState();
+        ResetGameState();
         Sent.clear();
         SetNetSendOverride(RecordSend);
         session.state = 1;
     }
     void TearDown() override {
         SetNetSendOverride(nullptr);
-        ResetHiscoreUploadState();
+        ResetGameState();
     }
     void Deliver(const std::vector<uint8_t>& m, int event = NetEventReceive) {
         HiscoreHandler(event, static_cast<int>(m.size()), m.data(), &server, &session);

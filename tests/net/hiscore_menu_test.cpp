@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/dialog_testing.h"
+#include "common/game_state_reset.h"
 #include "frontend/language_strings.h"
 #include "frontend/screen_input.h"
 #include "net/connect_flow.h"
@@ -39,19 +40,13 @@ protected:
     std::unique_ptr<FakeHiscoreServer> fake;
 
     void SetUp() override {
-        ResetLanguageStringsState();
-        ResetDialogManagerState();
-        ResetConnectFlowState();
-        ResetHiscoreUploadState();
-        ResetNetworkMenuState();
-        ResetInputState();
+        ResetGameState();
         ASSERT_EQ(InitInput(nullptr, nullptr), 0);
         MenuRuns.clear();
         NetworkMenuServices.runMenu = [](int input) { MenuRuns.push_back(input); };
         NetworkMenuServices.reopenMainMenu = [](int input) { MenuRuns.push_back(input); };
         // A profile of a first start, then a new best score in each local table.
         sys::NullProfileReset();
-        ResetProfileStore();
         CreateProfileKeyIfMissing();
         const std::string address = "127.0.0.1:" + std::to_string(kServerPort);
         sys::ProfileSetString(&sys::NullProfileValues(), kProfileServerValue, address.c_str());
@@ -70,11 +65,7 @@ protected:
     void TearDown() override {
         fakes::ShutdownSession(LobbySession);
         while (fake->StopStep() == 0) fakes::Pump(fakes::kNullFrameMs);
-        ResetNetworkMenuState();
-        ResetHiscoreUploadState();
-        ResetDialogManagerState();
-        ResetInputState();
-        ResetProfileStore();
+        ResetGameState();
         sys::NullProfileReset();
     }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/dialog_testing.h"
+#include "common/game_state_reset.h"
 #include "frontend/language_strings.h"
 #include "net/connect_flow.h"
 #include "net/fakes/fake_hiscore_server.h"
@@ -55,14 +56,11 @@ protected:
     int scoreB = 300;
 
     void SetUp() override {
-        ResetLanguageStringsState();
+        ResetGameState();
         for (int id = 0; id < kLanguageStringCount; ++id)
             NetStrCopy(Language.LanguageStringTable[id].data(), S(id).c_str(),
                        kLanguageStringBytes);
         ResetDialogManagerState();
-        ResetConnectFlowState();
-        ResetHiscoreUploadState();
-        ResetProfileStore();
         c.fill(0xEE);
         d.fill(0xEE);
         SetServer(kServerPort);
@@ -73,9 +71,7 @@ protected:
             fake->StopThread();
             while (fake->StopStep() == 0) fakes::Pump(fakes::kNullFrameMs);
         }
-        ResetHiscoreUploadState();
-        ResetDialogManagerState();
-        ResetProfileStore();
+        ResetGameState();
     }
 
     static void SetServer(uint16_t port) {

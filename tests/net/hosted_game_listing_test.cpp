@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/dialog_testing.h"
+#include "common/game_state_reset.h"
 #include "frontend/dialog_manager.h"
 #include "frontend/language_strings.h"
 #include "net/fakes/fake_lobby_server.h"
@@ -36,15 +37,13 @@ protected:
     bool ended = false;
 
     void SetUp() override {
+        ResetGameState();
         net = std::make_unique<fakes::NullNet>(kGamePorts);
-        ResetLanguageStringsState();
         NetStrCopy(Language.LanguageStringTable[148].data(), "Connection failed",
                    kLanguageStringBytes);
         NetStrCopy(Language.LanguageStringTable[158].data(), "Not reachable", kLanguageStringBytes);
         NetStrCopy(Language.LanguageStringTable[159].data(), "Waiting for the server",
                    kLanguageStringBytes);
-        ResetDialogManagerState();
-        ResetHostedGameListingState();
     }
     void TearDown() override {
         for (NetSession* s : {game.get(), lobby.get()}) fakes::ShutdownSession(*s);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/dialog_testing.h"
+#include "common/game_state_reset.h"
 #include "frontend/dialog_manager.h"
 #include "frontend/language_strings.h"
 #include "frontend/string_ids.h"
@@ -75,19 +76,15 @@ protected:
     int roomStep = 0;
 
     void SetUp() override {
+        ResetGameState();
         net.SetUp(nettest::ShortTimeouts());
         deadline = Clock::now() + kScenarioLimit;
-        ResetGameEventsState();
         ClearNetSlotTables();
-        ResetLogicStepState();
-        ResetDialogManagerState();
         sys::SetDialogBackend(sys::Backend::Null);
-        ResetLanguageStringsState();
         NetStrCopy(Language.LanguageStringTable[kStringJoined].data(), "joined",
                    kLanguageStringBytes);
         NetStrCopy(Language.LanguageStringTable[kStringLeft].data(), "left", kLanguageStringBytes);
         NetThrottleReset();
-        SessionRoles.NetSessionLost = 0;
         SettingsExchange.SettingsAcked = 0;
         App.AppState = kStatePlaying;
     }
@@ -97,15 +94,12 @@ protected:
             Pause();
         net.TearDown();
         Play.SinglePlayerFlag = 1;
-        ResetSessionRoles();
         ClearNetSlotTables();
-        ResetGameEventsState();
-        ResetLogicStepState();
-        ResetDialogManagerState();
         ElementTables.Elements[0] = Element{};
         ElementTables.Elements[1] = Element{};
         ElementTables.ElementCount = 0;
         LayerTables.LayerCount = 0;
+        ResetGameState();
     }
 
     bool InTime() const { return Clock::now() < deadline; }

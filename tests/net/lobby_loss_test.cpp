@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "common/dialog_testing.h"
+#include "common/game_state_reset.h"
 #include "frontend/dialog_manager.h"
 #include "net/chat_lobby.h"
 #include "net/fakes/fake_lobby_server.h"
@@ -40,13 +41,12 @@ protected:
     int step = 0;
 
     void SetUp() override {
+        ResetGameState();
         sys::NetConfig c = nettest::ShortTimeouts();
         c.keepAliveTimeoutMs = kKeepAliveMs;
         c.loopbackOnly = true;
         net.SetUp(c);
         sys::SetDialogBackend(sys::Backend::Null);
-        ResetDialogManagerState();
-        ResetChatLobbyState();
         NetThrottleReset();
         fake = std::make_unique<fakes::FakeLobbyServer>();
         const uint16_t port = nettest::FreePortBase();

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/game_state_reset.h"
 #include "frontend/dialog_manager.h"
 #include "frontend/panels.h"
 #include "game/app_state.h"
@@ -95,17 +96,13 @@ protected:
     int frame = 0;
 
     void SetUp() override {
+        ResetGameState();
         sys::NetConfig c = nettest::ShortTimeouts();
         c.keepAliveTimeoutMs = 1000;
         net.SetUp(c);
         deadline = Clock::now() + kScenarioLimit;
-        ResetGameEventsState();
         ClearNetSlotTables();
-        ResetLogicStepState();
-        ResetDialogManagerState();
         sys::SetDialogBackend(sys::Backend::Null);
-        SessionRoles.NetSessionLost = 0;
-        SessionRoles.IgnoreSessionLoss = 0;
         SettingsExchange.SettingsAcked = 0;
         Play.SinglePlayerFlag = 0;
         App.AppState = kStatePlaying;
@@ -116,11 +113,8 @@ protected:
         ShutDownGameSession();
         net.TearDown();
         Play.SinglePlayerFlag = 1;
-        ResetSessionRoles();
         ClearNetSlotTables();
-        ResetGameEventsState();
-        ResetLogicStepState();
-        ResetDialogManagerState();
+        ResetGameState();
         sys::SetDialogBackend(sys::Backend::Null);
     }
 

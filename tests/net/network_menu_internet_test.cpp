@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/dialog_testing.h"
+#include "common/game_state_reset.h"
 #include "frontend/dialog_manager.h"
 #include "frontend/language_strings.h"
 #include "net/chat_lobby.h"
@@ -34,13 +35,8 @@ protected:
     std::unique_ptr<NetSession> other = std::make_unique<NetSession>();
 
     void SetUp() override {
+        ResetGameState();
         net = std::make_unique<fakes::NullNet>(kGamePorts);
-        ResetLanguageStringsState();
-        ResetDialogManagerState();
-        ResetNetworkMenuState();
-        ResetConnectFlowState();
-        ResetChatLobbyState();
-        ResetHostedGameListingState();
         Profile.SettingsBlock = SettingsRecord{};
         Profile.SettingsBlock.netConnectionType = kInternet;
         NetStrCopy(Profile.ServerAddress, ("127.0.0.1:" + std::to_string(kServerPort)).c_str(),

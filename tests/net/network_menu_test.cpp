@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/dialog_testing.h"
+#include "common/game_state_reset.h"
 #include "frontend/dialog_manager.h"
 #include "frontend/language_strings.h"
 #include "frontend/menu_commands.h"
@@ -94,16 +95,12 @@ void PressEscape() {
 class NetworkMenu : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetLanguageStringsState();
+        ResetGameState();
         NetStrCopy(Language.LanguageStringTable[kStringConnectionFailed].data(), "No connection",
                    kLanguageStringBytes);
         NetStrCopy(Language.LanguageStringTable[kStringTooSlow].data(), "Too slow",
                    kLanguageStringBytes);
-        ResetDialogManagerState();
         sys::SetDialogBackend(sys::Backend::Null);
-        ResetNetworkMenuState();
-        ResetSettingsHandshakeState();
-        ResetInputState();
         ASSERT_EQ(InitInput(nullptr, nullptr), 0);
         NetworkMenuServices = Stubs();
         Connect = Room = Listing = Lobby = Upload = Shutdown = Stub{};
@@ -117,7 +114,6 @@ protected:
         LobbySession.endReason = 0;
         GameSession.state = -1;
         GameSession.host = 0;
-        SessionRoles.NetIsHost = SessionRoles.NetIsClient = 0;
         Play.SinglePlayerFlag = 1;
         std::strcpy(Profile.PlayerNickname, "Ann");
     }
@@ -128,9 +124,8 @@ protected:
         ResetNetworkMenuState();
         ResetDialogManagerState();
         sys::ClearDialogBackend();
-        ResetInputState();
         Play.SinglePlayerFlag = 1;
-        ResetSessionRoles();
+        ResetGameState();
     }
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/game_state_reset.h"
 #include "frontend/dialog_manager.h"
 #include "frontend/menu_commands.h"
 #include "frontend/menu_screen.h"
@@ -57,9 +58,8 @@ protected:
     NetPlayer ann, bob, cid;
 
     void SetUp() override {
-        ResetSettingsHandshakeState();
+        ResetGameState();
         ClearNetSlotTables();
-        ResetNetworkGameEvents();
         Outbox.clear();
         SetNetSendOverride(Record);
         Profile.SettingsBlock = SettingsRecord{};
@@ -69,8 +69,7 @@ protected:
     void TearDown() override {
         SetNetSendOverride(nullptr);
         ClearNetSlotTables();
-        ResetSettingsHandshakeState();
-        ResetSessionRoles();
+        ResetGameState();
     }
     void Seat(int slot, NetPlayer* p, const char* name) {
         NetMessages.RemotePlayers[slot] = p;

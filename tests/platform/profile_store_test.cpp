@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "common/game_state_reset.h"
 #include "frontend/high_score_board.h"
 #include "platform/timers.h"
 #include "sys/backend.h"
@@ -34,8 +35,8 @@ namespace fs = std::filesystem;
 class ProfileStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetGameState();
         sys::NullProfileReset();
-        ResetProfileStore();
         Profile.SettingsBlock = SettingsRecord{};
         savedMhz_ = Timers.TscTicksPerMicrosecond;
         Timers.TscTicksPerMicrosecond = 2000;

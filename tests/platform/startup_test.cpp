@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/dialog_testing.h"
+#include "common/game_state_reset.h"
 #include "frontend/dialog_manager.h"
 #include "frontend/menu_commands.h"
 #include "frontend/screen_banner.h"
@@ -89,9 +90,7 @@ protected:
     void TearDown() override {
         ClearInputScript();
         sys::ResetMainWindow();
-        ResetLogicStepState();
-        MenuCommands.MainMenuMode = 0;
-        LevelFlow.FadeStep = 0;
+        ResetGameState();
     }
     std::vector<uint32_t> Drain() {
         std::vector<uint32_t> out;
