@@ -85,7 +85,6 @@ protected:
                    kLanguageStringBytes);
         NetStrCopy(Language.LanguageStringTable[kStringLeft].data(), "left", kLanguageStringBytes);
         NetThrottleReset();
-        SettingsExchange.SettingsAcked = 0;
         App.AppState = kStatePlaying;
     }
     void TearDown() override {

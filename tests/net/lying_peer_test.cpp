@@ -103,7 +103,6 @@ protected:
         deadline = Clock::now() + kScenarioLimit;
         ClearNetSlotTables();
         sys::SetDialogBackend(sys::Backend::Null);
-        SettingsExchange.SettingsAcked = 0;
         Play.SinglePlayerFlag = 0;
         App.AppState = kStatePlaying;
         NetMessages.ClientPlayStatus = kStatusPlaying;
@@ -333,11 +332,6 @@ protected:
             return GameEvents.PlayerScores[0] == score || GameEvents.RejectedScoreReports > before;
         }));
         Step();
-    }
-    void TearDown() override {
-        Scoring.Score = 0;
-        Profile.PlayerNickname[0] = 0;
-        LyingPeer::TearDown();
     }
     static constexpr int kHostScore = 5000;
 };
