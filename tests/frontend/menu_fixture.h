@@ -39,7 +39,6 @@ protected:
     void TearDown() override {
         Video.RenderTargetPixels = nullptr;
         Video.RenderTargetPitch = 0;
-        Video.ViewOffsetX = Video.ViewOffsetY = 0;
         MenuTexts.TextEdgeBlending = 1;
         for (auto& p : GameplayAssets.TextPictureTable) p.clear();
         ResetGameState();
