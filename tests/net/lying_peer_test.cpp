@@ -111,7 +111,6 @@ protected:
     void TearDown() override {
         ShutDownGameSession();
         net.TearDown();
-        Play.SinglePlayerFlag = 1;
         ClearNetSlotTables();
         ResetGameState();
         sys::SetDialogBackend(sys::Backend::Null);
