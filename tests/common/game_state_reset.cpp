@@ -6,10 +6,13 @@
 #include "frontend/high_score_board.h"
 #include "frontend/language_strings.h"
 #include "frontend/level_stats_screen.h"
+#include "frontend/loading_screen.h"
 #include "frontend/menu_commands.h"
 #include "frontend/menu_screen.h"
+#include "frontend/menu_text.h"
 #include "frontend/panels.h"
 #include "frontend/screen_banner.h"
+#include "frontend/weapon_panel.h"
 #include "game/background.h"
 #include "game/boss_phase.h"
 #include "game/camera.h"
@@ -17,12 +20,15 @@
 #include "game/element_fall.h"
 #include "game/element_update.h"
 #include "game/flight.h"
+#include "game/game_clock.h"
 #include "game/game_events.h"
 #include "game/gameplay_assets.h"
+#include "game/gift_carriers.h"
 #include "game/hidden_targets.h"
 #include "game/hit_tests.h"
 #include "game/level_flow.h"
 #include "game/level_scripts.h"
+#include "game/level_start.h"
 #include "game/logic_step.h"
 #include "game/play_rules.h"
 #include "game/recipe_objects.h"
@@ -35,16 +41,28 @@
 #include "game/sprite_holders.h"
 #include "game/weapons.h"
 #include "game/world_transforms.h"
+#include "graphics/camera_position.h"
 #include "graphics/display.h"
 #include "graphics/frame_pacing.h"
+#include "level/actors.h"
 #include "level/combos.h"
+#include "level/elements.h"
 #include "level/frame_lists.h"
 #include "level/level_blocks.h"
+#include "level/level_layers.h"
 #include "level/level_loader.h"
 #include "level/level_objects.h"
+#include "level/level_params.h"
+#include "level/level_resources.h"
+#include "level/level_surfaces.h"
+#include "level/play_state.h"
+#include "level/recipes.h"
+#include "level/script_check.h"
 #include "level/script_reader.h"
 #include "net/chat_lobby.h"
 #include "net/connect_flow.h"
+#include "net/game_messages.h"
+#include "net/game_room.h"
 #include "net/hiscore_upload.h"
 #include "net/hosted_game_listing.h"
 #include "net/network_menu.h"
@@ -52,8 +70,11 @@
 #include "net/settings_handshake.h"
 #include "platform/input.h"
 #include "platform/profile_store.h"
+#include "platform/setup_state.h"
 #include "platform/window_proc.h"
+#include "sound/level_music.h"
 #include "sound/music_manager.h"
+#include "sound/positional_sound.h"
 
 void ResetGameState() {
     // The front end and the network menus first: their resets destroy dialogs and sprites the
@@ -69,6 +90,9 @@ void ResetGameState() {
     ResetHighScoreBoardState();
     ResetLevelStatsScreenState();
     ResetLanguageStringsState();
+    ResetLoadingScreenState();
+    ResetMenuTextState();
+    ResetWeaponPanelState();
     ResetNetworkMenuState();
     ResetConnectFlowState();
     ResetChatLobbyState();
@@ -76,10 +100,14 @@ void ResetGameState() {
     ResetHiscoreUploadState();
     ResetSettingsHandshakeState();
     ResetSessionRoles();
+    ResetGameMessagesState();
+    ResetGameRoomState();
 
     // The game (its events' reset ends the lockstep too).
     ResetLogicStepState();
     ResetLevelFlowState();
+    ResetLevelStartState();
+    ResetGameClockState();
     ResetGameEventsState();
     ResetPlayRulesState();
     ResetScoringState();
@@ -88,7 +116,7 @@ void ResetGameState() {
     ResetBossPhaseState();
     ResetRenderFrameState();
     ResetLevelScriptState();
-    ResetCombosLevelState();
+    ResetCombosState();
     ResetHitTestsState();
     ResetHiddenTargetState();
     ResetFlightState();
@@ -101,22 +129,39 @@ void ResetGameState() {
     ResetElementFallState();
     ResetWorldTransformsState();
     ResetBackgroundState();
-    ResetSmoke();
+    ResetSceneEffectsState();
+    ResetGiftCarrierState();
     ResetGameplayAssets();
 
-    // The level's tables and what it loaded.
+    // The level's tables and what it loaded. The release reads the counts the whole resets
+    // clear, so it comes first; so does leaving a file the script reader switched to.
     ResetLevelData();
-    ResetLevelObjectTables();
-    ResetLayouts();
-    ResetComboTables();
-    ResetFrameListLevelState();
     ResetScriptReading();
+    ResetScriptReaderState();
+    ResetScriptCheckState();
+    ResetRecipesState();
+    ResetLevelBlocksState();
+    ResetComboTablesState();
+    ResetLevelSurfacesState();
+    ResetLevelParamsState();
+    ResetLevelResourcesState();
+    ResetLevelObjectsState();
+    ResetLevelLayersState();
+    ResetElementsState();
+    ResetFrameListsState();
+    ResetActorsState();
+    ResetLevelLoaderState();
+    ResetPlayState();
 
-    // Display, music, platform.
+    // Display, camera, sound, music, platform.
     ResetDisplayMode();
+    ResetCameraPositionState();
     ResetFramePacing();
     ResetMusicChannels();
+    ResetLevelMusicState();
+    ResetPositionalSoundState();
     ResetProfileStore();
     ResetInputState();
     ResetWindowProcState();
+    ResetStartupState();
 }

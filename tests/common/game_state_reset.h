@@ -3,7 +3,8 @@
 // are about.
 #pragma once
 
-// Every module's reset: the front end, the network menus, the game, the level tables, the
-// display, the music and the platform's input, window and profile. The null back ends' own
+// Every module's reset: the front end, the network menus and messages, the game, the level
+// tables, the play state, the display, the camera, sound and music, and the platform's input,
+// window, profile and start-up state (screen size, archives, fonts). The null back ends' own
 // controls (the manual clock, the recorded exits and boxes) are the test's, not the game's.
 void ResetGameState();

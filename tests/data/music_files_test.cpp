@@ -15,6 +15,7 @@
 #include "common/io_fixture.h"
 #include "game/level_flow.h"
 #include "level/level_loader.h"
+#include "level/play_state.h"
 #include "platform/file_table.h"
 #include "qftool/muz_tool.h"
 #include "qftool/pak_tool.h"
@@ -63,9 +64,7 @@ protected:
     void TearDown() override {
         SetFileBaseDirectory("");
         IoErrorHandler = saved_;
-        Play.LevelNumber = -1;
-        Play.GameMode = 0;
-        Play.BonusFromArcade = 0;
+        ResetPlayState();
     }
     IoErrorHandlerFn saved_ = nullptr;
 };

@@ -293,7 +293,6 @@ protected:
     }
     void TearDown() override {
         ClosePak(Startup.LanguagePak);
-        Startup.LanguagePak = -1;
         SampleContentTest::TearDown();
     }
     int Flags(CfgFile& file, const std::string& section, int item) {

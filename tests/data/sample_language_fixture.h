@@ -25,7 +25,7 @@ protected:
     void TearDown() override {
         ReleaseTextPictures();
         ClosePak(Startup.LanguagePak);
-        Startup.LanguagePak = -1;
+        ResetStartupState();
         ResetLanguageStringsState();
         IoFixture::TearDown();
     }

@@ -131,7 +131,6 @@ protected:
         ResetLogicStepState();
         ResetLevelFlowState();
         ResetSettingsToDefaults();
-        Startup.LanguagePak = -1;
         GameLevelFixture::TearDown();
     }
 

@@ -24,7 +24,7 @@ protected:
     }
     void TearDown() override {
         ResetCreditsScreenState();
-        Startup.LanguagePak = -1;
+        ResetStartupState();
         IoFixture::TearDown();
     }
     void Archive(const std::string& text) {

@@ -129,13 +129,9 @@ protected:
         Profile.SettingsBlock = SettingsRecord{};
         MenuCommands.MainMenuShown = 1;
         MenuCommands.MainMenuMode = 1;
-        SceneEffects.LevelStartFadeTicks = 0;
-        Play.SinglePlayerFlag = 1;
         StepClocks.UiTick = 1000;
         MenuCommands.MenuIdleDeadline = StepClocks.UiTick + MenuCommands.MenuIdleTimeout;
         App.AppState = kStateMainMenu;
-        Startup.ScreenWidth = 640;
-        Startup.ScreenHeight = 480;
         for (int page = 1; page <= 5; ++page) WriteSettingsToMenu(page);
         Open(SampleMenu());
         Step();

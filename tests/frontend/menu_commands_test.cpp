@@ -43,7 +43,6 @@ protected:
         LogicInput = {KeyDownStub, KeyPressedStub, PollStub};
         Pressed.clear();
         MenuCommands.MainMenuShown = 1;
-        SceneEffects.LevelStartFadeTicks = 0;
         Open(kMenu);
         Step();  // the handler's memory of the fire input starts clear
     }

@@ -33,14 +33,11 @@ protected:
         Video.RenderTargetPitch = kWorkSurfaceSize;
         Video.ViewOffsetX = (kWorkSurfaceSize - 640) / 2;
         Video.ViewOffsetY = (kWorkSurfaceSize - 480) / 2;
-        MenuTexts.TextEdgeBlending = 1;
         for (auto& p : GameplayAssets.TextPictureTable) p.clear();
     }
     void TearDown() override {
         Video.RenderTargetPixels = nullptr;
         Video.RenderTargetPitch = 0;
-        Video.ViewOffsetX = Video.ViewOffsetY = 0;
-        MenuTexts.TextEdgeBlending = 1;
         for (auto& p : GameplayAssets.TextPictureTable) p.clear();
         ResetGameState();
     }

@@ -38,7 +38,6 @@ protected:
         Video.RenderTargetPitch = 0;
         for (auto& p : GameplayAssets.TextPictureTable) p.clear();
         ClosePak(Startup.LanguagePak);
-        Startup.LanguagePak = -1;
         ResetGameState();
         IoFixture::TearDown();
     }

@@ -67,8 +67,6 @@ protected:
         Profile.SettingsBlock = SettingsRecord{};
         for (int n = 80; n < 150; ++n)
             std::snprintf(Language.LanguageStringTable[n].data(), kLanguageStringBytes, "S%d", n);
-        Startup.ScreenWidth = 640;
-        Startup.ScreenHeight = 480;
         App.AppState = kStatePlaying;
     }
     // Runs poll until pred holds; the polls it took, -1 when it never did.
@@ -293,15 +291,11 @@ protected:
         Dialog = FakeNameDialog{};
         NameEntryDialog = {FakeShow, FakeResult};
         ProfileFrontEndCalls.setBoardRow = HighScoreBoard::SetEntry;
-        Play.SinglePlayerFlag = 1;
         Play.LevelNumber = 5;
-        LevelStart.CampaignRound = 0;
         std::snprintf(Profile.LastHighScoreName, sizeof Profile.LastHighScoreName, "Bob");
     }
     void TearDown() override {
-        for (auto& font : FontsA) font.fill(0);
         ProfileFrontEndCalls.setBoardRow = nullptr;
-        Play.SinglePlayerFlag = 1;
         PanelsTest::TearDown();
     }
     // One logic step's polls.
@@ -889,7 +883,6 @@ protected:
     }
     void TearDown() override {
         CloseAllPaks();
-        Startup.LanguagePak = -1;
         SetFileBaseDirectory("");
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);

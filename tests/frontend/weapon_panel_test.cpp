@@ -35,7 +35,6 @@ protected:
         MainWindow.MouseX = 320;
         MainWindow.MouseY = 200;
         Inventory.magazineSizes = {0, 5, 10, 20, 20, 15, 15};
-        Inventory.pendingMagazineSizes.fill(0);
         WeaponPanel::Reset(640, 480, RecordChange);
         WeaponPanel::SetAvailable(0x3F);
         for (int w = 2; w <= 6; ++w) WeaponPanel::SetClips(w, 3);

@@ -9,6 +9,7 @@
 
 #include "game/camera.h"
 #include "graphics/anim_stream.h"
+#include "graphics/camera_position.h"
 #include "graphics/display.h"
 #include "graphics/pixel_kernels.h"
 #include "graphics/shared_frames.h"
@@ -68,9 +69,8 @@ protected:
             InitDisplay(nullptr, nullptr);
             CreateDisplay(1, 640, 480, 16, 1024, 1024, 0);
         }
-        Startup.ScreenWidth = 640;
-        Startup.ScreenHeight = 480;
-        CameraPosition.CameraX = CameraPosition.CameraY = 0;
+        ResetStartupState();
+        ResetCameraPositionState();
         CameraPosition.ScrollWidth = 640;
         Video.ViewOffsetX = Video.ViewOffsetY = 0;
         Sprites.SoftwareDrawMode = 0;

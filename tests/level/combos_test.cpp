@@ -18,16 +18,13 @@ protected:
         LevelFixture::SetUp();
         sys::ResetMessageBoxRecord();
         OpenGlobal({PakEntry("BONUS.WAV", {1}), PakEntry("OTHER.WAV", {2})});
-        savedLayerCount_ = LayerTables.LayerCount;
-        savedMainLayer_ = LayerTables.MainLayer;
     }
     void TearDown() override {
-        LayerTables.LayerCount = savedLayerCount_;
-        LayerTables.MainLayer = savedMainLayer_;
-        MarkAllElementsFree();
-        ElementTables.ElementCount = 0;
         ResetScriptReading();
         LevelFixture::TearDown();
+        // After the fixture's ResetLevelData, which frees the layer images.
+        ResetLevelLayersState();
+        ResetElementsState();
     }
     // Elements with these names, in no combo yet; what the spawner leaves behind.
     static void NameElements(const std::vector<std::string>& names) {
@@ -54,8 +51,6 @@ protected:
         ClosePakFile(LevelLoader.LevelCfg);
         CloseAbortedLoad();
     }
-    int savedLayerCount_ = 0;
-    int savedMainLayer_ = 0;
 };
 
 TEST_F(CombosTest, MembersCarryTheirComboAndTheLaterComboWins) {

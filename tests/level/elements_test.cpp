@@ -34,7 +34,7 @@ protected:
         LevelFixture::SetUp();
         OpenGlobal({});
         sys::ResetMessageBoxRecord();
-        ElementTables.RespawnQueueLength = 0;
+        ResetElementsState();
     }
     // A whole load of a level whose [LEVEL] is `objects`.
     void Load(const std::string& objects, const std::string& actors = kActors) {

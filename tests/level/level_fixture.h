@@ -96,25 +96,20 @@ protected:
         LevelLoader.NetOption2Ptr = &option2_;
         LevelLoader.NetOption4Ptr = &option4_;
         LevelLoader.NetPlayerCountPtr = &clients_;
-        Play.SinglePlayerFlag = 1;
-        Play.GameMode = 0;
-        Play.LevelNumber = 5;
-        Play.BonusFromArcade = 0;
-        LevelResources.FirstLevelSoundId = 1;
-        LevelResources.BombSoundName = "XXX";
-        Startup.ScreenWidth = 640;
-        Startup.ScreenHeight = 480;
+        ResetPlayState();
+        Play.LevelNumber = 5;  // the archives the tests write are LEVEL05
+        ResetStartupState();
         OpenNullDisplay();
         ResetLevelData();
+        ResetLevelResourcesState();
         ResetLevelLoadCounters();
-        ActorTables.ActorCount = 0;
+        ResetActorsState();
     }
     void TearDown() override {
         CloseAbortedLoad();
         ResetLevelData();
-        LevelResources.FirstLevelSoundId = 1;
-        LevelResources.NextSoundId = 1;
-        Startup.GlobalPak = -1;
+        ResetLevelResourcesState();
+        ResetStartupState();
         CloseNullDisplay();
         sys::SetExitHook(nullptr);
         IoFixture::TearDown();

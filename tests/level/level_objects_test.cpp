@@ -22,15 +22,14 @@ class LevelObjectsTest : public LevelFixture {
 protected:
     void SetUp() override {
         LevelFixture::SetUp();
-        savedParams_ = LevelParams;  // four of them are never reset
-        savedRatios_ = LevelLoader.NetRatios;
         sys::ResetMessageBoxRecord();
     }
     void TearDown() override {
         ResetScriptReading();
-        LevelParams = savedParams_;
-        LevelLoader.NetRatios = savedRatios_;
         LevelFixture::TearDown();
+        // Four of the parameters are never reset by a load; the ratios are the network's.
+        ResetLevelParamsState();
+        ResetLevelLoaderState();
     }
     // Reads [LEVEL] the way LoadLevel does (step 1, the resets, the section, the picks).
     void ParseLevel(const std::string& body, std::vector<qftool::PakEntrySpec> entries = {},
@@ -55,8 +54,6 @@ protected:
         clients_ = clients;
     }
     static const LevelObject& Obj(int i) { return LevelObjectTables.LevelObjects[i]; }
-    LevelParameters savedParams_;
-    NetRatioTable savedRatios_;
 };
 
 TEST_F(LevelObjectsTest, ObjectDefaultsAndKeywordFields) {

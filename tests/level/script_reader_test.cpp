@@ -46,7 +46,7 @@ protected:
         IoFixture::SetUp();
         ResetScriptReading();
         ClearContentError();
-        Play.SinglePlayerFlag = 1;
+        ResetPlayState();
         qftool::WritePak(Path("global.pak"), GlobalFiles);
         Startup.GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
         ASSERT_GE(Startup.GlobalPak, 0);
@@ -54,7 +54,7 @@ protected:
     void TearDown() override {
         ResetScriptReading();
         ClearContentError();
-        Play.SinglePlayerFlag = 1;
+        ResetPlayState();
         IoFixture::TearDown();
     }
     // The level archive with its script "LEVEL.CFG" and more text entries; the script's handle.

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/game_state_reset.h"
 #include "frontend/panels.h"
 #include "frontend/screen_banner.h"
 #include "game/app_state.h"
@@ -57,15 +58,11 @@ void ClearTargets() {
 class GameMessages : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetGameState();
         ResetNetFixture();
         ClearNetSlotTables();
         ResetNetFixture();
-        ResetLogicStepState();
         GameSession.host = 0;
-        SettingsExchange.SettingsAcked = 0;
-        SessionRoles.NetSessionLost = 0;
-        SessionRoles.IgnoreSessionLoss = 0;
-        NetMessages.ClientPlayStatus = kStatusWaiting;
         App.AppState = kStatePlaying;
         MakeTargets();
     }

@@ -85,7 +85,6 @@ protected:
                    kLanguageStringBytes);
         NetStrCopy(Language.LanguageStringTable[kStringLeft].data(), "left", kLanguageStringBytes);
         NetThrottleReset();
-        SettingsExchange.SettingsAcked = 0;
         App.AppState = kStatePlaying;
     }
     void TearDown() override {
@@ -93,12 +92,7 @@ protected:
         for (int i = 0; i < 10000 && DP_Shutdown(GameSession, step, kNetShutdownLimitMs) == 0; ++i)
             Pause();
         net.TearDown();
-        Play.SinglePlayerFlag = 1;
         ClearNetSlotTables();
-        ElementTables.Elements[0] = Element{};
-        ElementTables.Elements[1] = Element{};
-        ElementTables.ElementCount = 0;
-        LayerTables.LayerCount = 0;
         ResetGameState();
     }
 

@@ -103,7 +103,6 @@ protected:
         deadline = Clock::now() + kScenarioLimit;
         ClearNetSlotTables();
         sys::SetDialogBackend(sys::Backend::Null);
-        SettingsExchange.SettingsAcked = 0;
         Play.SinglePlayerFlag = 0;
         App.AppState = kStatePlaying;
         NetMessages.ClientPlayStatus = kStatusPlaying;
@@ -112,7 +111,6 @@ protected:
     void TearDown() override {
         ShutDownGameSession();
         net.TearDown();
-        Play.SinglePlayerFlag = 1;
         ClearNetSlotTables();
         ResetGameState();
         sys::SetDialogBackend(sys::Backend::Null);
@@ -333,11 +331,6 @@ protected:
             return GameEvents.PlayerScores[0] == score || GameEvents.RejectedScoreReports > before;
         }));
         Step();
-    }
-    void TearDown() override {
-        Scoring.Score = 0;
-        Profile.PlayerNickname[0] = 0;
-        LyingPeer::TearDown();
     }
     static constexpr int kHostScore = 5000;
 };

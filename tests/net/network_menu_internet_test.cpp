@@ -49,12 +49,8 @@ protected:
         for (NetSession* s : {&GameSession, &LobbySession, other.get()}) fakes::ShutdownSession(*s);
         while (fake->StopStep() == 0) fakes::Pump(fakes::kNullFrameMs);
         fake.reset();
-        ResetNetworkMenuState();
-        ResetDialogManagerState();
+        ResetGameState();
         Profile.SettingsBlock = SettingsRecord{};
-        Profile.ServerAddress[0] = 0;
-        Play.SinglePlayerFlag = 1;
-        ResetSessionRoles();
         net.reset();
     }
 

@@ -114,7 +114,6 @@ protected:
         LobbySession.endReason = 0;
         GameSession.state = -1;
         GameSession.host = 0;
-        Play.SinglePlayerFlag = 1;
         std::strcpy(Profile.PlayerNickname, "Ann");
     }
     void TearDown() override {
@@ -124,7 +123,6 @@ protected:
         ResetNetworkMenuState();
         ResetDialogManagerState();
         sys::ClearDialogBackend();
-        Play.SinglePlayerFlag = 1;
         ResetGameState();
     }
 };

@@ -63,7 +63,6 @@ protected:
         Outbox.clear();
         SetNetSendOverride(Record);
         Profile.SettingsBlock = SettingsRecord{};
-        SessionRoles.LocalPlayerSlot = -1;
         for (NetPlayer* p : {&ann, &bob, &cid}) p->active = 1;
     }
     void TearDown() override {

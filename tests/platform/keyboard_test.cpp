@@ -17,14 +17,14 @@ class KeyboardTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetInputState();
-        MainWindow.MouseButtons = 0;
+        ResetWindowProcState();
         ASSERT_EQ(InitInput(nullptr, nullptr), 0);
         ASSERT_EQ(CreateKeyboard(), 0);
         SetInputActive(1);
     }
     void TearDown() override {
         ResetInputState();
-        MainWindow.MouseButtons = 0;
+        ResetWindowProcState();
     }
     // A new main window and input state, for cases that go through the window layer.
     static void FreshWindowAndInput() {

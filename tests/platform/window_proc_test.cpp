@@ -43,8 +43,7 @@ protected:
         DisplayMode.DisplayBpp = 16;
         MainWindow.FrameRateApplied = 1;
         PacingFlags.RefreshMeasurePending = 0;
-        Startup.ScreenWidth = 640;
-        Startup.ScreenHeight = 480;
+        ResetStartupState();
     }
     void TearDown() override {
         ResetWindowProcState();
