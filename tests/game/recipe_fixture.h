@@ -58,7 +58,6 @@ protected:
         StepClocks.GameTick = 600;
         CameraPosition.ScrollHeight = 600;
         Profile.SettingsBlock.detailLevel = 2;
-        ResetLevelRandomSounds();
         InstallElementStateHandlers();
     }
     void TearDown() override {
