@@ -24,8 +24,6 @@ protected:
         RecipeTest::TearDown();
         ElementTables.ChNrTable.fill(-1);
         ClearBossLevelElements();
-        LevelParams.chickenOnCh = {4, 5};
-        LevelParams.mamaPar = {};
     }
     static void Recipes(int e, int n) {
         auto a = Build(e);

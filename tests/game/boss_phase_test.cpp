@@ -26,25 +26,15 @@ protected:
         RecipeTest::SetUp();
         Play.LevelNumber = 10;
         App.AppState = kStatePlaying;
-        Play.SinglePlayerFlag = 1;
-        LevelObjectTables.TakeLists = {};
         LevelObjectTables.TakeListCount = {1, 1};
-        SelectTakeList(0);
         // The boss level's main layer: 2560 pixels wide, 16-pixel steps.
-        LayerTables.LevelLayers.fill(LevelLayer{});
         LayerTables.LayerCount = 1;
-        LayerTables.MainLayer = 0;
         LayerTables.LevelLayers[0].extentX = 25600;
         LayerTables.LevelLayers[0].extentY = 4800;
         LayerTables.LevelLayers[0].factorX = 160;
         LayerTables.LevelLayers[0].factorY = 160;
         LayerTables.LevelLayers[0].scrollX = 10700.0f;
         for (int i = 0; i < kCount; ++i) El(i).actionState = kActionStay;
-    }
-    void TearDown() override {
-        RecipeTest::TearDown();
-        LayerTables.LevelLayers.fill(LevelLayer{});
-        LayerTables.LayerCount = 0;
     }
     static float MainScroll() { return LayerTables.LevelLayers[0].scrollX; }
     // Phase 2 to the camera's arrival, at most `limit` calls.

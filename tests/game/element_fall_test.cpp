@@ -47,11 +47,6 @@ protected:
         a.DedSound[0] = sounds.data();
         a.DedSoundP1[0] = volumes.data();
         a.SmokeX = 10000;
-        ResetSmokePuffs();
-        ElementFall.RocketLaunched = 0;
-        ResetHiddenTargetState();
-        LevelStart.FallSoundFirst = LevelStart.FallSoundLast = LevelStart.StaySoundFirst =
-            LevelStart.StaySoundLast = -1;
         CameraPosition.ScrollHeight = 600;
         InstallElementStateHandlers();
         for (int i = 0; i < kCount; ++i) El(i).depth = 0;
@@ -60,8 +55,6 @@ protected:
         for (int i = 0; i < kCount; ++i) El(i).spriteIndex = -1;
         delete Sprites.SpriteTable[kSpriteSlot];
         Sprites.SpriteTable[kSpriteSlot] = nullptr;
-        ActorTables.ActorDefs[0] = ActorDef{};
-        ResetSmokePuffs();
         RespawnTest::TearDown();
     }
 

@@ -93,10 +93,7 @@ namespace {
 
 class ElementUpdateTest : public SceneTest {
 protected:
-    void SetUp() override {
-        SceneTest::SetUp();
-        Play.SinglePlayerFlag = 1;
-    }
+    void SetUp() override { SceneTest::SetUp(); }
     // The checked look-up: with the steps inline, g++ 12 takes a plain index for a write past
     // the table on the paths where a step turned a bad index away.
     static Element& El(int e) { return ElementRecord(e); }

@@ -19,21 +19,12 @@ class GameClockTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetGameState();
-        SceneEffects.LevelStartFadeTicks = 0;
         Play.LevelNumber = 5;
         LevelFlow.LevelClockRunning = 1;
-        GameClock.SecondTicks = 0;
-        LevelStart.ClassicSecondsPlayed = 0;
-        GameClock.RecipeTimer1 = 0;
         Scoring.HotStreakDecay = 0;
-        GameClock.ComboCounter = 0;
         LevelFlow.ComboDecayTicks = INT32_MAX;
     }
-    void TearDown() override {
-        SceneEffects.LevelStartFadeTicks = 0;
-        LevelFlow.ComboDecayTicks = 60;
-        ResetGameState();
-    }
+    void TearDown() override { ResetGameState(); }
     static void Ticks(int n) {
         for (int i = 0; i < n; ++i) OnTimerTick();
     }

@@ -39,8 +39,6 @@ protected:
         ResetPanelsState();
     }
     void TearDown() override {
-        for (int i = 0; i < kHostTargets; ++i) ElementTables.Elements[i] = Element{};
-        ElementTables.ElementCount = 0;
         TearDownNetFixture();
         ResetGameState();
     }

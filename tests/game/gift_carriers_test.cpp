@@ -36,12 +36,8 @@ protected:
         RecipeTest::SetUp();
         ElementTables.ChIdxTable.fill(-1);
         LayerTables.LayerCount = 1;
-        LayerTables.MainLayer = 0;
-        LayerTables.LevelLayers[0] = LevelLayer{};
         LayerTables.LevelLayers[0].depth = kMainDepth;
         LevelParams.santa = {50, 40, -200};
-        LevelParams.maxChDist = 450;
-        Play.SinglePlayerFlag = 1;
         // The carrier: SANTA 0, recipes 0..26, walking from recipe 0 towards x 0.
         auto a = Build(kCarrier);
         for (int r = 0; r < 27; ++r) a.recipe({1, 2});

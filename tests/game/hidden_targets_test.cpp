@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "common/game_state_reset.h"
 #include "game/level_scripts.h"
 #include "game/scoring.h"
 #include "recipe_fixture.h"
@@ -13,14 +12,6 @@ namespace {
 
 class HiddenTargetTest : public RecipeTest {
 protected:
-    void SetUp() override {
-        RecipeTest::SetUp();
-        ResetHiddenTargetState();
-    }
-    void TearDown() override {
-        RecipeTest::TearDown();
-        ResetGameState();
-    }
     static int Sum() {
         int n = 0;
         for (int h : HiddenTargets.HiddenTargetHits) n += h;

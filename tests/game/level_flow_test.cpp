@@ -56,9 +56,6 @@ protected:
         g_loads.clear();
         Profile.SettingsBlock = SettingsRecord{};
         Profile.SettingsBlock.musicMode = 2;  // no music files here
-        LevelStart.StartWaitFlag = 0;
-        Play.SinglePlayerFlag = 1;
-        LevelStart.CampaignRound = 0;
         Combos.ComboKillCount = 10;
         Combos.ComboWindowTicks = 300;
     }

@@ -36,13 +36,10 @@ protected:
     void SetUp() override {
         RecipeTest::SetUp();
         InitSnow();
-        Play.SinglePlayerFlag = 1;
-        LevelFlow.LevelClock = 0;
         LevelFlow.LevelClockRunning = 1;
         Profile.SettingsBlock.difficulty = 1;
         ElementTables.ChIdxTable.fill(-1);
         ElementTables.ChNrTable.fill(-1);
-        LevelParams.mamaPar = {};
     }
     static void Name(int e, const char* name) {
         std::snprintf(El(e).name, sizeof El(e).name, "%s", name);

@@ -72,11 +72,6 @@ protected:
     void TearDown() override {
         LockstepIdleHook = nullptr;
         sys::EndScriptClock();
-        for (int i = 0; i < kTargets; ++i) ElementTables.Elements[i] = Element{};
-        ElementTables.ElementCount = 0;
-        SessionRoles.NetSessionLost = 0;
-        SessionRoles.IgnoreSessionLoss = 0;
-        LevelFlow.LevelClock = 0;
         TearDownNetFixture();
         ResetGameState();
     }

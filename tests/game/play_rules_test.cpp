@@ -22,10 +22,7 @@ protected:
         Play.LevelNumber = 5;
         PlayRules.StatsPending = 1;
     }
-    void TearDown() override {
-        LayerTables.LayerCount = 0;
-        ResetGameState();
-    }
+    void TearDown() override { ResetGameState(); }
 };
 
 TEST_F(PlayRulesTest, AClassicLevelMakesTenHudStepsThenOpensTheStatisticsOnce) {

@@ -37,7 +37,6 @@ protected:
         for (int f = kSplash; f < kSplash + 24; ++f) AddFrame(f, 0xF800, kSide, kSide);
         for (int f = kBreak; f < kBreak + 3; ++f) AddFrame(f, 0x001F, kSide, kSide);
         ActorDef& a = ActorTables.ActorDefs[kEggActor];
-        a = ActorDef{};
         for (int k = 0; k < 4; ++k) a.FlyFrames[k] = static_cast<int16_t>(kFly + k);
         a.FlyFrameCount = 4;
         a.SmokeX = 10000;
@@ -47,11 +46,9 @@ protected:
         SetRecipe(a, kEggSplashRecipe, splash_);
         SetRecipe(a, kEggBreakRecipe, breakFrames_);
         a.InsRecipeCount = 2;
-        Play.GameMode = 0;
         LogicStep.EggDamageOn = 1;
         Combos.FrankPower = Combos.FrankPowerStart = 100;
         Scoring.Score = 1000;
-        LevelParams = LevelParameters{};
         LevelParams.eggPoints = {10, 30, 50};
         LevelParams.eggPower = {5, 25, 45};
         StepClocks.FrameAdvanced = 1;
@@ -61,9 +58,6 @@ protected:
     void TearDown() override {
         ClearMascotFace();
         sounds_.Close();
-        ActorTables.ActorDefs[kEggActor] = ActorDef{};
-        ActorTables.ActorDefs[kSpecialActor] = ActorDef{};
-        Play.GameMode = 0;
         SceneTest::TearDown();
     }
     static void SetRecipe(ActorDef& a, int r, std::vector<int16_t>& frames) {

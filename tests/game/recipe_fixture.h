@@ -40,9 +40,7 @@ protected:
             qftool::PutSceneFrame(f, static_cast<uint16_t>(f * 1000), 8, 8);
         for (int i = 0; i < kCount; ++i) {
             qftool::BuildActor(i);
-            LevelObjectTables.LevelObjects[i] = LevelObject{};
             Element& e = El(i);
-            e = Element{};
             std::snprintf(e.name, sizeof e.name, "E%d", i);
             e.actorIndex = e.objectIndex = e.spriteIndex = static_cast<int16_t>(i);
             e.actionState = kActionByShootOne;
@@ -56,18 +54,10 @@ protected:
             Sprites.SpriteTable[i] = new Sprite(0);
         }
         ElementTables.ElementCount = kCount;
-        LayerTables.LayerCount = 0;
-        LayerTables.MainLayer = 0;
         Play.LevelNumber = 5;
-        Play.GameMode = 0;
-        SceneEffects.LevelStartFadeTicks = 0;
         StepClocks.GameTick = 600;
-        Startup.ScreenWidth = 640;
-        Startup.ScreenHeight = 480;
         CameraPosition.ScrollHeight = 600;
         Profile.SettingsBlock.detailLevel = 2;
-        ResetLevelRandomSounds();
-        GameClock.RecipeTimer1 = 0;
         InstallElementStateHandlers();
     }
     void TearDown() override {

@@ -31,39 +31,24 @@ protected:
 
     void SetUp() override {
         ResetGameState();
-        Play.SinglePlayerFlag = 1;
-        Play.GameMode = 0;
         Play.LevelNumber = 5;
-        Startup.ScreenWidth = 640;
-        Startup.ScreenHeight = 480;
         CameraPosition.ScrollWidth = 2000;
         CameraPosition.ScrollHeight = 1000;
-        ActorTables.ActorDefs[0] = ActorDef{};
         ActorTables.ActorDefs[0].FlyLevel = 100;
         ActorTables.ActorDefs[0].Santa = -1;
         for (int i = 0; i < kCount; ++i) {
             Element& e = ElementTables.Elements[i];
-            e = Element{};
             e.actorIndex = 0;
             e.objectIndex = static_cast<int16_t>(i);
             e.spawnFlag = 1;
             e.horizontalSpeed = 4;
             e.depth = 50;
             e.takeCounter = -1;
-            LevelObjectTables.LevelObjects[i] = LevelObject{};
         }
         ElementTables.ElementCount = kCount;
-        ElementTables.RespawnQueueLength = 0;
-        ResetLevelObjectTables();
-        ResetLayouts();
         GameSrand(1);
     }
-    void TearDown() override {
-        for (int i = 0; i < kCount; ++i) ElementTables.Elements[i] = Element{};
-        ElementTables.ElementCount = 0;
-        ElementTables.RespawnQueueLength = 0;
-        ResetGameState();
-    }
+    void TearDown() override { ResetGameState(); }
 
     static Element& El(int e) { return ElementTables.Elements[e]; }
     static LevelObject& Obj(int e) { return LevelObjectTables.LevelObjects[e]; }

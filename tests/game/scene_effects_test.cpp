@@ -49,8 +49,6 @@ protected:
     }
     void TearDown() override {
         StepClocks.WorldFrozen = 0;
-        SceneEffects.SnowPlanes = {};
-        SceneEffects.SnowSpriteSlot = SceneEffects.SnowSpriteFrame = -1;
         FrameStore.FrameHotspotX[kSnowFrameSlot] = FrameStore.FrameHotspotY[kSnowFrameSlot] = 0;
         FrameStore.FrameShiftX[kSnowFrameSlot] = FrameStore.FrameShiftY[kSnowFrameSlot] = 0;
         SceneTest::TearDown();

@@ -38,8 +38,6 @@ protected:
         sys::NullVideoReset();
         ASSERT_EQ(InitDisplay(nullptr, nullptr), 0);
         ASSERT_EQ(CreateDisplay(1, 640, 480, 16, 1024, 1024, 0), 0);
-        Startup.ScreenWidth = 640;
-        Startup.ScreenHeight = 480;
         Video.ViewOffsetX = 192;
         Video.ViewOffsetY = 272;
         ASSERT_EQ(LockRenderTarget(), 0);
@@ -57,7 +55,6 @@ protected:
         qftool::ClearScene();
         ResetGameState();
         BackgroundSurface.Release();
-        CameraPosition.CameraX = CameraPosition.CameraY = 0;
         Sprites.SoftwareDrawMode = 0;
         Sprites.AlphaSpritesEnabled = 1;
         Play.LevelNumber = 5;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "common/game_state_reset.h"
 #include "common/popup_probe.h"
 #include "frontend/game_hud.h"
 #include "frontend/screen_banner.h"
@@ -18,10 +19,8 @@ namespace {
 class ScoringTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetScoringState();
-        ResetPlayRulesState();
+        ResetGameState();
         RestMascotFace();
-        ResetGameHudState();
         // No flash in these tests: the score's text follows every award at once.
         GameHud::Open(640, 480, FontTable(), FontTable(), FontTable(), 1, "0:00", INT32_MAX,
                       INT32_MAX, INT32_MAX, INT32_MAX);

@@ -37,20 +37,16 @@ protected:
         ResetWeaponState();
         SessionRoles.LocalPlayerSlot = 2;
         for (int i = 0; i < 3; ++i) {
-            ElementTables.Elements[i] = Element{};
             Element& e = ElementTables.Elements[i];
             e.actorIndex = e.objectIndex = static_cast<int16_t>(i);
             e.gunAllow = -1;
             e.active = e.destroyable = 1;
-            ActorTables.ActorDefs[i] = ActorDef{};
-            LevelObjectTables.LevelObjects[i] = LevelObject{};
         }
         ElementTables.ElementCount = 3;
         Weapons.ShotFalloff = 1.0f;
         Weapons.ShotHitX = 300;
         Weapons.ShotHitY = 200;
         StepClocks.GameTick = 1000;
-        GameClock.ComboCounter = 0;
         Scoring.PenaltyIndex = 4;
         Combos.FrankPower = 50;
         Combos.FrankPowerStart = 100;

@@ -239,12 +239,9 @@ protected:
     void SetUp() override {
         WeaponFixture::SetUp();
         ElementTables.ElementCount = 2;
-        ElementTables.Elements[0] = Element{};
         ElementTables.Elements[0].objectIndex = 0;
-        ElementTables.Elements[1] = Element{};
         ElementTables.Elements[1].objectIndex = 1;
         ElementTables.Elements[1].carriedElementSlot = 0;
-        ElementTables.Elements[1].carryChoice = 0;
     }
     void Give(int code) {
         LevelObjectTables.LevelObjects[0].cartridge = static_cast<int16_t>(code);
