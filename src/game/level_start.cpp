@@ -233,13 +233,6 @@ void ClearWaitBanner() {
     Banner.WaitBannerShown = 0;
 }
 
-void ResetLevelRandomSounds() {
-    LevelStart.ShotSoundFirst = LevelStart.ShotSoundLast = -1;
-    LevelStart.FallSoundFirst = LevelStart.FallSoundLast = -1;
-    LevelStart.BossShotSoundFirst = LevelStart.BossShotSoundLast = -1;
-    LevelStart.StaySoundFirst = LevelStart.StaySoundLast = -1;
-}
-
 void ResetLevelStartState() {
     LevelStart = LevelStartState{};
 }

@@ -56,8 +56,6 @@ struct LevelStartState {
     SharedValue<int32_t> ClassicSecondsPlayed{0};
 };
 extern LevelStartState LevelStart;
-// No level random sound loaded (tests).
-void ResetLevelRandomSounds();
 // Back to the start-up state (tests).
 void ResetLevelStartState();
 

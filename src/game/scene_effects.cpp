@@ -238,13 +238,6 @@ void ResetSmokeSpriteSet() {
     SceneEffects.SmokeSpriteSet = 0;
 }
 
-void ResetSmoke() {
-    SceneEffects.SmokeSpriteSet = 0;
-    SceneEffects.SmokeSpriteSlot = -1;
-    SceneEffects.SmokeFrame = -1;
-    ResetSmokePuffs();
-}
-
 void ResetSceneEffectsState() {
     SceneEffects = SceneEffectsState{};
     SmokeFreeFrom = 0;  // every puff is free again

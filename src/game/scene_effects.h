@@ -93,8 +93,6 @@ int SpawnSmokePuff(int x, int y, int depth, bool exact, int motionX, int motionY
 void UpdateSmokePuffs();
 void DrawSmokePuffs(int farDepth, int nearDepth);
 void ResetSmokePuffs();
-// No smoke: no sprite set and every puff free.
-void ResetSmoke();
 // Level start: the smoke sprite is set again by the level's holder.
 void ResetSmokeSpriteSet();
 // Smoke is on: its sprite has been set.

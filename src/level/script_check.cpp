@@ -129,13 +129,6 @@ void NoteScriptWord(const std::string& word, const std::string& what, bool sameL
     NoteScriptWordAt(place, shown, what);
 }
 
-void CheckScriptRange(int64_t value, int64_t low, int64_t high, const char* field) {
-    if (!ScriptCheck.ScriptCheckOn || (value >= low && value <= high)) return;
-    NoteScriptWord(std::to_string(value), std::string(field) + " is " + std::to_string(low) +
-                                              " to " + std::to_string(high) +
-                                              ": the game uses it as it stands");
-}
-
 void ResetScriptCheckState() {
     ScriptCheck = ScriptCheckState{};
 }

@@ -51,5 +51,3 @@ const std::string& ScriptOwner();
 void NoteScriptWord(const std::string& word, const std::string& what, bool sameLineOnce = false);
 // The same at a place of the caller's.
 void NoteScriptWordAt(const ScriptPlace& place, const std::string& word, const std::string& what);
-// A value read for a field of [low, high]: noted when outside (`what` says what happens then).
-void CheckScriptRange(int64_t value, int64_t low, int64_t high, const char* field);

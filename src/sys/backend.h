@@ -8,8 +8,5 @@ enum class Backend { Real, Null };
 
 void SetBackend(Backend backend);
 Backend CurrentBackend();
-inline bool UsingNullBackend() {
-    return CurrentBackend() == Backend::Null;
-}
 
 }  // namespace sys
